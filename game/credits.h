@@ -1,0 +1,17 @@
+/* credits: the scrolling credits and the privacy screen. */
+#ifndef QB_CREDITS_H
+#define QB_CREDITS_H
+
+struct QB_INSTANCE;
+
+typedef struct QB_CREDITS
+{
+    float position;
+} QB_CREDITS;
+
+void qb_title_credits_logic(QB_INSTANCE *instance);
+void qb_title_credits_render(QB_INSTANCE *instance);
+void qb_privacy_logic(QB_INSTANCE *instance);
+void qb_privacy_render(QB_INSTANCE *instance);
+
+#endif

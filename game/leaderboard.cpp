@@ -1,0 +1,13 @@
+/* leaderboard: stand-in until leaderboard synchronisation is complete. */
+#include "game/leaderboard.h"
+#include "online/leaderboard.h"
+
+void *_qb_leaderboard_download_proc(void *)
+{
+    return nullptr;
+}
+
+void _qb_leaderboard_destroy_proc(void *object)
+{
+    r7net_destroy_leaderboard(static_cast<R7NET_LEADERBOARD *>(object));
+}

@@ -1,0 +1,8 @@
+/* leaderboard: the leaderboard upload and download run on the object loader's worker. */
+#ifndef QB_LEADERBOARD_H
+#define QB_LEADERBOARD_H
+
+void *_qb_leaderboard_download_proc(void *data);
+void _qb_leaderboard_destroy_proc(void *object);
+
+#endif

@@ -1,0 +1,7 @@
+/* leaderboard_screen: stand-in until the leaderboard screens are complete. */
+#include "game/leaderboard_screen.h"
+#include "game/instance.h"
+
+void qb_create_leaderboard_menu(int, int, QB_INSTANCE *)
+{
+}

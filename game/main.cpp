@@ -1,0 +1,25 @@
+/* main: the process entry; creates the instance, runs the framework's loop, shuts down. */
+#include "game/instance.h"
+#include "r7f/r7f.h"
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QB_INSTANCE *instance = qb_create_instance();
+    if(!instance)
+    {
+        printf("Failed to create instance!\n");
+        return -1;
+    }
+    if(!qb_initialize(argc, argv, instance))
+    {
+        printf("Failed to initialize game!\n");
+        return -1;
+    }
+    r7f_run();
+    qb_exit(instance);
+    r7f_finish();
+    qb_destroy_instance(instance);
+    return 0;
+}

@@ -1,0 +1,12 @@
+/* menu: the menu table and the menu driver that runs and draws menus. */
+#ifndef QB_MENU_H
+#define QB_MENU_H
+
+#define QB_MENU_GAME_EXIT 8
+#define QB_MENU_DYNAMIC   17
+
+struct QB_INSTANCE;
+
+void qb_title_process_menu(int id, QB_INSTANCE *instance);
+
+#endif

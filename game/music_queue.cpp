@@ -1,0 +1,10 @@
+/* music_queue: stand-in until the music queue is complete. */
+#include "game/music_queue.h"
+
+void qb_process_music_queue(QB_MUSIC_QUEUE *)
+{
+}
+
+void qb_set_music_fade_speed(QB_MUSIC_QUEUE *, float)
+{
+}

@@ -1,0 +1,74 @@
+/* session_states: stand-in until this screen is complete; it draws a plain background. */
+#include "game/session_states.h"
+#include "game/instance.h"
+
+void qb_game_intro_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_intro_render(QB_INSTANCE *)
+{
+    _qb_render_plain_background();
+}
+
+void qb_game_over_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_over_render(QB_INSTANCE *)
+{
+    _qb_render_plain_background();
+}
+
+void qb_game_over_wait_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_over_wait_render(QB_INSTANCE *)
+{
+    _qb_render_plain_background();
+}
+
+void qb_game_paused_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_paused_render(QB_INSTANCE *)
+{
+    _qb_render_plain_background();
+}
+
+void qb_game_continue_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_quit_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_win_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_win_render(QB_INSTANCE *)
+{
+    _qb_render_plain_background();
+}
+
+void qb_game_tally_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_tally_render(QB_INSTANCE *)
+{
+    _qb_render_plain_background();
+}
+
+void qb_game_done_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_done_render(QB_INSTANCE *)
+{
+    _qb_render_plain_background();
+}

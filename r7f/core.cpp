@@ -1,0 +1,906 @@
+/* core: framework start-up, configuration files, shutdown and the fixed-rate main
+   loop with its default event handler. */
+#include "r7f/core.h"
+#include "r7f/animation.h"
+#include "r7f/atlas.h"
+#include "r7f/bitmap.h"
+#include "r7f/input.h"
+#include "r7f/keyboard.h"
+#include "r7f/menu.h"
+#include "r7f/mouse.h"
+#include "r7f/music.h"
+#include "r7f/platform.h"
+#include "r7f/resource.h"
+#include "r7f/sound.h"
+#include "r7f/touch.h"
+#include "r7f/view.h"
+
+#include <allegro5/allegro_acodec.h>
+#include <allegro5/allegro_audio.h>
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_native_dialog.h>
+#include <allegro5/allegro_primitives.h>
+#include <allegro5/allegro_ttf.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+uint32_t r7f_flags = 0;
+int32_t r7f_option[R7F_MAX_OPTIONS] = {};
+ALLEGRO_CONFIG *r7f_config = nullptr;
+ALLEGRO_CONFIG *r7f_user_data = nullptr;
+char r7f_config_filename[R7F_PATH_SIZE] = "";
+char r7f_user_data_filename[R7F_PATH_SIZE] = "";
+ALLEGRO_PATH *r7f_config_path = nullptr;
+ALLEGRO_PATH *r7f_data_path = nullptr;
+ALLEGRO_PATH *r7f_temp_path = nullptr;
+char r7f_window_title[R7F_PATH_SIZE] = "";
+ALLEGRO_EVENT_QUEUE *r7f_queue = nullptr;
+ALLEGRO_TIMER *r7f_timer = nullptr;
+ALLEGRO_DISPLAY *r7f_display = nullptr;
+int32_t r7f_virtual_display_width = 0;
+int32_t r7f_virtual_display_height = 0;
+R7F_LOGIC_PROC r7f_logic_proc = nullptr;
+R7F_RENDER_PROC r7f_render_proc = nullptr;
+void *r7f_app_data = nullptr;
+ALLEGRO_COLOR r7f_color_black;
+ALLEGRO_COLOR r7f_color_white;
+ALLEGRO_JOYSTICK *r7f_joystick[R7F_MAX_JOYSTICKS] = {};
+bool r7f_quit = false;
+char *r7f_package_name = nullptr;
+char *r7f_developer_name = nullptr;
+
+R7F_EVENT_HANDLER r7f_event_handler_proc = nullptr;
+R7F_QUEUED_PROC r7f_queued_call_proc = nullptr;
+void *r7f_queued_call_data = nullptr;
+int32_t _r7f_logic_ticks = 0;
+double _r7f_last_timer_tick_timestamp = 0.0;
+double _r7f_timer_tick_minimum_time = 0.0;
+bool r7f_need_redraw = false;
+int32_t r7f_halted = 0;
+ALLEGRO_JOYSTICK_STATE r7f_joystick_state[R7F_MAX_JOYSTICKS];
+bool r7f_joystick_state_updated[R7F_MAX_JOYSTICKS] = {};
+ALLEGRO_STATE r7f_state_stack[R7F_MAX_STATES];
+int32_t r7f_state_stack_size = 0;
+
+static const int R7F_DEFAULT_WINDOW_POS = INT_MAX;
+
+/* ---- configuration ------------------------------------------------------ */
+
+/* True when the key holds exactly "true". */
+static bool _r7f_config_true(const ALLEGRO_CONFIG *config, const char *section, const char *key)
+{
+    const char *value = config ? al_get_config_value(config, section, key) : nullptr;
+    return value && strcmp(value, "true") == 0;
+}
+
+static bool _r7f_config_has(const ALLEGRO_CONFIG *config, const char *section, const char *key)
+{
+    return config && al_get_config_value(config, section, key) != nullptr;
+}
+
+static void _r7f_config_set_int(ALLEGRO_CONFIG *config, const char *section, const char *key, int value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%d", value);
+    al_set_config_value(config, section, key, text);
+}
+
+/* Loads a configuration file through the standard file interface; none when missing. */
+ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename)
+{
+    const ALLEGRO_FILE_INTERFACE *previous = al_get_new_file_interface();
+    al_set_standard_file_interface();
+    ALLEGRO_CONFIG *config = al_load_config_file(filename);
+    al_set_new_file_interface(previous);
+    return config;
+}
+
+/* Writes the whole configuration to a private temporary file beside the target,
+   flushes it to disk and renames it over the old file, so a crash never leaves a
+   half-written file and the file is readable by its owner only. */
+bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename)
+{
+    if(!config || !filename || !filename[0])
+        return false;
+    std::string temp = std::string(filename) + ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if(fd < 0)
+        return false;
+    fchmod(fd, 0600);
+    int write_fd = dup(fd);
+    const ALLEGRO_FILE_INTERFACE *previous = al_get_new_file_interface();
+    al_set_standard_file_interface();
+    ALLEGRO_FILE *file = write_fd >= 0 ? al_fopen_fd(write_fd, "wb") : nullptr;
+    al_set_new_file_interface(previous);
+    bool ok = file != nullptr;
+    if(file)
+    {
+        ok = al_save_config_file_f(file, config) && al_fflush(file) == 0 && !al_ferror(file);
+        ok = al_fclose(file) && ok;
+    }
+    else if(write_fd >= 0)
+        close(write_fd);
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if(ok && rename(temp.c_str(), filename) == 0)
+        return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+bool r7f_save_config(void)
+{
+    return _r7f_save_config_file(r7f_config, r7f_config_filename);
+}
+
+bool r7f_save_user_data(void)
+{
+    return _r7f_save_config_file(r7f_user_data, r7f_user_data_filename);
+}
+
+/* Fills r7f_option from section "Options"; numbers without a key keep 0. */
+void _r7f_load_options(void)
+{
+    char key[32];
+    for(int i = 0; i < R7F_MAX_OPTIONS; i++)
+    {
+        snprintf(key, sizeof(key), "Key %d", i);
+        const char *value = r7f_config ? al_get_config_value(r7f_config, "Options", key) : nullptr;
+        if(value)
+            r7f_option[i] = static_cast<int32_t>(strtol(value, nullptr, 10));
+    }
+}
+
+bool r7f_set_option(int option, int value)
+{
+    if(option < 0 || option >= R7F_MAX_OPTIONS || !r7f_config)
+        return false;
+    char key[32];
+    snprintf(key, sizeof(key), "Key %d", option);
+    r7f_option[option] = value;
+    _r7f_config_set_int(r7f_config, "Options", key, value);
+    return true;
+}
+
+bool r7f_option_is_set(int option)
+{
+    if(option < 0 || option >= R7F_MAX_OPTIONS)
+        return false;
+    char key[32];
+    snprintf(key, sizeof(key), "Key %d", option);
+    return _r7f_config_has(r7f_config, "Options", key);
+}
+
+/* ---- directories -------------------------------------------------------- */
+
+static bool _r7f_path_exists(const ALLEGRO_PATH *path)
+{
+    return al_filename_exists(al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP));
+}
+
+/* Makes the directory and its missing parents (at most 15 levels up), owner-only. */
+void r7f_setup_directories(ALLEGRO_PATH *path)
+{
+    if(!path)
+        return;
+    ALLEGRO_PATH *level[16];
+    int count = 0;
+    level[count++] = al_clone_path(path);
+    while(count < 16 && !_r7f_path_exists(level[count - 1]) && al_get_path_num_components(level[count - 1]) > 0)
+    {
+        level[count] = al_clone_path(level[count - 1]);
+        al_drop_path_tail(level[count]);
+        count++;
+    }
+    for(int i = count - 1; i >= 0; i--)
+    {
+        if(!_r7f_path_exists(level[i]))
+            mkdir(al_path_cstr(level[i], ALLEGRO_NATIVE_PATH_SEP), 0700);
+        al_destroy_path(level[i]);
+    }
+}
+
+/* Changes into base when base/data/r7f.dat exists. */
+static bool _r7f_try_data_base(ALLEGRO_PATH *base)
+{
+    ALLEGRO_PATH *marker = al_clone_path(base);
+    al_append_path_component(marker, "data");
+    al_set_path_filename(marker, "r7f.dat");
+    bool found = al_filename_exists(al_path_cstr(marker, ALLEGRO_NATIVE_PATH_SEP));
+    al_destroy_path(marker);
+    return found && al_change_directory(al_path_cstr(base, ALLEGRO_NATIVE_PATH_SEP));
+}
+
+static bool _r7f_try_shared_data(const char *prefix)
+{
+    if(!r7f_package_name)
+        return false;
+    ALLEGRO_PATH *base = al_create_path_for_directory(prefix);
+    al_append_path_component(base, r7f_package_name);
+    bool found = _r7f_try_data_base(base);
+    al_destroy_path(base);
+    return found;
+}
+
+/* Makes the directory that holds "data/r7f.dat" the working directory. */
+bool _r7f_find_data_directory(void)
+{
+    if(al_filename_exists("data/r7f.dat"))
+        return true;
+    ALLEGRO_PATH *resources = al_get_standard_path(ALLEGRO_RESOURCES_PATH);
+    bool found = resources && _r7f_try_data_base(resources);
+    if(resources)
+        al_destroy_path(resources);
+    return found || _r7f_try_shared_data("/usr/share/") || _r7f_try_shared_data("/usr/local/share/");
+}
+
+/* ---- display creation --------------------------------------------------- */
+
+/* Works out the display settings from the flag word and section "R7F". */
+R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int height, int flags)
+{
+    R7F_DISPLAY_PLAN plan = {};
+    uint32_t f = static_cast<uint32_t>(flags);
+    if(_r7f_config_true(config, "R7F", "force_resizable"))
+        f |= R7F_INIT_RESIZABLE;
+    plan.resizable = (f & R7F_INIT_RESIZABLE) != 0;
+    plan.set_flags |= f & (R7F_INIT_UNSCALED | R7F_INIT_ANY_ORIENTATION);
+    plan.display_flags = (f & R7F_INIT_FIXED_PIPELINE) ? 0 : ALLEGRO_PROGRAMMABLE_PIPELINE;
+
+    bool fullscreen = ((f & R7F_INIT_FULLSCREEN) || _r7f_config_true(config, "R7F", "force_fullscreen")) &&
+                      !_r7f_config_true(config, "R7F", "force_window");
+    if(fullscreen)
+    {
+        plan.set_flags |= R7F_INIT_FULLSCREEN;
+        plan.display_flags |= _r7f_config_true(config, "R7F", "real_fullscreen") ? ALLEGRO_FULLSCREEN
+                                                                                 : ALLEGRO_FULLSCREEN_WINDOW;
+    }
+    else
+        plan.clear_flags |= R7F_INIT_FULLSCREEN;
+
+    if(plan.resizable)
+    {
+        plan.set_flags |= R7F_INIT_RESIZABLE;
+        plan.display_flags |= ALLEGRO_RESIZABLE;
+    }
+    else
+        plan.clear_flags |= R7F_INIT_RESIZABLE;
+
+    const char *enable_aa = config ? al_get_config_value(config, "R7F", "enable_aa") : nullptr;
+    if(enable_aa && strcmp(enable_aa, "true") == 0)
+        plan.multisample = true;
+    else if(enable_aa && strcmp(enable_aa, "false") == 0)
+        plan.multisample = false;
+    else if(_r7f_config_true(config, "R7F", "disable_aa"))
+        plan.multisample = false;
+    else
+        plan.multisample = (f & R7F_INIT_ANTIALIAS) != 0;
+    (plan.multisample ? plan.set_flags : plan.clear_flags) |= R7F_INIT_ANTIALIAS;
+
+    if(_r7f_config_true(config, "R7F", "force_opengl") || (f & R7F_INIT_OPENGL))
+    {
+        plan.set_flags |= R7F_INIT_OPENGL;
+        plan.display_flags |= ALLEGRO_OPENGL;
+    }
+
+    bool force_aspect = _r7f_config_has(config, "R7F", "force_aspect_ratio")
+                            ? _r7f_config_true(config, "R7F", "force_aspect_ratio")
+                            : (f & R7F_INIT_FORCE_ASPECT) != 0;
+    (force_aspect ? plan.set_flags : plan.clear_flags) |= R7F_INIT_FORCE_ASPECT;
+    bool fill = (f & R7F_INIT_FILL_SCREEN) && !_r7f_config_true(config, "R7F", "force_letterbox");
+    (fill ? plan.set_flags : plan.clear_flags) |= R7F_INIT_FILL_SCREEN;
+
+    /* A saved size is used only when both sides are usable, so a damaged settings
+       file cannot keep the display from ever being created. */
+    plan.width = width;
+    plan.height = height;
+    const char *saved_w = config ? al_get_config_value(config, "R7F", "display_width") : nullptr;
+    const char *saved_h = config ? al_get_config_value(config, "R7F", "display_height") : nullptr;
+    if(saved_w && saved_h && atoi(saved_w) > 0 && atoi(saved_h) > 0)
+    {
+        plan.width = atoi(saved_w);
+        plan.height = atoi(saved_h);
+    }
+
+    const char *pos_x = config ? al_get_config_value(config, "R7F", "window_pos_x") : nullptr;
+    const char *pos_y = config ? al_get_config_value(config, "R7F", "window_pos_y") : nullptr;
+    if(_r7f_config_true(config, "R7F", "save_window_pos") && pos_x && pos_y)
+    {
+        plan.place_window = true;
+        plan.window_x = atoi(pos_x);
+        plan.window_y = atoi(pos_y);
+    }
+    return plan;
+}
+
+/* Makes the mode bits describe the display that was really created. */
+static void _r7f_follow_real_display(bool fallback)
+{
+    int real = al_get_display_flags(r7f_display);
+    if(real & ALLEGRO_OPENGL)
+        r7f_flags |= R7F_INIT_OPENGL;
+    else
+        r7f_flags &= ~R7F_INIT_OPENGL;
+    if(fallback)
+    {
+        if(real & (ALLEGRO_FULLSCREEN | ALLEGRO_FULLSCREEN_WINDOW))
+            r7f_flags |= R7F_INIT_FULLSCREEN;
+        else
+            r7f_flags &= ~R7F_INIT_FULLSCREEN;
+    }
+}
+
+static void _r7f_suggest_display_options(const R7F_DISPLAY_PLAN &plan, int height, int width)
+{
+    if(r7f_flags & R7F_INIT_ANY_ORIENTATION)
+        al_set_new_display_option(ALLEGRO_SUPPORTED_ORIENTATIONS, ALLEGRO_DISPLAY_ORIENTATION_ALL, ALLEGRO_REQUIRE);
+    else
+        al_set_new_display_option(ALLEGRO_SUPPORTED_ORIENTATIONS,
+                                  height < width ? ALLEGRO_DISPLAY_ORIENTATION_LANDSCAPE
+                                                 : ALLEGRO_DISPLAY_ORIENTATION_PORTRAIT,
+                                  ALLEGRO_REQUIRE);
+    al_set_new_display_option(ALLEGRO_SAMPLE_BUFFERS, plan.multisample ? 1 : 0, ALLEGRO_SUGGEST);
+    al_set_new_display_option(ALLEGRO_SAMPLES, plan.multisample ? 4 : 0, ALLEGRO_SUGGEST);
+    al_set_new_display_option(ALLEGRO_VSYNC, 1, ALLEGRO_SUGGEST);
+    al_set_new_display_flags(plan.display_flags);
+}
+
+/* Creates the display when none exists; 0 failure, 1 done, 3 plain fallback. */
+static int _r7f_create_display(int width, int height, int flags)
+{
+    R7F_DISPLAY_PLAN plan = _r7f_plan_display(r7f_config, width, height, flags);
+    r7f_flags = (r7f_flags & ~plan.clear_flags) | plan.set_flags;
+    _r7f_suggest_display_options(plan, height, width);
+    if(plan.place_window)
+        al_set_new_window_position(plan.window_x, plan.window_y);
+    al_set_new_window_title(r7f_window_title);
+
+    int result = 1;
+    r7f_display = al_create_display(plan.width, plan.height);
+    if(!r7f_display)
+    {
+        int retry_flags = (flags & R7F_INIT_FIXED_PIPELINE) ? plan.display_flags : ALLEGRO_PROGRAMMABLE_PIPELINE;
+        if(plan.resizable)
+            retry_flags |= ALLEGRO_RESIZABLE;
+        al_set_new_display_flags(retry_flags);
+        al_set_new_display_option(ALLEGRO_SAMPLE_BUFFERS, 0, ALLEGRO_SUGGEST);
+        al_set_new_display_option(ALLEGRO_SAMPLES, 0, ALLEGRO_SUGGEST);
+        r7f_display = al_create_display(width, height);
+        if(!r7f_display)
+            return 0;
+        result = 3;
+    }
+    if(r7f_queue)
+        al_register_event_source(r7f_queue, al_get_display_event_source(r7f_display));
+    r7f_virtual_display_width = width;
+    r7f_virtual_display_height = height;
+    al_set_window_title(r7f_display, r7f_window_title);
+    if(plan.place_window)
+        al_set_window_position(r7f_display, plan.window_x, plan.window_y);
+    _r7f_follow_real_display(result == 3);
+    if(r7f_default_view)
+        handle_view_resize();
+    r7f_set_windows_icon("allegro_icon");
+    al_set_new_window_position(R7F_DEFAULT_WINDOW_POS, R7F_DEFAULT_WINDOW_POS);
+    return result;
+}
+
+int r7f_set_gfx_mode(int width, int height, int flags)
+{
+    if(r7f_display)
+        return _r7f_change_gfx_mode(width, height, flags);
+    return _r7f_create_display(width, height, flags);
+}
+
+/* ---- start-up ----------------------------------------------------------- */
+
+static bool _r7f_fail(const char *message)
+{
+    printf("%s\n", message);
+    fflush(stdout);
+    return false;
+}
+
+static char *_r7f_copy_string(const char *text)
+{
+    return text ? strdup(text) : nullptr;
+}
+
+static ALLEGRO_PATH *_r7f_user_path(int which, const char *component)
+{
+    ALLEGRO_PATH *path = al_get_standard_path(which);
+    if(path && component)
+        al_append_path_component(path, component);
+    return path;
+}
+
+/* Loads one of the two configuration files from a directory; missing means empty. */
+static ALLEGRO_CONFIG *_r7f_load_user_config(ALLEGRO_PATH *directory, const char *name, char *filename)
+{
+    ALLEGRO_PATH *path = al_clone_path(directory);
+    al_set_path_filename(path, name);
+    snprintf(filename, R7F_PATH_SIZE, "%s", al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP));
+    al_destroy_path(path);
+    ALLEGRO_CONFIG *config = _r7f_load_config_file(filename);
+    return config ? config : al_create_config();
+}
+
+static void _r7f_install_devices(int flags)
+{
+    if(flags & R7F_INIT_SOUND)
+    {
+        if(al_install_audio() && al_reserve_samples(16) && al_init_acodec_addon())
+            r7f_flags |= R7F_INIT_SOUND;
+    }
+    /* Samples and music still load without a sound device; playing is then a no-op. */
+    if(!al_is_acodec_addon_initialized())
+        al_init_acodec_addon();
+    if((flags & R7F_INIT_KEYBOARD) && _r7f_initialize_keyboard())
+        r7f_flags |= R7F_INIT_KEYBOARD;
+    if((flags & R7F_INIT_MOUSE) && _r7f_initialize_mouse())
+        r7f_flags |= R7F_INIT_MOUSE;
+    if((flags & R7F_INIT_JOYSTICK) && al_install_joystick())
+        r7f_flags |= R7F_INIT_JOYSTICK;
+}
+
+static void _r7f_register_event_sources(void)
+{
+    if(r7f_flags & R7F_INIT_KEYBOARD)
+        al_register_event_source(r7f_queue, al_get_keyboard_event_source());
+    if(r7f_flags & R7F_INIT_MOUSE)
+        al_register_event_source(r7f_queue, al_get_mouse_event_source());
+    if(r7f_flags & R7F_INIT_JOYSTICK)
+    {
+        al_register_event_source(r7f_queue, al_get_joystick_event_source());
+        int count = al_get_num_joysticks();
+        for(int i = 0; i < count && i < R7F_MAX_JOYSTICKS; i++)
+            r7f_joystick[i] = al_get_joystick(i);
+    }
+    if(r7f_flags & R7F_INIT_TOUCH)
+        al_register_event_source(r7f_queue, al_get_touch_input_event_source());
+    al_register_event_source(r7f_queue, al_get_timer_event_source(r7f_timer));
+}
+
+bool r7f_initialize(const char *title, int width, int height, double fps,
+                    R7F_LOGIC_PROC logic, R7F_RENDER_PROC render, int flags, void *data)
+{
+    r7f_developer_name = nullptr;
+    r7f_package_name = _r7f_copy_string("quorblex-fe");
+    if(!al_install_system(ALLEGRO_VERSION_INT, atexit))
+        return _r7f_fail("Could not initialize Allegro!");
+    al_set_app_name("Quorblex");
+    if(r7f_developer_name)
+        al_set_org_name(r7f_developer_name);
+
+    r7f_config_path = _r7f_user_path(ALLEGRO_USER_SETTINGS_PATH, "config");
+    r7f_data_path = _r7f_user_path(ALLEGRO_USER_DATA_PATH, "data");
+    r7f_temp_path = al_get_standard_path(ALLEGRO_TEMP_PATH);
+    r7f_setup_directories(r7f_config_path);
+    r7f_setup_directories(r7f_data_path);
+    r7f_config = _r7f_load_user_config(r7f_config_path, "settings.ini", r7f_config_filename);
+    _r7f_load_options();
+    r7f_user_data = _r7f_load_user_config(r7f_data_path, "user_data.ini", r7f_user_data_filename);
+
+    if(!al_init_image_addon())
+        return _r7f_fail("Failed to initialize image add-on!");
+    al_init_font_addon();
+    if(!al_init_ttf_addon())
+        return _r7f_fail("Failed to initialize TTF add-on!");
+    _r7f_install_devices(flags);
+    if(!_r7f_initialize_touch_data())
+        return false;
+    al_init_primitives_addon();
+    al_init_native_dialog_addon();
+    /* The dialog add-on can switch the numeric locale; file numbers are always "C". */
+    setlocale(LC_NUMERIC, "C");
+    _r7f_initialize_resource_manager(1024);
+
+    snprintf(r7f_window_title, sizeof(r7f_window_title), "%s", title ? title : "");
+    al_set_new_window_title(r7f_window_title);
+    r7f_timer = al_create_timer(1.0 / fps);
+    if(!r7f_timer)
+        return _r7f_fail("Failed to create timer!");
+    _r7f_timer_tick_minimum_time = 0.5 / fps;
+    r7f_queue = al_create_event_queue();
+    if(!r7f_queue)
+        return _r7f_fail("Failed to create event queue!");
+
+    if(flags & R7F_INIT_NO_DISPLAY)
+    {
+        r7f_flags |= R7F_INIT_NO_DISPLAY;
+        r7f_virtual_display_width = width;
+        r7f_virtual_display_height = height;
+    }
+    else
+    {
+        if(r7f_set_gfx_mode(width, height, flags) == 0)
+            return _r7f_fail("Failed to create display!");
+        /* Touch input needs a display's connection to install safely. */
+        if((flags & R7F_INIT_TOUCH) && _r7f_initialize_touch())
+            r7f_flags |= R7F_INIT_TOUCH;
+    }
+    _r7f_register_event_sources();
+
+    if(!(r7f_flags & R7F_INIT_NO_DISPLAY))
+    {
+        r7f_default_view = r7f_create_view(0, 0, al_get_display_width(r7f_display), al_get_display_height(r7f_display),
+                                           width / 2, height / 2, r7f_flags);
+        if(!r7f_default_view)
+            return _r7f_fail("Failed to create default view!");
+        r7f_select_view(r7f_default_view);
+    }
+    r7f_color_white = al_map_rgba_f(1, 1, 1, 1);
+    r7f_color_black = al_map_rgba_f(0, 0, 0, 1);
+    al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
+    if(r7f_display)
+        al_inhibit_screensaver(true);
+    r7f_logic_proc = logic;
+    r7f_render_proc = render;
+    r7f_app_data = data;
+    _r7f_find_data_directory();
+    return _r7f_init_bitmap_system() && _r7f_init_animation_system();
+}
+
+/* ---- shutdown ----------------------------------------------------------- */
+
+void r7f_exit(void)
+{
+    if(r7f_display && r7f_config)
+    {
+        int x = 0, y = 0;
+        al_get_window_position(r7f_display, &x, &y);
+        _r7f_config_set_int(r7f_config, "R7F", "window_pos_x", x);
+        _r7f_config_set_int(r7f_config, "R7F", "window_pos_y", y);
+    }
+    r7f_quit = true;
+}
+
+static void _r7f_destroy_path(ALLEGRO_PATH **path)
+{
+    if(*path)
+        al_destroy_path(*path);
+    *path = nullptr;
+}
+
+void r7f_finish(void)
+{
+    if(r7f_config)
+        r7f_save_config();
+    if(r7f_user_data)
+        r7f_save_user_data();
+    _r7f_exit_animation_system();
+    _r7f_exit_bitmap_system();
+    _r7f_uninitialize_resource_manager();
+    if(r7f_timer)
+        al_destroy_timer(r7f_timer);
+    if(r7f_default_view)
+        r7f_destroy_view(r7f_default_view);
+    r7f_default_view = r7f_current_view = nullptr;
+    if(r7f_display)
+        al_destroy_display(r7f_display);
+    if(r7f_queue)
+        al_destroy_event_queue(r7f_queue);
+    r7f_timer = nullptr;
+    r7f_display = nullptr;
+    r7f_queue = nullptr;
+    if(r7f_flags & R7F_INIT_SOUND)
+    {
+        _r7f_clean_up_sound_data();
+        r7f_stop_music();
+    }
+    if(r7f_flags & R7F_INIT_KEYBOARD)
+        _r7f_uninitialize_keyboard();
+    if(r7f_flags & R7F_INIT_MOUSE)
+        _r7f_uninitialize_mouse();
+    _r7f_uninitialize_touch_data();
+    if(r7f_config)
+        al_destroy_config(r7f_config);
+    if(r7f_user_data)
+        al_destroy_config(r7f_user_data);
+    r7f_config = r7f_user_data = nullptr;
+    _r7f_destroy_path(&r7f_config_path);
+    _r7f_destroy_path(&r7f_data_path);
+    _r7f_destroy_path(&r7f_temp_path);
+    free(r7f_developer_name);
+    free(r7f_package_name);
+    r7f_developer_name = r7f_package_name = nullptr;
+}
+
+/* ---- main loop ---------------------------------------------------------- */
+
+void r7f_set_event_handler(R7F_EVENT_HANDLER handler)
+{
+    r7f_event_handler_proc = handler;
+}
+
+bool r7f_queue_call(R7F_QUEUED_PROC proc, void *data)
+{
+    if(r7f_queued_call_proc)
+        return false;
+    r7f_queued_call_proc = proc;
+    r7f_queued_call_data = data;
+    return true;
+}
+
+static void _r7f_make_queued_call(void)
+{
+    if(!r7f_queued_call_proc)
+        return;
+    R7F_QUEUED_PROC proc = r7f_queued_call_proc;
+    void *data = r7f_queued_call_data;
+    r7f_queued_call_proc = nullptr;
+    r7f_queued_call_data = nullptr;
+    proc(data);
+}
+
+static void _r7f_dispatch_event(ALLEGRO_EVENT *event)
+{
+    if(r7f_event_handler_proc)
+        r7f_event_handler_proc(event, r7f_app_data);
+    else
+        r7f_event_handler(event);
+}
+
+static void _r7f_run_ticks(void)
+{
+    for(int i = 0; i < _r7f_logic_ticks; i++)
+    {
+        if(r7f_quit)
+            break;
+        r7f_android_support_helper();
+        r7f_update_menus(r7f_app_data);
+        if(!(r7f_flags & R7F_INIT_NO_DISPLAY))
+            r7f_select_input_view(r7f_default_view);
+        if(r7f_logic_proc)
+            r7f_logic_proc(r7f_app_data);
+        r7f_need_redraw = true;
+    }
+    _r7f_logic_ticks = 0;
+}
+
+void _r7f_run_pass(ALLEGRO_EVENT *event)
+{
+    _r7f_dispatch_event(event);
+    if(_r7f_logic_ticks > 0)
+        _r7f_run_ticks();
+    if(r7f_need_redraw && al_is_event_queue_empty(r7f_queue))
+        r7f_render(true);
+    if(r7f_halted == 1)
+    {
+        if(r7f_display)
+            al_acknowledge_drawing_halt(r7f_display);
+        r7f_halted = 2;
+    }
+}
+
+void r7f_run(void)
+{
+    al_start_timer(r7f_timer);
+    while(!r7f_quit)
+    {
+        _r7f_make_queued_call();
+        ALLEGRO_EVENT event;
+        al_wait_for_event(r7f_queue, &event);
+        _r7f_run_pass(&event);
+    }
+    al_stop_timer(r7f_timer);
+    ALLEGRO_EVENT event;
+    while(al_get_next_event(r7f_queue, &event))
+    {
+    }
+}
+
+void r7f_process_events(bool discard)
+{
+    ALLEGRO_EVENT event;
+    while(al_get_next_event(r7f_queue, &event))
+    {
+        if(discard)
+        {
+            al_flush_event_queue(r7f_queue);
+            return;
+        }
+        _r7f_dispatch_event(&event);
+    }
+}
+
+void r7f_render(bool flip)
+{
+    if(!r7f_display || !r7f_render_proc || r7f_halted != 0)
+        return;
+    if(r7f_option[0] == 1)
+    {
+        ALLEGRO_TRANSFORM identity;
+        al_identity_transform(&identity);
+        al_use_transform(&identity);
+        al_set_clipping_rectangle(0, 0, al_get_display_width(r7f_display), al_get_display_height(r7f_display));
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        r7f_select_view(r7f_current_view);
+    }
+    if(r7f_current_view)
+        al_use_transform(&r7f_current_view->transform);
+    r7f_render_proc(r7f_app_data);
+    if(flip)
+    {
+        al_flip_display();
+        r7f_need_redraw = false;
+    }
+}
+
+/* Unloads and rebuilds everything that lives in video memory. */
+static void _r7f_rebuild_video_resources(void)
+{
+    al_stop_timer(r7f_timer);
+    r7f_unload_atlases();
+    r7f_unload_resources();
+    r7f_reload_resources();
+    r7f_rebuild_atlases();
+    al_start_timer(r7f_timer);
+}
+
+int r7f_get_joystick_number(ALLEGRO_JOYSTICK *joystick)
+{
+    int count = al_is_joystick_installed() ? al_get_num_joysticks() : 0;
+    for(int i = 0; i < count && i < R7F_MAX_JOYSTICKS; i++)
+    {
+        if(r7f_joystick[i] && r7f_joystick[i] == joystick)
+            return i;
+    }
+    return -1;
+}
+
+static void _r7f_handle_joystick_state(ALLEGRO_EVENT *event)
+{
+    int number = r7f_get_joystick_number(event->joystick.id);
+    if(number >= 0)
+    {
+        al_get_joystick_state(r7f_joystick[number], &r7f_joystick_state[number]);
+        r7f_joystick_state_updated[number] = true;
+    }
+    _r7f_input_handle_joystick_event(event);
+}
+
+static void _r7f_handle_joystick_configuration(ALLEGRO_EVENT *event)
+{
+    al_reconfigure_joysticks();
+    memset(r7f_joystick, 0, sizeof(r7f_joystick));
+    memset(r7f_joystick_state_updated, 0, sizeof(r7f_joystick_state_updated));
+    memset(r7f_joystick_state, 0, sizeof(r7f_joystick_state));
+    int count = al_get_num_joysticks();
+    for(int i = 0; i < count && i < R7F_MAX_JOYSTICKS; i++)
+        r7f_joystick[i] = al_get_joystick(i);
+    _r7f_input_handle_joystick_event(event);
+}
+
+static void _r7f_handle_timer_event(ALLEGRO_EVENT *event)
+{
+    if(event->any.timestamp - _r7f_last_timer_tick_timestamp >= _r7f_timer_tick_minimum_time)
+    {
+        _r7f_logic_ticks++;
+        _r7f_last_timer_tick_timestamp = event->any.timestamp;
+    }
+}
+
+static void _r7f_handle_resize(ALLEGRO_EVENT *event)
+{
+    al_acknowledge_resize(event->display.source);
+    r7f_handle_menu_resize();
+    if(!(r7f_flags & R7F_INIT_OPENGL))
+        _r7f_rebuild_video_resources();
+    handle_view_resize();
+    if(r7f_display && r7f_config)
+    {
+        _r7f_config_set_int(r7f_config, "R7F", "display_width", al_get_display_width(r7f_display));
+        _r7f_config_set_int(r7f_config, "R7F", "display_height", al_get_display_height(r7f_display));
+    }
+}
+
+static void _r7f_handle_halt(void)
+{
+    al_stop_timer(r7f_timer);
+    r7f_unload_atlases();
+    r7f_unload_resources();
+    r7f_halted = 1;
+    if(r7f_stream)
+        r7f_pause_music();
+    if(r7f_config)
+        r7f_save_config();
+    if(r7f_user_data)
+        r7f_save_user_data();
+}
+
+static void _r7f_handle_resume(ALLEGRO_EVENT *event)
+{
+    if(event->display.source)
+        al_acknowledge_drawing_resume(event->display.source);
+    r7f_halted = 0;
+    r7f_reload_resources();
+    r7f_rebuild_atlases();
+    if(r7f_stream)
+        r7f_resume_music();
+    if(r7f_current_view)
+        r7f_set_clipping_rectangle(0, 0, 0, 0);
+    al_start_timer(r7f_timer);
+}
+
+void r7f_event_handler(ALLEGRO_EVENT *event)
+{
+    _r7f_handle_keyboard_event(event);
+    _r7f_handle_mouse_event(event);
+    _r7f_handle_touch_event(event);
+    switch(event->type)
+    {
+        case ALLEGRO_EVENT_JOYSTICK_AXIS:
+        case ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN:
+        case ALLEGRO_EVENT_JOYSTICK_BUTTON_UP:
+            _r7f_handle_joystick_state(event);
+            break;
+        case ALLEGRO_EVENT_JOYSTICK_CONFIGURATION:
+            _r7f_handle_joystick_configuration(event);
+            break;
+        case ALLEGRO_EVENT_TIMER:
+            _r7f_handle_timer_event(event);
+            break;
+        case ALLEGRO_EVENT_DISPLAY_RESIZE:
+            _r7f_handle_resize(event);
+            break;
+        case ALLEGRO_EVENT_DISPLAY_CLOSE:
+            if(event->display.source == r7f_display)
+                r7f_exit();
+            break;
+        case ALLEGRO_EVENT_DISPLAY_FOUND:
+            _r7f_rebuild_video_resources();
+            break;
+        case ALLEGRO_EVENT_DISPLAY_HALT_DRAWING:
+            _r7f_handle_halt();
+            break;
+        case ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING:
+            _r7f_handle_resume(event);
+            break;
+        case ALLEGRO_EVENT_MENU_CLICK:
+            r7f_process_menu_click(static_cast<int>(event->user.data1), r7f_app_data);
+            break;
+        default:
+            break;
+    }
+}
+
+/* ---- state copies ------------------------------------------------------- */
+
+void r7f_store_state(R7F_VIEW *storage)
+{
+    if(storage && r7f_current_view)
+        *storage = *r7f_current_view;
+}
+
+void r7f_restore_state(const R7F_VIEW *storage)
+{
+    if(storage && r7f_current_view)
+        *r7f_current_view = *storage;
+}
+
+bool r7f_push_state(int flags)
+{
+    if(r7f_state_stack_size >= R7F_MAX_STATES)
+        return false;
+    al_store_state(&r7f_state_stack[r7f_state_stack_size++], flags);
+    return true;
+}
+
+bool r7f_pop_state(void)
+{
+    if(r7f_state_stack_size <= 0)
+        return false;
+    al_restore_state(&r7f_state_stack[--r7f_state_stack_size]);
+    return true;
+}

@@ -1,0 +1,19 @@
+/* resource: stand-in until the resource manager is complete. */
+#include "r7f/resource.h"
+
+bool _r7f_initialize_resource_manager(int)
+{
+    return true;
+}
+
+void _r7f_uninitialize_resource_manager(void)
+{
+}
+
+void r7f_unload_resources(void)
+{
+}
+
+void r7f_reload_resources(void)
+{
+}
