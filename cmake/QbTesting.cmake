@@ -1,37 +1,78 @@
-# qb_add_test(<name> SOURCES <files...> LIBS <libs...> [DISPLAY] [AUDIO] [TIMEOUT <s>])
-# Builds test_<name> from GoogleTest sources and registers it with CTest through the
-# launcher, which gives every test a scratch HOME, an X server when DISPLAY is asked
-# (and none otherwise) and a PulseAudio null sink when AUDIO is asked.
+# qb_add_test(<name> SOURCES <files...> LIBS <libs...> [DISPLAY] [AUDIO] [TSAN] [TIMEOUT <s>])
+#   Builds test_<name> from GoogleTest sources and registers it with CTest through the
+#   launcher, which gives every test a scratch HOME, an X server when DISPLAY is asked
+#   (and none otherwise) and a PulseAudio null sink when AUDIO is asked. TSAN marks a
+#   test that the ThreadSanitizer build runs too.
+# qb_add_fuzz(<name> SOURCES <files...> LIBS <libs...> [CORPUS <dir>])
+#   A libFuzzer target (LLVMFuzzerTestOneInput). With QB_FUZZ it fuzzes for a bounded
+#   time from its corpus; otherwise it replays the corpus as a plain test.
 find_package(GTest REQUIRED)
 set(QB_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/tools/launch.sh)
 
+function(_qb_register name)
+  cmake_parse_arguments(R "DISPLAY;AUDIO" "TIMEOUT" "LABELS;COMMAND" ${ARGN})
+  set(opts)
+  if(R_DISPLAY)
+    list(APPEND opts --display)
+    list(APPEND R_LABELS display)
+  endif()
+  if(R_AUDIO)
+    list(APPEND opts --audio)
+    list(APPEND R_LABELS audio)
+  endif()
+  if(NOT R_TIMEOUT)
+    set(R_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${QB_TEST_LAUNCHER} ${opts} -- ${R_COMMAND}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${R_TIMEOUT}
+    ENVIRONMENT "QB_SOURCE_DIR=${PROJECT_SOURCE_DIR};QB_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(R_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${R_LABELS}")
+  endif()
+endfunction()
+
 function(qb_add_test name)
-  cmake_parse_arguments(T "DISPLAY;AUDIO" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;AUDIO;TSAN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(QB_FUZZ OR (QB_TSAN AND NOT T_TSAN))
+    return()
+  endif()
   add_executable(test_${name} ${T_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   add_dependencies(test_${name} qb_data)
-  set(opts)
-  if(T_DISPLAY)
-    list(APPEND opts --display)
-  endif()
-  if(T_AUDIO)
-    list(APPEND opts --audio)
-  endif()
-  add_test(NAME ${name}
-    COMMAND ${QB_TEST_LAUNCHER} ${opts} -- $<TARGET_FILE:test_${name}>
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
+  set(flags)
+  foreach(f DISPLAY AUDIO)
+    if(T_${f})
+      list(APPEND flags ${f})
+    endif()
+  endforeach()
   set(labels)
-  if(T_DISPLAY)
-    list(APPEND labels display)
+  if(T_TSAN)
+    list(APPEND labels tsan)
   endif()
-  if(T_AUDIO)
-    list(APPEND labels audio)
+  _qb_register(${name} ${flags} TIMEOUT ${T_TIMEOUT} LABELS ${labels} COMMAND $<TARGET_FILE:test_${name}>)
+endfunction()
+
+function(qb_add_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(QB_TSAN)
+    return()
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QB_SOURCE_DIR=${PROJECT_SOURCE_DIR};QB_BUILD_DIR=${CMAKE_BINARY_DIR}"
-    LABELS "${labels}")
+  add_executable(fuzz_${name} ${F_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  add_dependencies(fuzz_${name} qb_data)
+  if(NOT F_CORPUS)
+    set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  endif()
+  if(QB_FUZZ)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name})
+    _qb_register(fuzz_${name} TIMEOUT 300 LABELS fuzz COMMAND
+      ${PROJECT_SOURCE_DIR}/tests/tools/fuzz.sh $<TARGET_FILE:fuzz_${name}> ${F_CORPUS} ${work})
+  else()
+    target_sources(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/tools/fuzz_replay.cpp)
+    _qb_register(fuzz_${name} LABELS fuzz-replay COMMAND $<TARGET_FILE:fuzz_${name}> ${F_CORPUS})
+  endif()
 endfunction()
