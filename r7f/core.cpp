@@ -125,7 +125,7 @@ bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename)
     bool ok = file != nullptr;
     if(file)
     {
-        ok = al_save_config_file_f(file, config) && al_fflush(file) == 0 && !al_ferror(file);
+        ok = al_save_config_file_f(file, config) && al_fflush(file) && !al_ferror(file);
         ok = al_fclose(file) && ok;
     }
     else if(write_fd >= 0)
@@ -474,6 +474,8 @@ static void _r7f_register_event_sources(void)
 bool r7f_initialize(const char *title, int width, int height, double fps,
                     R7F_LOGIC_PROC logic, R7F_RENDER_PROC render, int flags, void *data)
 {
+    r7f_flags = 0;
+    r7f_quit = false;
     r7f_developer_name = nullptr;
     r7f_package_name = _r7f_copy_string("quorblex-fe");
     if(!al_install_system(ALLEGRO_VERSION_INT, atexit))
