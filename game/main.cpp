@@ -15,6 +15,7 @@ int main(int argc, char **argv)
     if(!qb_initialize(argc, argv, instance))
     {
         printf("Failed to initialize game!\n");
+        qb_destroy_instance(instance);
         return -1;
     }
     r7f_run();
