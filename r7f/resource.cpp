@@ -98,8 +98,9 @@ void *r7f_load_resource(void **slot, R7F_RESOURCE_HANDLER proc, const char *file
         if(*target && slot)
             r7f_add_resource(proc, filename, option, data, offset, al_get_new_file_interface(), slot);
     }
+    void *object = *target;
     _r7f_unlock_resources();
-    return *target;
+    return object;
 }
 
 /* The entry records the file's position, so a reload reads the named file there. */
@@ -116,8 +117,9 @@ void *r7f_load_resource_f(void **slot, R7F_RESOURCE_HANDLER proc, ALLEGRO_FILE *
         if(*slot)
             r7f_add_resource(proc, filename, option, data, offset, al_get_new_file_interface(), slot);
     }
+    void *object = *slot;
     _r7f_unlock_resources();
-    return *slot;
+    return object;
 }
 
 static void _r7f_actually_unload_resource(R7F_RESOURCE *resource)
@@ -204,8 +206,9 @@ void *r7f_clone_resource(void **new_slot, void *object)
                              source->file_interface, new_slot);
         al_set_new_file_interface(previous);
     }
+    void *clone = *new_slot;
     _r7f_unlock_resources();
-    return *new_slot;
+    return clone;
 }
 
 void r7f_show_resources(void)
