@@ -334,6 +334,17 @@ TEST(FileCopy, CopiesExactBytes)
     r7f_remove_directory(directory.c_str());
 }
 
+/* A destination that cannot take the bytes is a failed copy. */
+TEST(FileCopy, FailedWritesAreReported)
+{
+    if(!exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    std::string directory = scratch_directory();
+    write_file(directory + "/data", Bytes(10000, 'x'));
+    EXPECT_FALSE(r7f_copy_file((directory + "/data").c_str(), "/dev/full"));
+    r7f_remove_directory(directory.c_str());
+}
+
 TEST(FileInfo, SizeTimeAndOpen)
 {
     std::string directory = scratch_directory();
