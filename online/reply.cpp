@@ -281,7 +281,7 @@ char *r7net_mask_user_keys(const char *text)
         const char *end = strchr(line, '\n');
         size_t length = end ? static_cast<size_t>(end - line) : strlen(line);
         size_t content = (length && line[length - 1] == '\r') ? length - 1 : length;
-        if(content > field_length && !strncmp(line + 1, _r7net_key_field, field_length))
+        if(content > field_length + 1 && !strncmp(line + 1, _r7net_key_field, field_length))
         {
             out.append(line, field_length + 1);
             out.append(_r7net_key_mask);
