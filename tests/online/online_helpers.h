@@ -129,8 +129,11 @@ struct TestService
 
     bool start(void)
     {
+        const char *source = getenv("QB_SOURCE_DIR");
         dir = make_test_dir("service");
-        std::string script = std::string(getenv("QB_SOURCE_DIR")) + "/tests/online/leaderboard_service.py";
+        if(!source || dir.empty())
+            return false;
+        std::string script = std::string(source) + "/tests/online/leaderboard_service.py";
         const char *argv[] = {"python3", script.c_str(), dir.c_str(), nullptr};
         if(posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char *const *>(argv), environ))
             return false;
