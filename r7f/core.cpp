@@ -125,7 +125,7 @@ bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_pr
     bool ok = file != nullptr;
     if(file)
     {
-        ok = write_proc(file, data) && al_fflush(file) == 0 && !al_ferror(file);
+        ok = write_proc(file, data) && al_fflush(file) && !al_ferror(file);
         ok = al_fclose(file) && ok;
     }
     else if(write_fd >= 0)
