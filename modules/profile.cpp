@@ -108,12 +108,19 @@ static bool _qb_read_history(_QB_READER *reader, QB_PROFILE *profile, uint32_t n
     return true;
 }
 
-static void _qb_read_counters(_QB_READER *reader, QB_PROFILE *profile)
+/* the fields both formats begin with: name, history and the four counters */
+static bool _qb_read_profile_start(_QB_READER *reader, QB_PROFILE *profile, uint64_t size_after_history)
 {
+    if(!_qb_read_name(reader, profile->name))
+        return false;
+    uint32_t n = _qb_read_u32(reader);
+    if(!_qb_read_history(reader, profile, n, size_after_history))
+        return false;
     profile->play_ticks = _qb_read_u32(reader);
     profile->moves = _qb_read_u32(reader);
     profile->undos = _qb_read_u32(reader);
     profile->invalid_words = _qb_read_u32(reader);
+    return reader->ok;
 }
 
 static int _qb_same_slot(int i)
@@ -143,12 +150,8 @@ static void _qb_read_slot_records(_QB_READER *reader, int32_t *value, int32_t *e
 static bool _qb_read_profile_body(_QB_READER *reader, QB_PROFILE *profile, _QB_SLOT_MAP map)
 {
     const uint64_t size_after_history = QB_PROFILE_FILE_BASE_SIZE - _QB_PROFILE_HEADER_SIZE - QB_PROFILE_NAME_SIZE - 4;
-    if(!_qb_read_name(reader, profile->name))
+    if(!_qb_read_profile_start(reader, profile, size_after_history))
         return false;
-    uint32_t n = _qb_read_u32(reader);
-    if(!_qb_read_history(reader, profile, n, size_after_history))
-        return false;
-    _qb_read_counters(reader, profile);
     for(int i = 0; i < QB_PROFILE_STORIES; i++)
         profile->story_progress[i] = _qb_read_u32(reader);
     profile->games_played = _qb_read_i32(reader);
@@ -343,12 +346,8 @@ static bool _qb_read_legacy_record(_QB_READER *reader, QB_PROFILE *profile, int 
     const uint64_t size_after_history = QB_LEGACY_RECORD_BASE_SIZE - QB_PROFILE_NAME_SIZE - 4;
     for(int i = 0; i < QB_PROFILE_SLOTS; i++)
         profile->best_word[i] = -1;
-    if(!_qb_read_name(reader, profile->name))
+    if(!_qb_read_profile_start(reader, profile, size_after_history))
         return false;
-    uint32_t n = _qb_read_u32(reader);
-    if(!_qb_read_history(reader, profile, n, size_after_history))
-        return false;
-    _qb_read_counters(reader, profile);
     profile->story_progress[0] = _qb_read_u32(reader);
     profile->games_played = _qb_read_i32(reader);
     for(int i = 0; i < QB_PROFILE_SLOTS; i++)

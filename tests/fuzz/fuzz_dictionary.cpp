@@ -9,6 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
+    if(bytes.empty())
+        return 0;
     ALLEGRO_FILE *file = al_open_memfile(bytes.data(), bytes.size(), "rb");
     if(!file)
         return 0;
