@@ -105,7 +105,7 @@ ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename)
     return config;
 }
 
-/* Writes the whole configuration to a private temporary file beside the target,
+/* Writes through the procedure to a private temporary file beside the target,
    flushes it to disk and renames it over the old file, so a crash never leaves a
    half-written file and the file is readable by its owner only. */
 bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_proc, const void *data)
