@@ -17,3 +17,14 @@ void r7f_unload_resources(void)
 void r7f_reload_resources(void)
 {
 }
+
+/* Nothing is tracked yet: no object is destroyed here and none is cloned. */
+bool r7f_destroy_resource(void *)
+{
+    return false;
+}
+
+void *r7f_clone_resource(void **slot, void *)
+{
+    return slot ? *slot : nullptr;
+}
