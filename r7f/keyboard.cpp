@@ -94,40 +94,41 @@ void _r7f_handle_keyboard_event(ALLEGRO_EVENT *event)
     }
 }
 
-bool r7f_key_held(int key)
+typedef bool R7F_KEY_TRIPLE::*R7F_KEY_FLAG;
+
+static bool _r7f_key_flag(int key, R7F_KEY_FLAG flag, bool use)
 {
     R7F_KEY_TRIPLE *triple = _r7f_key(key);
-    return triple && triple->held;
+    if(!triple || !(triple->*flag))
+        return false;
+    if(use)
+        triple->*flag = false;
+    return true;
+}
+
+bool r7f_key_held(int key)
+{
+    return _r7f_key_flag(key, &R7F_KEY_TRIPLE::held, false);
 }
 
 bool r7f_key_pressed(int key)
 {
-    R7F_KEY_TRIPLE *triple = _r7f_key(key);
-    return triple && triple->pressed;
+    return _r7f_key_flag(key, &R7F_KEY_TRIPLE::pressed, false);
 }
 
 bool r7f_use_key_press(int key)
 {
-    R7F_KEY_TRIPLE *triple = _r7f_key(key);
-    if(!triple || !triple->pressed)
-        return false;
-    triple->pressed = false;
-    return true;
+    return _r7f_key_flag(key, &R7F_KEY_TRIPLE::pressed, true);
 }
 
 bool r7f_key_released(int key)
 {
-    R7F_KEY_TRIPLE *triple = _r7f_key(key);
-    return triple && triple->released;
+    return _r7f_key_flag(key, &R7F_KEY_TRIPLE::released, false);
 }
 
 bool r7f_use_key_release(int key)
 {
-    R7F_KEY_TRIPLE *triple = _r7f_key(key);
-    if(!triple || !triple->released)
-        return false;
-    triple->released = false;
-    return true;
+    return _r7f_key_flag(key, &R7F_KEY_TRIPLE::released, true);
 }
 
 void r7f_clear_key_states(void)

@@ -105,40 +105,41 @@ void _r7f_handle_mouse_event(ALLEGRO_EVENT *event)
     }
 }
 
-bool r7f_mouse_button_held(int button)
+typedef bool R7F_MOUSE_BUTTON::*R7F_MOUSE_FLAG;
+
+static bool _r7f_button_flag(int button, R7F_MOUSE_FLAG flag, bool use)
 {
     R7F_MOUSE_BUTTON *triple = _r7f_button(button);
-    return triple && triple->held;
+    if(!triple || !(triple->*flag))
+        return false;
+    if(use)
+        triple->*flag = false;
+    return true;
+}
+
+bool r7f_mouse_button_held(int button)
+{
+    return _r7f_button_flag(button, &R7F_MOUSE_BUTTON::held, false);
 }
 
 bool r7f_mouse_button_pressed(int button)
 {
-    R7F_MOUSE_BUTTON *triple = _r7f_button(button);
-    return triple && triple->pressed;
+    return _r7f_button_flag(button, &R7F_MOUSE_BUTTON::pressed, false);
 }
 
 bool r7f_mouse_button_released(int button)
 {
-    R7F_MOUSE_BUTTON *triple = _r7f_button(button);
-    return triple && triple->released;
+    return _r7f_button_flag(button, &R7F_MOUSE_BUTTON::released, false);
 }
 
 bool r7f_use_mouse_button_press(int button)
 {
-    R7F_MOUSE_BUTTON *triple = _r7f_button(button);
-    if(!triple || !triple->pressed)
-        return false;
-    triple->pressed = false;
-    return true;
+    return _r7f_button_flag(button, &R7F_MOUSE_BUTTON::pressed, true);
 }
 
 bool r7f_use_mouse_button_release(int button)
 {
-    R7F_MOUSE_BUTTON *triple = _r7f_button(button);
-    if(!triple || !triple->released)
-        return false;
-    triple->released = false;
-    return true;
+    return _r7f_button_flag(button, &R7F_MOUSE_BUTTON::released, true);
 }
 
 float r7f_get_mouse_x(void)
