@@ -1,12 +1,89 @@
-/* input: the input handler's abstract elements, mapped from a gamepad or the mouse. */
+/* input: input handlers, device-independent lists of elements (sticks, triggers,
+   buttons, pointer axes). Each element is bound to one control of one device and is
+   turned once per tick into an analogue value with held, pressed and released flags,
+   with dead zone, threshold, direction, offset and scale applied per element.
+   Gamepad handlers have 20 elements in a fixed layout; the Xbox-style mapping binds
+   them to a pad laid out as Windows reports it, or to a pad as Linux' joystick driver
+   reports it when the pad looks like one. Joystick facts are read through a small
+   source table that tests replace, so no hardware is needed to drive the mapping. */
 #ifndef R7F_INPUT_H
 #define R7F_INPUT_H
 
 #include <allegro5/allegro.h>
+#include <cstdint>
 
-typedef struct R7F_INPUT_HANDLER R7F_INPUT_HANDLER;
+#define R7F_INPUT_HANDLER_TYPE_GAMEPAD 1
+#define R7F_INPUT_HANDLER_TYPE_MOUSE   2
 
+#define R7F_INPUT_ELEMENT_TYPE_BUTTON  0
+#define R7F_INPUT_ELEMENT_TYPE_AXIS    1
+#define R7F_INPUT_ELEMENT_TYPE_POINTER 2
+
+#define R7F_INPUT_DEVICE_KEYBOARD 0
+#define R7F_INPUT_DEVICE_MOUSE    1
+#define R7F_INPUT_DEVICE_JOYSTICK 3
+
+#define R7F_INPUT_LAYOUT_ELEMENTS 20
+#define R7F_INPUT_MAX_AXES        128
+
+/* gamepad layouts the Xbox-style mapping can bind */
+#define R7F_GAMEPAD_LAYOUT_XBOX  0
+#define R7F_GAMEPAD_LAYOUT_LINUX 1
+
+typedef struct R7F_INPUT_HANDLER_ELEMENT
+{
+    int32_t type;
+    int32_t device_type;
+    int32_t device_number;
+    int32_t device_element;
+    float direction;
+    float dead_zone;
+    float threshold;
+    float offset;
+    float scale;
+    bool held, pressed, released;
+    float value;
+    int32_t axis_count;
+    int32_t stick_of[R7F_INPUT_MAX_AXES];
+    int32_t axis_of[R7F_INPUT_MAX_AXES];
+    uint32_t axis_generation; /* joystick configuration the axis list was built for */
+} R7F_INPUT_HANDLER_ELEMENT;
+
+typedef struct R7F_INPUT_HANDLER
+{
+    int32_t type;
+    R7F_INPUT_HANDLER_ELEMENT *element;
+    int32_t element_count;
+} R7F_INPUT_HANDLER;
+
+/* What the handler needs to know of a joystick number; every query gets a number
+   that the framework's tables hold (0 to 15). */
+typedef struct R7F_JOYSTICK_SOURCE
+{
+    bool (*present)(int joystick);
+    int (*num_sticks)(int joystick);
+    int (*num_axes)(int joystick, int stick);
+    int (*num_buttons)(int joystick);
+} R7F_JOYSTICK_SOURCE;
+
+bool r7f_initialize_input(void);
+void r7f_deinitialize_input(void);
+R7F_INPUT_HANDLER *r7f_create_input_handler(int type);
+void r7f_destroy_input_handler(R7F_INPUT_HANDLER *handler);
+bool r7f_add_input_handler_element(R7F_INPUT_HANDLER *handler, int element_type);
+void r7f_bind_input_handler_element(R7F_INPUT_HANDLER *handler, int element, int device_type, int device_number,
+                                    int device_element);
+bool r7f_map_input_for_xbox_controller(R7F_INPUT_HANDLER *handler, int joystick);
+bool r7f_map_input_for_mouse(R7F_INPUT_HANDLER *handler);
 void r7f_update_input_handler_state(R7F_INPUT_HANDLER *handler);
+void r7f_clear_input_handler_state(R7F_INPUT_HANDLER *handler);
 void _r7f_input_handle_joystick_event(ALLEGRO_EVENT *event);
+
+/* joystick facts: Allegro's by default; null restores them */
+void _r7f_set_joystick_source(const R7F_JOYSTICK_SOURCE *source);
+bool _r7f_joystick_present(int joystick);
+/* the layout a joystick's sticks and buttons look like, and the mapping by layout */
+int _r7f_detect_gamepad_layout(int joystick);
+bool _r7f_map_input_for_gamepad_layout(R7F_INPUT_HANDLER *handler, int joystick, int layout);
 
 #endif

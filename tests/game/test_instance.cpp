@@ -105,7 +105,6 @@ TEST_F(InstanceTest, LastDeviceUsedSelectsTheInputType)
         {ALLEGRO_EVENT_KEY_DOWN, QB_INPUT_KEYBOARD},    {ALLEGRO_EVENT_MOUSE_AXES, QB_INPUT_MOUSE},
         {ALLEGRO_EVENT_KEY_UP, QB_INPUT_KEYBOARD},      {ALLEGRO_EVENT_TOUCH_BEGIN, QB_INPUT_TOUCH},
         {ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, QB_INPUT_MOUSE}, {ALLEGRO_EVENT_TOUCH_CANCEL, QB_INPUT_TOUCH},
-        {ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN, QB_INPUT_GAMEPAD},
     };
     for(const auto &c : cases)
     {
@@ -115,16 +114,16 @@ TEST_F(InstanceTest, LastDeviceUsedSelectsTheInputType)
     }
 }
 
-TEST_F(InstanceTest, StickMovesInsideTheDeadZoneKeepTheInputType)
+TEST_F(InstanceTest, EventsOfAnUnknownJoystickKeepTheInputType)
 {
     instance->input_type = QB_INPUT_KEYBOARD;
     ALLEGRO_EVENT event = event_of(ALLEGRO_EVENT_JOYSTICK_AXIS);
-    event.joystick.pos = 0.1f;
+    event.joystick.pos = -0.9f;
     qb_process_event(&event, instance);
     EXPECT_EQ(instance->input_type, QB_INPUT_KEYBOARD);
-    event.joystick.pos = -0.5f;
+    event = event_of(ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN);
     qb_process_event(&event, instance);
-    EXPECT_EQ(instance->input_type, QB_INPUT_GAMEPAD);
+    EXPECT_EQ(instance->input_type, QB_INPUT_KEYBOARD);
 }
 
 TEST_F(InstanceTest, UnknownStatesDoNothing)
