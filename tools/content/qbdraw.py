@@ -111,6 +111,9 @@ class Canvas:
         out = np.dstack([rgb, a[..., None]])
         out = np.round(out * 255.0).astype(np.uint8)
         out[a <= 0] = 0
+        if self.pad:
+            p = self.pad
+            out[:p], out[-p:], out[:, :p], out[:, -p:] = 0, 0, 0, 0
         return Image.fromarray(out, "RGBA")
 
     def png(self):
