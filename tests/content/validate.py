@@ -5,6 +5,7 @@
 
 validate(root) returns (errors, hints). Paths in messages are relative to data/.
 """
+import array
 import io
 import os
 import re
@@ -136,14 +137,16 @@ def check_names(ck):
 
 # Pictures -------------------------------------------------------------------
 
-def _png(ck, rel):
+def _png(ck, rel, decode=True):
+    """Opens a PNG; with decode False only its header is read (sizes)."""
     try:
         with open(ck.path(rel), "rb") as f:
             data = f.read()
         if not data.startswith(b"\x89PNG"):
             raise ValueError("not a PNG")
         img = Image.open(io.BytesIO(data))
-        img.load()
+        if decode:
+            img.load()
         return img
     except (OSError, ValueError) as e:
         ck.error("%s: unreadable image (%s)" % (rel, e))
@@ -222,7 +225,7 @@ def check_description(ck, rel, kind, target=None):
                 ck.error("%s: target keys on an animation file" % rel)
             check_ani(ck, file_rel, s)
             continue
-        img = _png(ck, file_rel)
+        img = _png(ck, file_rel, decode=s == 1)
         if img is None:
             continue
         ck.images += 1 if s == 1 else 0
@@ -345,7 +348,8 @@ def check_sound(ck, rel):
     except (wave.Error, EOFError) as e:
         ck.error("%s: unreadable WAV (%s)" % (rel, e))
         return None
-    peak = max(abs(v) for v in struct.unpack("<%dh" % (len(frames) // 2), frames))
+    samples = array.array("h", frames)
+    peak = max(max(samples), -min(samples))
     if peak >= 32767:
         ck.error("%s: clips (peak at full scale)" % rel)
     return secs
