@@ -354,7 +354,8 @@ def guru_apparition(s):
 # Title ----------------------------------------------------------------------
 
 def _hills(c, base, amp, freq, phase):
-    return c.y - (base + amp * np.sin(c.x * freq + phase) + amp * 0.5 * np.sin(c.x * freq * 2.3 + phase * 1.7))
+    """Distance field of the ground below a wavy horizon (negative inside)."""
+    return (base + amp * np.sin(c.x * freq + phase) + amp * 0.5 * np.sin(c.x * freq * 2.3 + phase * 1.7)) - c.y
 
 
 def title_bg(s):
