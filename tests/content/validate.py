@@ -1,0 +1,691 @@
+#!/usr/bin/python3
+"""Checks a data/ tree against the rules the game's loaders depend on.
+
+    validate.py DATA_DIR        prints every fault; exit status 1 when there is any
+
+validate(root) returns (errors, hints). Paths in messages are relative to data/.
+"""
+import array
+import io
+import os
+import re
+import struct
+import sys
+import wave
+
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "content"))
+import qbani  # noqa: E402
+
+SCALES = (1, 2, 3, 4)
+CORE = "graphics/core/"
+BITMAPS = {"life": (32, 336), "life_fill": (32, 336), "life_overlay": (32, 336), "level": (336, 32),
+           "level_fill": (336, 32), "popup": None, "title_bg": (854, 480), "title_fg": (854, 480),
+           "tile_24": (24, 24), "tile_32": (32, 32), "tile_48": (48, 48)}
+BITMAPS.update({"logo_" + c: None for c in "quorblex"})
+ANIMATIONS = ("guru", "bomb", "bomb_shadow", "laser", "laser_shadow", "particle", "particle2", "particle3",
+              "particle4", "powerup_health", "powerup_health_shadow", "powerup_guru", "powerup_guru_shadow",
+              "powerup_hourglass", "powerup_hourglass_shadow", "spike", "spike2", "spike_shadow", "selector")
+SAMPLES = ("jump.wav", "land.wav", "bad_word.wav", "word.wav", "good_word.wav", "amazing_word.wav",
+           "shatter.wav", "bomb.wav", "spike.wav", "laser.wav", "life_up.wav", "life_low.wav", "guru.wav",
+           "hourglass.wav", "swoosh.wav", "hurt.wav", "destroy.wav", "best_word.wav", "freeze.wav",
+           "thaw.wav", "menu_tap.ogg", "menu_move.ogg")
+FIXED = (["r7f.dat", CORE + "load_icon.png", CORE + "icon.png", CORE + "box_85.ini", "fonts/teen.ini",
+          "fonts/teen_outline.ini", "fonts/OFL.txt", "misc/dictionary.txt", "misc/censored.txt",
+          "misc/dictionary-COPYING.txt", "music/theme.ogg"]
+         + [CORE + n + ".ini" for n in BITMAPS] + [CORE + n + ".ini" for n in ANIMATIONS]
+         + ["sounds/" + n for n in SAMPLES])
+CHARACTER_KEYS = ("state_normal", "state_happy", "state_sad", "state_hurt", "state_up", "state_down",
+                  "state_left", "state_right", "shadow")
+REQUIRED_CHARACTERS = ("Quorblex Guy", "Guru")
+FALLBACK = {"bitmap": ("Bitmap",), "animation": ("Animation", "Bitmap"), "font": ("Font",),
+            "ninepatch": ("Nine Patch Bitmap",)}
+NINE_PATCH_FIXED_UNITS = 4
+MIN_THEME_SECONDS = 60.0
+IMAGE_BUDGET = 512
+LEVEL_CREDITS = ("artist", "music artist", "music title")
+FOUL_MOUTH = ("FUCK", "SHIT", "DAMN", "HELL")
+EVENT_TYPES_TWICE = (3, 4, 5)
+
+
+class Config:
+    """An Allegro configuration file: '#' comment lines, [section], key = value."""
+
+    def __init__(self, text):
+        self.sections = {"": {}}
+        current = ""
+        for line in text.split("\n"):
+            s = line.strip()
+            if not s or s.startswith("#"):
+                continue
+            if s.startswith("[") and "]" in s:
+                current = s[1:s.rindex("]")]
+                self.sections.setdefault(current, {})
+            elif "=" in s:
+                key, value = s.split("=", 1)
+                self.sections[current][key.strip()] = value.strip()
+
+    def get(self, sections, key):
+        for sec in sections:
+            if key in self.sections.get(sec, {}):
+                return self.sections[sec][key]
+        return None
+
+    def has(self, section):
+        return section in self.sections
+
+
+class Checker:
+    def __init__(self, root):
+        self.root = root
+        self.errors, self.hints = [], []
+        self.images = 0
+        self.configs = {}
+
+    def error(self, msg):
+        self.errors.append(msg)
+
+    def path(self, rel):
+        return os.path.join(self.root, rel)
+
+    def exists(self, rel):
+        return os.path.isfile(self.path(rel))
+
+    def config(self, rel):
+        if rel not in self.configs:
+            try:
+                with open(self.path(rel), "rb") as f:
+                    self.configs[rel] = Config(f.read().decode("latin-1"))
+            except OSError:
+                self.configs[rel] = None
+        return self.configs[rel]
+
+    def resolve(self, owner, name):
+        """Resolves a name written inside `owner`; None (with an error) when it is refused."""
+        if "#" in name:
+            self.error("%s: name %r contains '#'" % (owner, name))
+            return None
+        if name.startswith("/"):
+            self.error("%s: absolute path %r" % (owner, name))
+            return None
+        rel = name[5:] if name.startswith("data/") else os.path.join(os.path.dirname(owner), name)
+        norm = os.path.normpath(rel)
+        if norm.startswith("..") or os.path.isabs(norm):
+            self.error("%s: path %r leaves data/" % (owner, name))
+            return None
+        return norm.replace(os.sep, "/")
+
+
+# Files and names ------------------------------------------------------------
+
+def check_names(ck):
+    for root, dirs, files in os.walk(ck.root):
+        for d in dirs:
+            if "." in d or "#" in d:
+                ck.error("directory name %r has a dot or '#'" % os.path.relpath(os.path.join(root, d), ck.root))
+        for f in files:
+            rel = os.path.relpath(os.path.join(root, f), ck.root)
+            if "#" in f:
+                ck.error("%s: file name contains '#'" % rel)
+            if ".ini" in f.lower() and not f.lower().endswith(".ini"):
+                ck.error("%s: '.ini' inside a name that is no description" % rel)
+    for rel in FIXED:
+        if not ck.exists(rel):
+            ck.error("missing %s" % rel)
+
+
+# Pictures -------------------------------------------------------------------
+
+def _png(ck, rel, decode=True):
+    """Opens a PNG; with decode False only its header is read (sizes)."""
+    try:
+        with open(ck.path(rel), "rb") as f:
+            data = f.read()
+        if not data.startswith(b"\x89PNG"):
+            raise ValueError("not a PNG")
+        img = Image.open(io.BytesIO(data))
+        if decode:
+            img.load()
+        return img
+    except (OSError, ValueError) as e:
+        ck.error("%s: unreadable image (%s)" % (rel, e))
+        return None
+
+
+def _border_clear(img):
+    a = img.convert("RGBA").getchannel("A")
+    w, h = a.size
+    edges = [a.crop((0, 0, w, 1)), a.crop((0, h - 1, w, h)), a.crop((0, 0, 1, h)), a.crop((w - 1, 0, w, h))]
+    return all(e.getextrema()[1] == 0 for e in edges)
+
+
+def check_ani(ck, rel, scale):
+    try:
+        with open(ck.path(rel), "rb") as f:
+            blobs, frames, _ = qbani.read_ani(f.read())
+    except (OSError, qbani.AniError) as e:
+        ck.error("%s: bad animation file (%s)" % (rel, e))
+        return
+    if scale == 1:
+        ck.images += len(blobs)
+    if not frames:
+        ck.error("%s: no frames" % rel)
+    imgs = []
+    for i, blob in enumerate(blobs):
+        try:
+            img = Image.open(io.BytesIO(blob))
+            img.load()
+        except OSError:
+            ck.error("%s: bitmap %d is no PNG" % (rel, i))
+            return
+        if not _border_clear(img):
+            ck.error("%s: bitmap %d lacks its transparent 1-pixel border" % (rel, i))
+        imgs.append(img)
+    for n, fr in enumerate(frames):
+        w, h = imgs[fr["bitmap"]].size
+        if scale and (abs((w - 2) - fr["w"] * scale) > 0.01 or abs((h - 2) - fr["h"] * scale) > 0.01):
+            ck.error("%s: frame %d is %gx%g units but its image is %dx%d px at scale %d"
+                     % (rel, n, fr["w"], fr["h"], w, h, scale))
+
+
+def check_description(ck, rel, kind, target=None):
+    """Checks one description of the given kind; returns the 1x target size or None."""
+    cfg = ck.config(rel)
+    if cfg is None:
+        ck.error("missing description %s" % rel)
+        return None
+    fallback = FALLBACK[kind]
+    if not cfg.has(fallback[0]):
+        ck.error("%s: no [%s] section" % (rel, fallback[0]))
+    size = None
+    for s in SCALES:
+        sec = "Size %d.0" % s
+        if not cfg.has(sec):
+            ck.error("%s: no [%s] section" % (rel, sec))
+        chain = (sec,) + fallback
+        name = cfg.get(chain, "filename")
+        if name is None:
+            ck.error("%s: no filename for %s" % (rel, sec))
+            continue
+        file_rel = ck.resolve(rel, name)
+        if file_rel is None:
+            continue
+        if not ck.exists(file_rel):
+            ck.error("%s: %s names missing %s" % (rel, sec, file_rel))
+            continue
+        if kind == "font":
+            check_font_section(ck, rel, cfg, chain, s, file_rel)
+            continue
+        if kind == "ninepatch":
+            check_nine_patch(ck, rel, cfg, chain, s, file_rel)
+            continue
+        if file_rel.endswith(".ani"):
+            if cfg.get(chain, "target_width") or cfg.get(chain, "target_height"):
+                ck.error("%s: target keys on an animation file" % rel)
+            check_ani(ck, file_rel, s)
+            continue
+        img = _png(ck, file_rel, decode=s == 1)
+        if img is None:
+            continue
+        ck.images += 1 if s == 1 else 0
+        tw, th = cfg.get(chain, "target_width"), cfg.get(chain, "target_height")
+        tw = float(tw) if tw else img.width / float(s)
+        th = float(th) if th else img.height / float(s)
+        if abs(img.width - tw * s) > 0.01 or abs(img.height - th * s) > 0.01:
+            ck.error("%s: %s image is %dx%d px, target %gx%g at scale %d" % (rel, sec, img.width, img.height,
+                                                                              tw, th, s))
+        size = (tw, th)
+    if target and size and (abs(size[0] - target[0]) > 1e-6 or abs(size[1] - target[1]) > 1e-6):
+        ck.error("%s: target size %gx%g, must be %gx%g" % (rel, size[0], size[1], target[0], target[1]))
+    return size
+
+
+def check_font_section(ck, rel, cfg, chain, s, file_rel):
+    if not file_rel.lower().endswith(".ttf"):
+        ck.error("%s: font file %s is no .ttf" % (rel, file_rel))
+    mult = cfg.get(chain, "size_multiplier")
+    if mult is None or abs(float(mult) - s) > 1e-6:
+        ck.error("%s: size_multiplier of [Size %d.0] must be %d" % (rel, s, s))
+
+
+def _marker(p, exact):
+    """'black', 'clear' or 'bad' for a marker pixel (RGBA bytes)."""
+    r, g, b, a = p
+    if a == 255 and r == g == b == 0:
+        return "black"
+    if a == 0 or (r == g == b == a == 255):
+        return "clear"
+    return "bad" if exact else "other"
+
+
+def _runs(pixels):
+    runs, start = [], None
+    for i, m in enumerate(pixels + ["clear"]):
+        if m == "black" and start is None:
+            start = i
+        elif m != "black" and start is not None:
+            runs.append((start, i - start))
+            start = None
+    return runs
+
+
+def check_nine_patch(ck, rel, cfg, chain, s, file_rel):
+    img = _png(ck, file_rel)
+    if img is None:
+        return
+    ck.images += 1 if s == 1 else 0
+    px = img.convert("RGBA").load()
+    w, h = img.size
+    for x, y in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
+        if _marker(px[x, y], True) != "clear":
+            ck.error("%s: corner pixel (%d, %d) is neither transparent nor white" % (file_rel, x, y))
+    top = [_marker(px[x, 0], True) for x in range(1, w - 1)]
+    left = [_marker(px[0, y], True) for y in range(1, h - 1)]
+    if "bad" in top or "bad" in left:
+        ck.error("%s: invalid marker colour on the top row or left column" % file_rel)
+    for name, side in (("bottom", [_marker(px[x, h - 1], False) for x in range(1, w - 1)]),
+                       ("right", [_marker(px[w - 1, y], False) for y in range(1, h - 1)])):
+        if len(_runs(side)) > 1:
+            ck.error("%s: more than one padding run on the %s edge" % (file_rel, name))
+    scale = float(cfg.get(chain, "scale") or 1.0)
+    if abs(scale - s) > 1e-6:
+        ck.error("%s: scale of [Size %d.0] must be %d" % (rel, s, s))
+    for name, side, length in (("top", top, w - 2), ("left", left, h - 2)):
+        stretch = sum(n for _, n in _runs(side))
+        if stretch == 0:
+            ck.error("%s: no stretch run on the %s edge" % (file_rel, name))
+        if length - stretch > 2 * NINE_PATCH_FIXED_UNITS * scale:
+            ck.error("%s: fixed runs on the %s edge exceed %d units per side" % (file_rel, name,
+                                                                                NINE_PATCH_FIXED_UNITS))
+
+
+def check_graphics(ck):
+    for name, target in BITMAPS.items():
+        check_description(ck, CORE + name + ".ini", "bitmap", target)
+    for name in ANIMATIONS:
+        check_description(ck, CORE + name + ".ini", "animation")
+    check_description(ck, CORE + "box_85.ini", "ninepatch")
+    for name in ("teen", "teen_outline"):
+        check_description(ck, "fonts/%s.ini" % name, "font")
+    for rel, size in ((CORE + "load_icon.png", 32), (CORE + "icon.png", 64)):
+        img = _png(ck, rel) if ck.exists(rel) else None
+        if img is not None and (img.width > size or img.height > size):
+            ck.error("%s: larger than %d px" % (rel, size))
+    ck.images += 10 + 4 + 4 + 9 + 8
+
+
+# Sounds ---------------------------------------------------------------------
+
+def _ogg_seconds(data):
+    if not data.startswith(b"OggS") or b"\x01vorbis" not in data[:64]:
+        return None
+    i = data.index(b"\x01vorbis")
+    rate = struct.unpack("<I", data[i + 12:i + 16])[0]
+    last = data.rfind(b"OggS")
+    granule = struct.unpack("<q", data[last + 6:last + 14])[0]
+    return granule / float(rate) if rate else None
+
+
+def check_sound(ck, rel):
+    try:
+        with open(ck.path(rel), "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    if rel.endswith(".ogg"):
+        secs = _ogg_seconds(data)
+        if secs is None:
+            ck.error("%s: not an Ogg Vorbis stream" % rel)
+        return secs
+    try:
+        with wave.open(io.BytesIO(data)) as w:
+            if w.getsampwidth() != 2 or w.getnframes() == 0:
+                ck.error("%s: expected 16-bit PCM samples" % rel)
+                return None
+            frames = w.readframes(w.getnframes())
+            secs = w.getnframes() / float(w.getframerate())
+    except (wave.Error, EOFError) as e:
+        ck.error("%s: unreadable WAV (%s)" % (rel, e))
+        return None
+    samples = array.array("h", frames)
+    peak = max(max(samples), -min(samples))
+    if peak >= 32767:
+        ck.error("%s: clips (peak at full scale)" % rel)
+    return secs
+
+
+def check_sounds(ck):
+    for name in SAMPLES:
+        secs = check_sound(ck, "sounds/" + name)
+        if secs is not None and not 0.02 <= secs <= 2.0:
+            ck.error("sounds/%s: %.2f s long; effects must be short" % (name, secs))
+    secs = check_sound(ck, "music/theme.ogg")
+    if secs is not None and secs < MIN_THEME_SECONDS:
+        ck.error("music/theme.ogg: %.1f s, shorter than %d s" % (secs, MIN_THEME_SECONDS))
+
+
+# Word lists -------------------------------------------------------------------
+
+LINE = re.compile(rb"^([A-Za-z]+) (-?[0-9]+)$")
+
+
+def read_word_list(ck, rel):
+    try:
+        with open(ck.path(rel), "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    if b"\r" in data:
+        ck.error("%s: carriage returns (LF only)" % rel)
+    if not data.endswith(b"\n"):
+        ck.error("%s: last line has no line feed" % rel)
+    words = []
+    for n, line in enumerate(data.split(b"\n")[:-1], 1):
+        m = LINE.match(line)
+        if not m:
+            ck.error("%s:%d: not 'WORD NUMBER'" % (rel, n))
+            continue
+        value = int(m.group(2))
+        if not -2 ** 31 <= value < 2 ** 31:
+            ck.error("%s:%d: number out of int32 range" % (rel, n))
+        words.append((m.group(1).decode("ascii"), value))
+    return words
+
+
+def check_dictionary(ck):
+    words = read_word_list(ck, "misc/dictionary.txt")
+    if words is None:
+        return set()
+    rel = "misc/dictionary.txt"
+    names = [w for w, _ in words]
+    for w in names:
+        if not re.match(r"^[A-Z]{3,}$", w):
+            ck.error("%s: %r is not three or more letters A-Z" % (rel, w))
+            break
+    if any(a >= b for a, b in zip(names, names[1:])):
+        ck.error("%s: not sorted by byte or has duplicates" % rel)
+    missing = sorted(set("ABCDEFGHIJKLMNOPQRSTUVWXYZ") - {w[0] for w in names if w})
+    if missing:
+        ck.error("%s: no words for letters %s" % (rel, "".join(missing)))
+    present = set(names)
+    for w in FOUL_MOUTH:
+        if w not in present:
+            ck.error("%s: %s missing" % (rel, w))
+    for length, label in ((10, "more than 9"), (12, "12 or more"), (20, "20 or more")):
+        if not any(len(w) >= length for w in names):
+            ck.error("%s: no words of %s letters" % (rel, label))
+    return present
+
+
+def check_censor(ck, dictionary):
+    words = read_word_list(ck, "misc/censored.txt")
+    if words:
+        unused = [w.upper() for w, _ in words if w.upper() not in dictionary]
+        if unused:
+            ck.hints.append("misc/censored.txt: %d entries match no dictionary word" % len(unused))
+
+
+# Levels, characters, scripts ------------------------------------------------------
+
+def _ini_files(ck, top):
+    out = []
+    for root, dirs, files in os.walk(ck.path(top)):
+        dirs.sort()
+        for f in sorted(files):
+            if f.lower().endswith(".ini"):
+                out.append(os.path.relpath(os.path.join(root, f), ck.root).replace(os.sep, "/"))
+    return out
+
+
+def _ascii(text):
+    return all(32 <= ord(ch) < 127 for ch in text)
+
+
+def check_levels(ck, dictionary):
+    levels = []
+    for rel in _ini_files(ck, "levels"):
+        cfg = ck.config(rel)
+        if cfg and "name" in cfg.sections.get("Level Data", {}):
+            levels.append((rel, cfg))
+        elif cfg and "name" in cfg.sections.get("Character", {}):
+            ck.error("%s: a character description among the levels" % rel)
+    if not levels:
+        ck.error("no level found under levels/")
+        return
+    names = [cfg.sections["Level Data"]["name"] for _, cfg in levels]
+    if len(set(names)) != len(names):
+        ck.error("level names are not unique")
+    if not any(n.upper() in dictionary for n in names):
+        ck.error("no level name is a dictionary word")
+    with_music = {cfg.sections["Level Data"]["name"] for _, cfg in levels if cfg.sections["Level Data"].get("music")}
+    stories = {}
+    for rel, cfg in levels:
+        data = cfg.sections["Level Data"]
+        name = data["name"]
+        if not _ascii(name) or len(name) > 26:
+            ck.error("%s: level name %r must be ASCII and at most 26 characters" % (rel, name))
+        for key in LEVEL_CREDITS:
+            if not data.get(key):
+                ck.error("%s: no %r" % (rel, key))
+        for key in ("color_r", "color_g", "color_b"):
+            if key not in data:
+                ck.error("%s: %s not set" % (rel, key))
+        bg = data.get("bg")
+        if not bg:
+            ck.error("%s: no bg" % rel)
+        else:
+            bg_rel = ck.resolve(rel, bg)
+            if bg_rel and bg_rel.endswith(".ini"):
+                check_description(ck, bg_rel, "animation")
+            elif bg_rel and not ck.exists(bg_rel):
+                ck.error("%s: bg %s missing" % (rel, bg_rel))
+        check_music_key(ck, rel, data, with_music)
+        check_shapes(ck, rel, cfg)
+        story = cfg.sections.get("Story Data", {})
+        if "index" in story:
+            stories.setdefault(int(story["index"]), []).append((rel, story))
+    check_stories(ck, stories)
+    check_track_names(ck, [rel for rel, _ in levels])
+
+
+def check_music_key(ck, rel, data, with_music):
+    music = data.get("music")
+    if not music:
+        ck.error("%s: no music" % rel)
+    elif music.startswith(":"):
+        if music[1:] not in with_music:
+            ck.error("%s: music %r names no level with music" % (rel, music))
+    else:
+        mrel = ck.resolve(rel, music)
+        if mrel and not ck.exists(mrel):
+            ck.error("%s: music %s missing" % (rel, mrel))
+        if mrel and len("data/" + mrel) >= 255:
+            ck.error("%s: music path too long" % rel)
+
+
+def check_shapes(ck, rel, cfg):
+    data = cfg.sections["Level Data"]
+    try:
+        count = int(data.get("shapes", "0"))
+    except ValueError:
+        ck.error("%s: shapes is no number" % rel)
+        return
+    if not 1 <= count <= 16:
+        ck.error("%s: %d shapes; give 1 to 16" % (rel, count))
+        return
+    if "target_width" in data or "target_height" in data:
+        ck.error("%s: target keys beside the shape texture" % rel)
+    tex = data.get("bitmap")
+    tex_rel = ck.resolve(rel, tex) if tex else None
+    if not tex_rel or ".ini" in tex_rel or not tex_rel.endswith(".png") or not ck.exists(tex_rel):
+        ck.error("%s: shapes need an existing plain PNG bitmap" % rel)
+        return
+    img = _png(ck, tex_rel)
+    if img is None:
+        return
+    ck.images += 1
+    for i in range(count):
+        sec = cfg.sections.get("shape %d" % i)
+        if sec is None:
+            ck.error("%s: [shape %d] missing" % (rel, i))
+            continue
+        x, y, w, h = (float(sec.get(k, "0")) for k in ("x", "y", "w", "h"))
+        if w <= 0 or h <= 0 or x < 0 or y < 0 or x + w > img.width or y + h > img.height:
+            ck.error("%s: [shape %d] lies outside its %dx%d texture" % (rel, i, img.width, img.height))
+
+
+def check_stories(ck, stories):
+    if sorted(stories) != list(range(len(stories))):
+        ck.error("story indexes are not contiguous from 0")
+    names = {}
+    for index, levels in stories.items():
+        slots = [int(s.get("slot", "100000")) for _, s in levels]
+        if 0 not in slots:
+            ck.error("story %d has no slot 0" % index)
+        if len(set(slots)) != len(slots) or max(slots) > 99999:
+            ck.error("story %d: slots must be unique and at most 99999" % index)
+        merged = {}
+        for _, s in levels:
+            merged.update(s)
+        if not merged.get("name"):
+            ck.error("story %d has no name" % index)
+        names[index] = merged.get("name")
+        if int(merged.get("base_range", "-1")) < 2:
+            ck.error("story %d: base_range below 2" % index)
+        if not any(int(merged.get(k, "-1")) > 0 for k in ("powerup_health", "powerup_guru", "powerup_sneaker")):
+            ck.error("story %d: no power-up switched on" % index)
+        if float(merged.get("life_decrease", "0")) <= 0:
+            ck.error("story %d: life_decrease must be above 0" % index)
+    for index, levels in stories.items():
+        for rel, s in levels:
+            if s.get("unlock_name") and s["unlock_name"] not in names.values():
+                ck.error("%s: unlock_name names no story" % rel)
+            for key in ("intro_fn", "ending_fn", "pause_fn", "continue_fn", "quit_fn", "game_over_fn"):
+                if s.get(key):
+                    srel = ck.resolve(rel, s[key])
+                    if srel and not ck.exists(srel):
+                        ck.error("%s: %s %s missing" % (rel, key, srel))
+    if stories and not ck.exists("scripts/story_main/continue.script"):
+        ck.error("scripts/story_main/continue.script missing")
+
+
+def check_track_names(ck, level_files):
+    levels = set(level_files)
+    for root, _, files in os.walk(ck.root):
+        for f in files:
+            base, ext = os.path.splitext(f)
+            if ext.lower() in (".ogg", ".xm", ".it", ".mod", ".s3m", ".flac", ".opus"):
+                rel = os.path.relpath(os.path.join(root, base + ".ini"), ck.root).replace(os.sep, "/")
+                if rel in levels:
+                    ck.error("%s: a track shares its base name with a level file" % rel)
+
+
+def check_characters(ck):
+    names = []
+    for rel in _ini_files(ck, "characters"):
+        cfg = ck.config(rel)
+        if cfg is None:
+            continue
+        if "name" in cfg.sections.get("Level Data", {}):
+            ck.error("%s: a level description among the characters" % rel)
+        char = cfg.sections.get("Character", {})
+        if "name" not in char:
+            continue
+        names.append(char["name"])
+        if not _ascii(char["name"]):
+            ck.error("%s: character name must be ASCII" % rel)
+        for key in CHARACTER_KEYS:
+            value = char.get(key)
+            if not value:
+                ck.error("%s: %s missing" % (rel, key))
+                continue
+            arel = ck.resolve(rel, value)
+            if arel and arel.endswith(".ini"):
+                check_description(ck, arel, "animation")
+            elif arel and not ck.exists(arel):
+                ck.error("%s: %s names missing %s" % (rel, key, arel))
+    if len(names) > 16:
+        ck.error("more than 16 characters")
+    if len(set(names)) != len(names):
+        ck.error("character names are not unique")
+    for name in REQUIRED_CHARACTERS:
+        if name not in names:
+            ck.error("character %r missing" % name)
+
+
+def check_scripts(ck):
+    for root, dirs, files in os.walk(ck.path("scripts")):
+        dirs.sort()
+        for f in sorted(files):
+            if f.endswith(".script"):
+                check_script(ck, os.path.relpath(os.path.join(root, f), ck.root).replace(os.sep, "/"))
+
+
+def check_script(ck, rel):
+    cfg = ck.config(rel)
+    events = []
+    for sec, keys in cfg.sections.items():
+        m = re.match(r"^event (\d+)$", sec)
+        if m and "tick" in keys:
+            events.append((int(m.group(1)), keys))
+    events.sort(key=lambda e: e[0])
+    types = [int(k.get("type", "0")) for _, k in events]
+    if 255 not in types:
+        ck.error("%s: no END event" % rel)
+    if sum(2 if t in EVENT_TYPES_TWICE else 1 for t in types) > 1024:
+        ck.error("%s: more than 1024 events" % rel)
+    scenes = {}
+    for sec, keys in cfg.sections.items():
+        m = re.match(r"^scene (\d+)$", sec)
+        if m:
+            for key, value in keys.items():
+                if key.startswith("bitmap "):
+                    brel = ck.resolve(rel, value)
+                    if brel and not ck.exists(brel):
+                        ck.error("%s: [%s] %s missing" % (rel, sec, brel))
+            scenes[int(m.group(1))] = keys
+    uses_pictures = any(int(k.get("bitmap", "0")) >= 0 and t in (1, 18) for (_, k), t in zip(events, types))
+    if uses_pictures and (not events or types[0] != 8 or int(events[0][1]["tick"]) != 0):
+        ck.error("%s: a picture script must start with a SCENE event at tick 0" % rel)
+    alive = peak = 0
+    for t in types:
+        alive = 0 if t in (0, 8) else alive + (1 if t == 1 else -1 if t == 2 else 0)
+        peak = max(peak, alive)
+    if peak > 64:
+        ck.error("%s: more than 64 entities at once" % rel)
+    for _, keys in events:
+        if keys.get("filename"):
+            frel = ck.resolve(rel, keys["filename"])
+            if frel and not ck.exists(frel):
+                ck.error("%s: %s missing" % (rel, frel))
+
+
+def validate(root):
+    ck = Checker(root)
+    check_names(ck)
+    check_graphics(ck)
+    check_sounds(ck)
+    dictionary = check_dictionary(ck)
+    check_censor(ck, dictionary)
+    check_levels(ck, dictionary)
+    check_characters(ck)
+    check_scripts(ck)
+    if ck.images > IMAGE_BUDGET:
+        ck.error("about %d images load at once; keep well below 1024" % ck.images)
+    return ck.errors, ck.hints
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    errors, hints = validate(sys.argv[1])
+    for h in hints:
+        print("hint: " + h)
+    for e in errors:
+        print("error: " + e)
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
