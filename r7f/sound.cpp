@@ -25,22 +25,19 @@ static bool _r7f_sound_active(void)
 /* ---- settings file ------------------------------------------------------ */
 
 /* Reads a number the way atof does (leading blanks, an optional sign, trailing junk
-   ignored, nothing readable gives 0) but always with "." as the decimal point. */
-bool _r7f_parse_float(const char *text, double *out)
+   ignored, nothing readable gives 0) but always with "." as the decimal point. The
+   result may be infinite or not a number. */
+double _r7f_parse_float(const char *text)
 {
-    *out = 0.0;
     if(!text)
-        return false;
+        return 0.0;
     while(*text == ' ' || *text == '\t')
         text++;
     if(*text == '+')
         text++;
     double value = 0.0;
     std::from_chars_result result = std::from_chars(text, text + strlen(text), value);
-    if(result.ec != std::errc())
-        return false;
-    *out = value;
-    return std::isfinite(value);
+    return result.ec == std::errc() ? value : 0.0;
 }
 
 /* The settings file of a sound: the extension of its last component replaced by ".ini". */
@@ -57,13 +54,11 @@ bool _r7f_get_sample_settings_path(const char *filename, char *out, int size)
     return written > 0 && written < size;
 }
 
-/* A loop point that is negative or not a number counts as absent (0). */
+/* A loop point that is negative or not finite counts as absent (0). */
 static float _r7f_read_loop_point(const ALLEGRO_CONFIG *config, const char *key)
 {
-    double value;
-    if(!_r7f_parse_float(al_get_config_value(config, "loop", key), &value) || value < 0.0)
-        return 0.0f;
-    return (float)value;
+    double value = _r7f_parse_float(al_get_config_value(config, "loop", key));
+    return std::isfinite(value) && value > 0.0 ? (float)value : 0.0f;
 }
 
 void _r7f_get_sample_settings(const char *filename, float *loop_start, float *loop_end,
@@ -87,11 +82,8 @@ void _r7f_get_sample_settings(const char *filename, float *loop_start, float *lo
     if(gain)
     {
         const char *value = al_get_config_value(config, "settings", "gain");
-        double number;
-        if(!value)
-            *gain = 1.0f;
-        else if(_r7f_parse_float(value, &number))
-            *gain = (float)fmin(fmax(number, 0.0), R7F_MAX_SOUND_GAIN);
+        double number = value ? _r7f_parse_float(value) : 1.0;
+        *gain = std::isfinite(number) ? (float)fmin(fmax(number, 0.0), R7F_MAX_SOUND_GAIN) : 1.0f;
     }
     al_destroy_config(config);
 }

@@ -25,7 +25,7 @@ extern ALLEGRO_SAMPLE_INSTANCE *r7f_queue_sample_instance;
 void _r7f_get_sample_settings(const char *filename, float *loop_start, float *loop_end,
                               bool *loop_disabled, float *gain);
 bool _r7f_get_sample_settings_path(const char *filename, char *out, int size);
-bool _r7f_parse_float(const char *text, double *out);
+double _r7f_parse_float(const char *text);
 
 void r7f_set_sound_volume(float volume);
 float r7f_get_sound_volume(void);
