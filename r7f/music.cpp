@@ -227,31 +227,28 @@ void r7f_stop_music(void)
     _r7f_set_music_state(R7F_MUSIC_STOPPED);
 }
 
-/* A pause or resume while a track loads also decides how that track starts. */
-void r7f_pause_music(void)
+/* Pauses or resumes the track; while a track loads this also decides how it starts. */
+static void _r7f_set_music_playing(bool playing)
 {
     std::lock_guard<std::mutex> lock(r7f_music_mutex);
     bool loading = r7f_get_music_state() == R7F_MUSIC_LOADING;
     if(loading)
-        _r7f_music_pause_pending = true;
+        _r7f_music_pause_pending = !playing;
     if(!r7f_stream)
         return;
-    al_set_audio_stream_playing(r7f_stream, false);
+    al_set_audio_stream_playing(r7f_stream, playing);
     if(!loading)
-        _r7f_set_music_state(R7F_MUSIC_PAUSED);
+        _r7f_set_music_state(playing ? R7F_MUSIC_PLAYING : R7F_MUSIC_PAUSED);
+}
+
+void r7f_pause_music(void)
+{
+    _r7f_set_music_playing(false);
 }
 
 void r7f_resume_music(void)
 {
-    std::lock_guard<std::mutex> lock(r7f_music_mutex);
-    bool loading = r7f_get_music_state() == R7F_MUSIC_LOADING;
-    if(loading)
-        _r7f_music_pause_pending = false;
-    if(!r7f_stream)
-        return;
-    al_set_audio_stream_playing(r7f_stream, true);
-    if(!loading)
-        _r7f_set_music_state(R7F_MUSIC_PLAYING);
+    _r7f_set_music_playing(true);
 }
 
 void r7f_set_music_volume(float volume)

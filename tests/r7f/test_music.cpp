@@ -293,30 +293,34 @@ TEST_F(MusicOnSink, StreamGainIsVolumeTimesTrackGain)
     EXPECT_FLOAT_EQ(stream_gain(), 1.0f);
 }
 
-TEST_F(MusicOnSink, LoopsBetweenTheLoopPoints)
+// With loop points the position stays between them; without, it wraps at the end.
+TEST_F(MusicOnSink, APlayingTrackWrapsAtItsLoopEnd)
 {
-    std::string track = qb_write_tone_wav("theme.wav", 2.0);
-    qb_write_text_file(qb_audio_scratch("theme.ini"), "[loop]\nstart=0.2\nend=0.6\n");
-    ASSERT_TRUE(r7f_play_music(track.c_str()));
-    ASSERT_TRUE(wait_for_state(R7F_MUSIC_PLAYING));
-    ASSERT_TRUE(wait_for_position_above(0.0));
-    LoopTrace trace = trace_loop(kWait);
-    EXPECT_TRUE(trace.wrapped);
-    EXPECT_LE(trace.highest, 0.6 + 0.01);
-    EXPECT_GE(trace.lowest_after_wrap, 0.2 - 0.01);
-    EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_PLAYING);
-}
-
-TEST_F(MusicOnSink, LoopsOverTheWholeTrackWithoutSettings)
-{
-    std::string track = qb_write_tone_wav("plain_loop.wav", 0.5);
-    ASSERT_TRUE(r7f_play_music(track.c_str()));
-    ASSERT_TRUE(wait_for_state(R7F_MUSIC_PLAYING));
-    ASSERT_TRUE(wait_for_position_above(0.0));
-    LoopTrace trace = trace_loop(kWait);
-    EXPECT_TRUE(trace.wrapped);
-    EXPECT_LE(trace.highest, 0.5 + 0.01);
-    EXPECT_TRUE(stream_playing());
+    struct
+    {
+        const char *name;
+        double length;
+        const char *ini;
+        double loop_start, loop_end;
+    } cases[] = {
+        {"theme", 2.0, "[loop]\nstart=0.2\nend=0.6\n", 0.2, 0.6},
+        {"plain_loop", 0.5, nullptr, 0.0, 0.5},
+    };
+    for(auto &c : cases)
+    {
+        std::string track = qb_write_tone_wav(std::string(c.name) + ".wav", c.length);
+        if(c.ini)
+            qb_write_text_file(qb_audio_scratch(std::string(c.name) + ".ini"), c.ini);
+        ASSERT_TRUE(r7f_play_music(track.c_str()));
+        ASSERT_TRUE(wait_for_state(R7F_MUSIC_PLAYING));
+        ASSERT_TRUE(wait_for_position_above(0.0));
+        LoopTrace trace = trace_loop(kWait);
+        EXPECT_TRUE(trace.wrapped) << c.name;
+        EXPECT_LE(trace.highest, c.loop_end + 0.01) << c.name;
+        EXPECT_GE(trace.lowest_after_wrap, c.loop_start - 0.01) << c.name;
+        EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_PLAYING);
+        EXPECT_TRUE(stream_playing());
+    }
 }
 
 TEST_F(MusicOnSink, DisabledLoopingPlaysOnce)
@@ -435,34 +439,26 @@ TEST_F(MusicOnSink, TheMainThreadNeverWaitsForALoad)
     EXPECT_FLOAT_EQ(stream_gain(), 0.6f);
 }
 
-TEST_F(MusicOnSink, PauseDuringALoadEndsPaused)
+// A pause during a load leaves the new track paused, unless a resume followed it.
+TEST_F(MusicOnSink, PauseAndResumeDuringALoadDecideHowItStarts)
 {
-    std::string track = qb_write_tone_wav("paused_load.wav", 1.0);
-    close_gate();
-    ASSERT_TRUE(r7f_play_music(track.c_str()));
-    ASSERT_TRUE(wait_for_entered(1));
-    r7f_pause_music();
-    EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_LOADING);
-    open_gate();
-    _r7f_join_music_threads();
-    EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_PAUSED);
-    ASSERT_NE(current_stream(), nullptr);
-    EXPECT_FALSE(stream_playing());
+    for(bool resumed : {false, true})
+    {
+        std::string track = qb_write_tone_wav(resumed ? "resumed_load.wav" : "paused_load.wav", 1.0);
+        close_gate();
+        ASSERT_TRUE(r7f_play_music(track.c_str()));
+        ASSERT_TRUE(wait_for_entered(1));
+        r7f_pause_music();
+        EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_LOADING);
+        if(resumed)
+            r7f_resume_music();
+        open_gate();
+        _r7f_join_music_threads();
+        EXPECT_EQ(r7f_get_music_state(), resumed ? R7F_MUSIC_PLAYING : R7F_MUSIC_PAUSED) << resumed;
+        ASSERT_NE(current_stream(), nullptr);
+        EXPECT_EQ(stream_playing(), resumed);
+    }
     r7f_resume_music();
-    EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_PLAYING);
-    EXPECT_TRUE(stream_playing());
-}
-
-TEST_F(MusicOnSink, ResumeDuringALoadCancelsThePause)
-{
-    std::string track = qb_write_tone_wav("resumed_load.wav", 1.0);
-    close_gate();
-    ASSERT_TRUE(r7f_play_music(track.c_str()));
-    ASSERT_TRUE(wait_for_entered(1));
-    r7f_pause_music();
-    r7f_resume_music();
-    open_gate();
-    _r7f_join_music_threads();
     EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_PLAYING);
     EXPECT_TRUE(stream_playing());
 }
@@ -516,8 +512,7 @@ void _run_tracker_module(void)
 
 TEST(MusicModuleDeathTest, PlaysATrackerModule)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(_run_tracker_module(), ::testing::ExitedWithCode(0), "");
+    QB_EXPECT_CHILD_SUCCEEDS(_run_tracker_module);
 }
 
 // ---- start-up and shutdown, each in a process of its own --------------------
@@ -547,13 +542,7 @@ void _run_finish_during_a_load(void)
 
 TEST(MusicShutdownDeathTest, FinishWaitsForALoadUnderWay)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            _run_finish_during_a_load();
-            exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    QB_EXPECT_CHILD_SUCCEEDS(_run_finish_during_a_load);
 }
 
 void _run_music_without_server(void)
@@ -579,13 +568,7 @@ void _run_music_without_server(void)
 
 TEST(MusicWithoutServerDeathTest, EveryCallIsAHarmlessNoOp)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            _run_music_without_server();
-            exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    QB_EXPECT_CHILD_SUCCEEDS(_run_music_without_server);
 }
 
 }  // namespace

@@ -277,13 +277,7 @@ void _run_sound_without_server(void)
 
 TEST(SoundWithoutServerDeathTest, EveryCallIsAHarmlessNoOp)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            _run_sound_without_server();
-            exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    QB_EXPECT_CHILD_SUCCEEDS(_run_sound_without_server);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,20 @@ inline void qb_remove_audio_server(void)
     setenv("PULSE_SERVER", ("unix:" + qb_audio_scratch("no-such-server/native")).c_str(), 1);
     _qb_start_allegro_audio_driver();
 }
+
+// Runs the procedure in a child process of its own (a fresh start of the test program)
+// and expects it to end with status 0.
+#define QB_EXPECT_CHILD_SUCCEEDS(proc)                                   \
+    do                                                                   \
+    {                                                                    \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                  \
+        EXPECT_EXIT(                                                     \
+            {                                                            \
+                proc();                                                  \
+                exit(0);                                                 \
+            },                                                           \
+            ::testing::ExitedWithCode(0), "");                           \
+    } while(0)
 
 // A check inside a child process of a death test: a failure ends it with status 1.
 inline void qb_child_check(bool condition, const char *what)
