@@ -611,6 +611,7 @@ void r7f_finish(void)
     {
         _r7f_clean_up_sound_data();
         r7f_stop_music();
+        _r7f_shut_down_music();
     }
     if(r7f_flags & R7F_INIT_KEYBOARD)
         _r7f_uninitialize_keyboard();

@@ -1,6 +1,249 @@
-/* sound: stand-in until the sound module is complete. */
+/* sound: sound effects, streamed samples, the sample queue, positional sound and the
+   per-file sound settings. */
 #include "r7f/sound.h"
+#include "r7f/core.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+float r7f_sound_volume = 1.0f;
+ALLEGRO_SAMPLE_ID r7f_sample_id;
+ALLEGRO_AUDIO_STREAM *_r7f_sample_stream[R7F_MAX_SAMPLE_STREAMS] = {};
+int _r7f_sample_stream_slot = 0;
+ALLEGRO_SAMPLE *r7f_sample_queue[R7F_MAX_QUEUED_SAMPLES] = {};
+int r7f_queued_samples = 0;
+ALLEGRO_SAMPLE_INSTANCE *r7f_queue_sample_instance = nullptr;
+
+static bool _r7f_sound_active(void)
+{
+    return (r7f_flags & R7F_INIT_SOUND) && al_get_default_mixer();
+}
+
+/* ---- settings file ------------------------------------------------------ */
+
+/* Reads a number the way atof does (leading blanks, an optional sign, trailing junk
+   ignored, nothing readable gives 0) but always with "." as the decimal point. The
+   result may be infinite or not a number. */
+double _r7f_parse_float(const char *text)
+{
+    if(!text)
+        return 0.0;
+    while(*text == ' ' || *text == '\t')
+        text++;
+    if(*text == '+')
+        text++;
+    double value = 0.0;
+    std::from_chars_result result = std::from_chars(text, text + strlen(text), value);
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+/* The settings file of a sound: the extension of its last component replaced by ".ini". */
+bool _r7f_get_sample_settings_path(const char *filename, char *out, int size)
+{
+    if(!filename || !filename[0])
+        return false;
+    ALLEGRO_PATH *path = al_create_path(filename);
+    if(!path)
+        return false;
+    al_set_path_extension(path, ".ini");
+    int written = snprintf(out, size, "%s", al_path_cstr(path, '/'));
+    al_destroy_path(path);
+    return written > 0 && written < size;
+}
+
+/* A loop point that is negative or not finite counts as absent (0). */
+static float _r7f_read_loop_point(const ALLEGRO_CONFIG *config, const char *key)
+{
+    double value = _r7f_parse_float(al_get_config_value(config, "loop", key));
+    return std::isfinite(value) && value > 0.0 ? (float)value : 0.0f;
+}
+
+void _r7f_get_sample_settings(const char *filename, float *loop_start, float *loop_end,
+                              bool *loop_disabled, float *gain)
+{
+    char ini[4096];
+    if(!_r7f_get_sample_settings_path(filename, ini, sizeof(ini)))
+        return;
+    ALLEGRO_CONFIG *config = al_load_config_file(ini);
+    if(!config)
+        return;
+    if(loop_disabled)
+    {
+        const char *value = al_get_config_value(config, "loop", "disabled");
+        *loop_disabled = value && strcasecmp(value, "true") == 0;
+    }
+    if(loop_start)
+        *loop_start = _r7f_read_loop_point(config, "start");
+    if(loop_end)
+        *loop_end = _r7f_read_loop_point(config, "end");
+    if(gain)
+    {
+        const char *value = al_get_config_value(config, "settings", "gain");
+        double number = value ? _r7f_parse_float(value) : 1.0;
+        *gain = std::isfinite(number) ? (float)fmin(fmax(number, 0.0), R7F_MAX_SOUND_GAIN) : 1.0f;
+    }
+    al_destroy_config(config);
+}
+
+/* ---- sound effects ------------------------------------------------------ */
+
+void r7f_set_sound_volume(float volume)
+{
+    r7f_sound_volume = volume;
+}
+
+float r7f_get_sound_volume(void)
+{
+    return r7f_sound_volume;
+}
+
+bool r7f_play_sample(ALLEGRO_SAMPLE *sample, float volume, float pan, float speed)
+{
+    if(!_r7f_sound_active() || !sample)
+        return false;
+    return al_play_sample(sample, volume * r7f_sound_volume, pan, speed, ALLEGRO_PLAYMODE_ONCE, &r7f_sample_id);
+}
+
+/* ---- streamed samples --------------------------------------------------- */
+
+ALLEGRO_AUDIO_STREAM *r7f_stream_sample(const char *filename, float volume, float pan)
+{
+    if(!_r7f_sound_active() || !filename)
+        return nullptr;
+    int slot = _r7f_sample_stream_slot;
+    if(_r7f_sample_stream[slot])
+    {
+        al_destroy_audio_stream(_r7f_sample_stream[slot]);
+        _r7f_sample_stream[slot] = nullptr;
+    }
+    ALLEGRO_AUDIO_STREAM *stream = al_load_audio_stream(filename, 4, 4096);
+    if(!stream)
+        return nullptr;
+    float start = 0.0f, end = 0.0f, gain = 1.0f;
+    bool disabled = false;
+    _r7f_get_sample_settings(filename, &start, &end, &disabled, &gain);
+    if(disabled || start >= end)
+        al_set_audio_stream_playmode(stream, ALLEGRO_PLAYMODE_ONCE);
+    else
+    {
+        al_set_audio_stream_loop_secs(stream, start, end);
+        al_set_audio_stream_playmode(stream, ALLEGRO_PLAYMODE_LOOP);
+    }
+    al_set_audio_stream_pan(stream, pan);
+    al_set_audio_stream_gain(stream, volume * r7f_sound_volume * gain);
+    if(!al_attach_audio_stream_to_mixer(stream, al_get_default_mixer()))
+    {
+        al_destroy_audio_stream(stream);
+        return nullptr;
+    }
+    al_set_audio_stream_playing(stream, true);
+    _r7f_sample_stream[slot] = stream;
+    _r7f_sample_stream_slot = (slot + 1) % R7F_MAX_SAMPLE_STREAMS;
+    return stream;
+}
+
+static void _r7f_destroy_queue_instance(void)
+{
+    if(!r7f_queue_sample_instance)
+        return;
+    al_stop_sample_instance(r7f_queue_sample_instance);
+    al_destroy_sample_instance(r7f_queue_sample_instance);
+    r7f_queue_sample_instance = nullptr;
+}
 
 void _r7f_clean_up_sound_data(void)
 {
+    for(int i = 0; i < R7F_MAX_SAMPLE_STREAMS; i++)
+    {
+        if(_r7f_sample_stream[i])
+            al_destroy_audio_stream(_r7f_sample_stream[i]);
+        _r7f_sample_stream[i] = nullptr;
+    }
+    _r7f_sample_stream_slot = 0;
+    _r7f_destroy_queue_instance();
+}
+
+/* ---- the sample queue --------------------------------------------------- */
+
+bool r7f_queue_sample(ALLEGRO_SAMPLE *sample)
+{
+    if(!_r7f_sound_active() || !sample || r7f_queued_samples >= R7F_MAX_QUEUED_SAMPLES)
+        return false;
+    r7f_sample_queue[r7f_queued_samples++] = sample;
+    return true;
+}
+
+void r7f_clear_sample_queue(void)
+{
+    if(!_r7f_sound_active())
+        return;
+    for(int i = 0; i < R7F_MAX_QUEUED_SAMPLES; i++)
+        r7f_sample_queue[i] = nullptr;
+    r7f_queued_samples = 0;
+    _r7f_destroy_queue_instance();
+}
+
+ALLEGRO_SAMPLE *r7f_get_queue_sample(void)
+{
+    return nullptr;
+}
+
+static bool _r7f_start_queue_instance(ALLEGRO_SAMPLE *sample)
+{
+    ALLEGRO_SAMPLE_INSTANCE *instance = al_create_sample_instance(sample);
+    if(!instance)
+        return false;
+    al_set_sample_instance_gain(instance, r7f_sound_volume);
+    al_set_sample_instance_speed(instance, 1.0f);
+    al_set_sample_instance_pan(instance, 0.0f);
+    al_set_sample_instance_playmode(instance, ALLEGRO_PLAYMODE_ONCE);
+    if(!al_attach_sample_instance_to_mixer(instance, al_get_default_mixer()) || !al_play_sample_instance(instance))
+    {
+        al_destroy_sample_instance(instance);
+        return false;
+    }
+    r7f_queue_sample_instance = instance;
+    return true;
+}
+
+void r7f_poll_sound_queue(void)
+{
+    if(!_r7f_sound_active())
+        return;
+    if(r7f_queue_sample_instance)
+    {
+        if(al_get_sample_instance_playing(r7f_queue_sample_instance))
+            return;
+        _r7f_destroy_queue_instance();
+    }
+    if(!r7f_sample_queue[0])
+        return;
+    _r7f_start_queue_instance(r7f_sample_queue[0]);
+    memmove(r7f_sample_queue, r7f_sample_queue + 1, sizeof(r7f_sample_queue[0]) * (R7F_MAX_QUEUED_SAMPLES - 1));
+    r7f_sample_queue[R7F_MAX_QUEUED_SAMPLES - 1] = nullptr;
+    r7f_queued_samples--;
+}
+
+/* ---- positional sound --------------------------------------------------- */
+
+float r7f_get_sound_position(float listener_x, float listener_y, float source_x, float source_y)
+{
+    double dx = (double)listener_x - source_x;
+    double dy = (double)listener_y - source_y;
+    if(dx == 0.0 && dy == 0.0)
+        return 0.0f;
+    return (float)-cos(atan2(dy, dx));
+}
+
+float r7f_get_sound_gain(float listener_x, float listener_y, float source_x, float source_y, float range)
+{
+    if(!(range > 0.0f))
+        return 0.0f;
+    float distance = (float)hypot((double)listener_x - source_x, (double)listener_y - source_y);
+    if(distance > range)
+        return 0.0f;
+    return (1.0f - distance / range) * r7f_sound_volume;
 }
