@@ -2,8 +2,32 @@
 #ifndef R7NET_LEADERBOARD_H
 #define R7NET_LEADERBOARD_H
 
-typedef struct R7NET_LEADERBOARD R7NET_LEADERBOARD;
+#include <cstdint>
 
+#define R7NET_MAX_USER_KEY 255
+
+typedef struct
+{
+    char *name;
+    int32_t score;
+    char *extra;
+} R7NET_LEADERBOARD_ENTRY;
+
+typedef struct R7NET_LEADERBOARD
+{
+    R7NET_LEADERBOARD_ENTRY **entry;
+    int32_t entry_count;
+    int32_t entries_filled;
+} R7NET_LEADERBOARD;
+
+R7NET_LEADERBOARD *r7net_create_leaderboard(int n);
 void r7net_destroy_leaderboard(R7NET_LEADERBOARD *leaderboard);
+
+char *r7net_get_new_leaderboard_user_key(const char *url, const char *user_name);
+bool r7net_update_leaderboard_user_name(const char *url, const char *user_key, const char *user_name);
+R7NET_LEADERBOARD *r7net_get_leaderboard(const char *url, const char *game, const char *version, const char *mode,
+                                         const char *mode_option, int limit, bool ascend);
+bool r7net_upload_score(const char *url, const char *game, const char *version, const char *mode,
+                        const char *mode_option, const char *user_key, int score, const char *extra);
 
 #endif

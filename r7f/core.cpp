@@ -105,12 +105,12 @@ ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename)
     return config;
 }
 
-/* Writes the whole configuration to a private temporary file beside the target,
+/* Writes through the procedure to a private temporary file beside the target,
    flushes it to disk and renames it over the old file, so a crash never leaves a
    half-written file and the file is readable by its owner only. */
-bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename)
+bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_proc, const void *data)
 {
-    if(!config || !filename || !filename[0])
+    if(!filename || !filename[0] || !write_proc)
         return false;
     std::string temp = std::string(filename) + ".XXXXXX";
     int fd = mkstemp(&temp[0]);
@@ -125,7 +125,7 @@ bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename)
     bool ok = file != nullptr;
     if(file)
     {
-        ok = al_save_config_file_f(file, config) && al_fflush(file) && !al_ferror(file);
+        ok = write_proc(file, data) && al_fflush(file) && !al_ferror(file);
         ok = al_fclose(file) && ok;
     }
     else if(write_fd >= 0)
@@ -136,6 +136,18 @@ bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename)
         return true;
     unlink(temp.c_str());
     return false;
+}
+
+static bool _r7f_write_config(ALLEGRO_FILE *file, const void *data)
+{
+    return al_save_config_file_f(file, static_cast<const ALLEGRO_CONFIG *>(data));
+}
+
+bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename)
+{
+    if(!config)
+        return false;
+    return r7f_save_file_atomically(filename, _r7f_write_config, config);
 }
 
 bool r7f_save_config(void)
@@ -324,7 +336,7 @@ R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int 
 }
 
 /* Makes the mode bits describe the display that was really created. */
-static void _r7f_follow_real_display(bool fallback)
+void _r7f_follow_real_display(bool fallback)
 {
     int real = al_get_display_flags(r7f_display);
     if(real & ALLEGRO_OPENGL)

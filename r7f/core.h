@@ -35,6 +35,7 @@ typedef void (*R7F_LOGIC_PROC)(void *data);
 typedef void (*R7F_RENDER_PROC)(void *data);
 typedef void (*R7F_EVENT_HANDLER)(ALLEGRO_EVENT *event, void *data);
 typedef void (*R7F_QUEUED_PROC)(void *data);
+typedef bool (*R7F_FILE_WRITE_PROC)(ALLEGRO_FILE *file, const void *data);
 
 /* What the display creation takes from the flag word and section "R7F". */
 typedef struct
@@ -97,6 +98,9 @@ bool r7f_set_option(int option, int value);
 bool r7f_option_is_set(int option);
 bool r7f_save_config(void);
 bool r7f_save_user_data(void);
+/* writes a file through a private temporary file in the same directory that replaces
+   the old one only after the procedure succeeded and the data reached the disk */
+bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_proc, const void *data);
 void r7f_exit(void);
 void r7f_finish(void);
 
@@ -109,6 +113,8 @@ ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename);
 
 /* display changes once a display exists (display.cpp) */
 int _r7f_change_gfx_mode(int width, int height, int flags);
+/* makes the OpenGL bit (and after a fallback the full-screen bit) follow the display */
+void _r7f_follow_real_display(bool fallback);
 
 /* main loop */
 void r7f_run(void);

@@ -4,10 +4,12 @@
 
 #include "r7f/core.h"
 #include "r7f/view.h"
+#include "r7f/display.h"
 #include "r7f/animation.h"
 #include "r7f/async_loader.h"
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
+#include "r7f/file.h"
 #include "r7f/gui.h"
 #include "r7f/input.h"
 #include "r7f/keyboard.h"

@@ -1,0 +1,121 @@
+/* The default runner against a recording stand-in for curl placed first on PATH:
+   it writes its arguments and standard input beside itself, then copies a canned
+   reply to its --output file, or sleeps when told to. */
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "online/request.h"
+#include "online/runner.h"
+#include "online_helpers.h"
+
+namespace
+{
+
+const char fake_curl[] = "#!/bin/sh\n"
+                         "d=$(dirname \"$0\")\n"
+                         "printf '%s\\n' \"$@\" > \"$d/argv\"\n"
+                         "cat > \"$d/stdin\"\n"
+                         "echo $$ >> \"$d/runs\"\n"
+                         "[ -f \"$d/sleep\" ] && exec sleep 1000\n"
+                         "out=''; prev=''\n"
+                         "for a in \"$@\"; do [ \"$prev\" = --output ] && out=$a; prev=$a; done\n"
+                         "[ -f \"$d/reply\" ] && cp \"$d/reply\" \"$out\"\n"
+                         "exit 0\n";
+
+class Runner : public testing::Test
+{
+protected:
+    std::string bin;
+    std::string old_path;
+
+    void SetUp() override
+    {
+        isolate_curl_environment();
+        bin = make_test_dir("bin");
+        write_text(bin + "/curl", fake_curl);
+        chmod((bin + "/curl").c_str(), 0755);
+        old_path = getenv("PATH");
+        setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+        ASSERT_TRUE(r7net_setup(nullptr, test_temp_dir().c_str()));
+    }
+    void TearDown() override
+    {
+        setenv("PATH", old_path.c_str(), 1);
+        _r7net_set_time_limits(R7NET_TIME_LIMIT, R7NET_KILL_GRACE);
+    }
+    std::string reply_path() const
+    {
+        return std::string(_r7net_get_reply_dir()) + "/r7net.out";
+    }
+    int runs() const
+    {
+        return static_cast<int>(read_lines(bin + "/runs").size());
+    }
+};
+
+TEST_F(Runner, CurlGetsNoAddressInItsArgumentsAndTheAddressOnItsInput)
+{
+    write_text(bin + "/reply", "OK\r\n\r\n\tuser_key: K1\r\n\r\n");
+    char *reply = _r7net_default_url_runner("http://127.0.0.1:1/k.php?user_key=SECRET&user_name=a%20b");
+    EXPECT_STREQ(reply, "OK\r\n\r\n\tuser_key: K1\r\n\r\n");
+    free(reply);
+    std::vector<std::string> expected = {"-q",       "--connect-timeout", "10",     "--max-time", "30",
+                                         "--silent", "--fail",            "--globoff", "--output", reply_path(),
+                                         "--config", "-"};
+    EXPECT_EQ(read_lines(bin + "/argv"), expected);
+    EXPECT_EQ(read_text(bin + "/stdin"), "url = \"http://127.0.0.1:1/k.php?user_key=SECRET&user_name=a%20b\"\n");
+    EXPECT_FALSE(file_exists(reply_path()));
+}
+
+TEST_F(Runner, BackslashIsEscapedForTheConfigLine)
+{
+    free(_r7net_default_url_runner("http://host/a\\b"));
+    EXPECT_EQ(read_text(bin + "/stdin"), "url = \"http://host/a\\\\b\"\n");
+}
+
+TEST_F(Runner, AddressesThatCannotBeQuotedOrAreNotHttpRunNothing)
+{
+    const char *refused[] = {"http://host/a\"b", "http://host/a\nurl = \"file:///etc/passwd",
+                             "http://host/a\rb", "http://host/a\tb", "file:///etc/passwd", "-v", "ftp://host/"};
+    for(const char *url : refused)
+        EXPECT_EQ(_r7net_default_url_runner(url), nullptr) << url;
+    EXPECT_EQ(_r7net_default_url_runner(nullptr), nullptr);
+    EXPECT_EQ(runs(), 0);
+}
+
+TEST_F(Runner, NoReplyFileMeansNoReply)
+{
+    write_text(reply_path(), "OK\r\n\r\n\tuser_key: STALE\r\n\r\n");
+    EXPECT_EQ(_r7net_default_url_runner("http://host/k.php"), nullptr);
+    EXPECT_EQ(runs(), 1);
+    EXPECT_FALSE(file_exists(reply_path()));
+}
+
+TEST_F(Runner, AChildThatOutlivesTheLimitIsKilledAndReaped)
+{
+    write_text(bin + "/sleep", "");
+    _r7net_set_time_limits(1, 1);
+    double start = now_seconds();
+    EXPECT_EQ(_r7net_default_url_runner("http://host/k.php"), nullptr);
+    double took = now_seconds() - start;
+    EXPECT_GE(took, 1.9);
+    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(read_lines(bin + "/argv")[4], "1");
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_TRUE(child_processes("sleep").empty());
+}
+
+TEST_F(Runner, MissingCurlGivesNoReply)
+{
+    setenv("PATH", (bin + "/none").c_str(), 1);
+    EXPECT_EQ(_r7net_default_url_runner("http://host/k.php"), nullptr);
+}
+
+} // namespace
