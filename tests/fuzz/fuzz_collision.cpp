@@ -1,0 +1,24 @@
+// Feeds arbitrary bytes to the collision box file reader.
+#include "r7f/collision.h"
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_memfile.h>
+
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool ready = al_install_system(ALLEGRO_VERSION_INT, nullptr);
+    if(!ready)
+        return 0;
+    std::vector<uint8_t> bytes(data, data + size);
+    bytes.push_back(0);
+    ALLEGRO_FILE *fp = al_open_memfile(bytes.data(), static_cast<int64_t>(size), "rb");
+    if(!fp)
+        return 0;
+    R7F_COLLISION_OBJECT *object = r7f_load_collision_object_f(fp, 32, 32);
+    al_fclose(fp);
+    r7f_destroy_collision_object(object);
+    return 0;
+}
