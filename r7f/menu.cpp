@@ -1,16 +1,129 @@
-/* menu: stand-in until the native window menus are complete; no menu is attached. */
+/* menu: native window menus with click and update procedures per item id. */
 #include "r7f/menu.h"
+#include "r7f/core.h"
+#include "r7f/view.h"
 
-void r7f_update_menus(void *)
+int32_t r7f_current_menu_id = 1;
+R7F_MENU_PROC r7f_menu_proc[R7F_MAX_MENU_ITEMS] = {};
+R7F_MENU_UPDATE_PROC r7f_menu_update_proc[R7F_MAX_MENU_ITEMS] = {};
+ALLEGRO_MENU *r7f_menu[R7F_MAX_MENU_ITEMS] = {};
+bool r7f_menus_allowed = true;
+bool r7f_refresh_menus_needed = false;
+
+static bool _r7f_menu_resize = false;
+static int32_t _r7f_menu_display_width = 0;
+static int32_t _r7f_menu_display_height = 0;
+
+static int _r7f_append_native_item(ALLEGRO_MENU *parent, const char *title, uint16_t id, int flags,
+                                   ALLEGRO_MENU *submenu)
 {
+    return al_append_menu_item(parent, title, id, flags, nullptr, submenu);
 }
 
-int r7f_process_menu_click(int, void *)
+static const R7F_MENU_DRIVER _r7f_native_menu_driver = {_r7f_append_native_item, al_get_menu_item_flags,
+                                                        al_set_menu_item_flags};
+static const R7F_MENU_DRIVER *_r7f_menu_driver = &_r7f_native_menu_driver;
+
+void _r7f_set_menu_driver(const R7F_MENU_DRIVER *driver)
 {
-    return 0;
+    _r7f_menu_driver = driver ? driver : &_r7f_native_menu_driver;
+}
+
+void r7f_reset_menus(void)
+{
+    r7f_current_menu_id = 1;
+}
+
+int r7f_add_menu_item(ALLEGRO_MENU *parent, const char *title, int flags, ALLEGRO_MENU *submenu,
+                      R7F_MENU_PROC proc, R7F_MENU_UPDATE_PROC update_proc)
+{
+    if(!title)
+    {
+        _r7f_menu_driver->append_item(parent, nullptr, static_cast<uint16_t>(-1), 0, nullptr);
+        return -1;
+    }
+    if(r7f_current_menu_id >= R7F_MAX_MENU_ITEMS)
+        return -1;
+    int id = r7f_current_menu_id;
+    _r7f_menu_driver->append_item(parent, title, static_cast<uint16_t>(id), flags, submenu);
+    r7f_menu_proc[id] = proc;
+    r7f_menu_update_proc[id] = update_proc;
+    r7f_menu[id] = parent;
+    r7f_current_menu_id++;
+    return id;
+}
+
+/* Touches the native item only when more than its checkbox bit would change. */
+void r7f_set_menu_item_flags(ALLEGRO_MENU *menu, int position, int flags)
+{
+    int current = _r7f_menu_driver->get_item_flags(menu, position);
+    if((current & ~ALLEGRO_MENU_ITEM_CHECKBOX) != (flags & ~ALLEGRO_MENU_ITEM_CHECKBOX))
+        _r7f_menu_driver->set_item_flags(menu, position, flags);
+}
+
+int r7f_process_menu_click(int item_id, void *data)
+{
+    if(!r7f_menus_allowed || item_id <= 0 || item_id >= r7f_current_menu_id || !r7f_menu_proc[item_id])
+        return 0;
+    return r7f_menu_proc[item_id](item_id, data);
+}
+
+void r7f_update_menus(void *data)
+{
+    if(!r7f_refresh_menus_needed)
+        return;
+    for(int id = 0; id < r7f_current_menu_id; id++)
+    {
+        if(r7f_menu_update_proc[id])
+            r7f_menu_update_proc[id](r7f_menu[id], id, data);
+    }
+    r7f_refresh_menus_needed = false;
+}
+
+void r7f_refresh_menus(void)
+{
+    r7f_refresh_menus_needed = true;
+}
+
+bool r7f_attach_menu(ALLEGRO_MENU *menu)
+{
+    if(!r7f_display)
+        return false;
+    _r7f_menu_display_width = al_get_display_width(r7f_display);
+    _r7f_menu_display_height = al_get_display_height(r7f_display);
+    al_register_event_source(r7f_queue, al_get_default_menu_event_source());
+    bool attached = al_set_display_menu(r7f_display, menu);
+    if(r7f_default_view)
+    {
+        r7f_adjust_view(r7f_default_view, 0, 0, _r7f_menu_display_width, _r7f_menu_display_height,
+                        r7f_virtual_display_width / 2, r7f_virtual_display_height / 2, r7f_flags);
+        r7f_select_view(r7f_default_view);
+    }
+    if(r7f_flags & R7F_INIT_OPENGL)
+    {
+        al_resize_display(r7f_display, _r7f_menu_display_width - 1, _r7f_menu_display_height);
+        al_resize_display(r7f_display, _r7f_menu_display_width, _r7f_menu_display_height);
+    }
+    return attached;
+}
+
+bool r7f_enable_menus(bool enable)
+{
+    r7f_menus_allowed = enable;
+    return r7f_menus_allowed;
+}
+
+bool r7f_menus_enabled(void)
+{
+    return r7f_menus_allowed;
 }
 
 bool r7f_handle_menu_resize(void)
 {
+    if(_r7f_menu_resize && r7f_display)
+    {
+        al_resize_display(r7f_display, _r7f_menu_display_width, _r7f_menu_display_height);
+        _r7f_menu_resize = false;
+    }
     return true;
 }
