@@ -12,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = al_install_system(ALLEGRO_VERSION_INT, nullptr);
     if(!ready)
         return 0;
+    if(size == 0)
+        return 0;
     std::vector<uint8_t> bytes(data, data + size);
     bytes.push_back(0);
     ALLEGRO_FILE *fp = al_open_memfile(bytes.data(), static_cast<int64_t>(size), "rb");

@@ -141,7 +141,7 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
 
     auto asked = std::chrono::steady_clock::now();
     send_close_request(x, window);
-    int status = wait_for_exit(pid, 5.0);
+    int status = wait_for_exit(pid, 30.0);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     XCloseDisplay(x);
     if(status == -1)
@@ -153,7 +153,9 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_GE(took, 0.9) << "the exit fade lasts 60 ticks";
-    EXPECT_LT(took, 3.0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(took, 3.0); // sanitizers' exit-time checks take longer
+#endif
 
     std::string config_dir = qb_test_env("XDG_CONFIG_HOME", "") + "/Quorblex/config";
     std::string settings = qb_read_file(config_dir + "/settings.ini");

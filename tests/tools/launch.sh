@@ -17,6 +17,10 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+# Leaks that system libraries keep for the life of the process are not ours.
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qbtest.XXXXXX")
 pulse_pid=""
 cleanup() {
