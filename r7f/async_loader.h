@@ -1,12 +1,31 @@
-/* async_loader: runs one load procedure on a worker thread, hands out a placeholder
-   at once and the finished object on fetch. */
+/* async_loader: runs one load procedure either at once or on a worker thread of
+   its own. A threaded load hands out a placeholder at once (the load procedure
+   called with no data); the caller polls the ready flag and fetches the object,
+   and the loader destroys the placeholder. One loader holds at most one object
+   and one worker at a time. */
 #ifndef R7F_ASYNC_LOADER_H
 #define R7F_ASYNC_LOADER_H
+
+#include <allegro5/allegro.h>
+#include <atomic>
 
 typedef void *(*R7F_OBJECT_LOAD_PROC)(void *data);
 typedef void (*R7F_OBJECT_DESTROY_PROC)(void *object);
 
-typedef struct R7F_OBJECT_LOADER R7F_OBJECT_LOADER;
+typedef struct R7F_OBJECT_LOADER
+{
+    ALLEGRO_THREAD *worker;           /* running or finished worker, until joined */
+    R7F_OBJECT_LOAD_PROC load;        /* the last load started */
+    R7F_OBJECT_DESTROY_PROC destroy;  /* none: the loader never destroys anything */
+    void *data;                       /* borrowed */
+    void *object;                     /* owned until fetched */
+    void *placeholder;                /* for a load done at once, the object itself */
+    std::atomic<bool> ready;          /* raised after the object is stored */
+} R7F_OBJECT_LOADER;
+
+/* Starts a worker thread; tests replace it to make a start fail. */
+typedef ALLEGRO_THREAD *(*R7F_THREAD_CREATE_PROC)(void *(*proc)(ALLEGRO_THREAD *thread, void *arg), void *arg);
+extern R7F_THREAD_CREATE_PROC _r7f_object_loader_create_thread;
 
 R7F_OBJECT_LOADER *r7f_create_object_loader(void);
 void r7f_destroy_object_loader(R7F_OBJECT_LOADER *loader);

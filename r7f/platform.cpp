@@ -1,6 +1,9 @@
 /* platform: no store or mobile platform exists here, so these hooks do nothing. */
 #include "r7f/platform.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 bool r7f_init_steam_integration(void)
 {
     return false;
@@ -47,4 +50,15 @@ bool r7f_run_url(void)
 
 void r7f_set_windows_icon(const char *)
 {
+}
+
+/* Stand-in for the debug log: the message, cut to 1023 characters, goes to standard output. */
+void r7f_debug_message(const char *format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    printf("%s", text);
 }

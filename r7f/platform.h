@@ -14,5 +14,6 @@ void r7f_open_edit_box(void);
 void r7f_show_soft_keyboard(void);
 bool r7f_run_url(void);
 void r7f_set_windows_icon(const char *resource_name);
+void r7f_debug_message(const char *format, ...);
 
 #endif

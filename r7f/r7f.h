@@ -8,6 +8,7 @@
 #include "r7f/async_loader.h"
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
+#include "r7f/file.h"
 #include "r7f/gui.h"
 #include "r7f/input.h"
 #include "r7f/keyboard.h"
