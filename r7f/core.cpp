@@ -324,7 +324,7 @@ R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int 
 }
 
 /* Makes the mode bits describe the display that was really created. */
-static void _r7f_follow_real_display(bool fallback)
+void _r7f_follow_real_display(bool fallback)
 {
     int real = al_get_display_flags(r7f_display);
     if(real & ALLEGRO_OPENGL)

@@ -109,6 +109,8 @@ ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename);
 
 /* display changes once a display exists (display.cpp) */
 int _r7f_change_gfx_mode(int width, int height, int flags);
+/* makes the OpenGL bit (and after a fallback the full-screen bit) follow the display */
+void _r7f_follow_real_display(bool fallback);
 
 /* main loop */
 void r7f_run(void);
