@@ -41,11 +41,15 @@ static void **_r7f_slot(ALLEGRO_BITMAP **bitmap)
     return reinterpret_cast<void **>(bitmap);
 }
 
-/* Destroys an image through the resource manager when it tracks it, else directly. */
-static void _r7f_release_image(ALLEGRO_BITMAP *image)
+/* Destroys the image in a variable through the resource manager when it tracks
+   that variable, else directly; the shared placeholder is never destroyed. */
+static void _r7f_release_image(ALLEGRO_BITMAP **variable)
 {
-    if(image && image != _r7f_bitmap_placeholder && !r7f_destroy_resource(image))
+    ALLEGRO_BITMAP *image = *variable;
+    /* An emptied slot (a failed reload) still has its entry to remove. */
+    if(!r7f_destroy_resource(_r7f_slot(variable)) && image && image != _r7f_bitmap_placeholder)
         al_destroy_bitmap(image);
+    *variable = nullptr;
 }
 
 static void _r7f_target_for_copy(ALLEGRO_BITMAP *target)
@@ -238,7 +242,7 @@ ALLEGRO_BITMAP *r7f_load_allegro_bitmap_f(ALLEGRO_FILE *file, int flags)
 
 /* ---- resource handlers ---------------------------------------------------- */
 
-static ALLEGRO_BITMAP *_r7f_read_bitmap_at(ALLEGRO_FILE *file, int option, intptr_t flags)
+static ALLEGRO_BITMAP *_r7f_read_bitmap_at(ALLEGRO_FILE *file, int option, uintptr_t flags)
 {
     if(option)
         return al_load_bitmap_f(file, ".png");
@@ -259,7 +263,7 @@ static bool _r7f_destroy_slot_bitmap(void **slot)
 }
 
 bool r7f_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
-                                      intptr_t data, int offset, bool destroy)
+                                      uintptr_t data, int offset, bool destroy)
 {
     if(destroy)
         return _r7f_destroy_slot_bitmap(slot);
@@ -288,7 +292,7 @@ bool r7f_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const cha
     return *slot != nullptr;
 }
 
-bool r7f_create_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *, const char *, int option, intptr_t data,
+bool r7f_create_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *, const char *, int option, uintptr_t data,
                                              int, bool destroy)
 {
     if(destroy)
@@ -564,7 +568,7 @@ void r7f_destroy_bitmap(R7F_BITMAP *bitmap)
         bitmap->bitmap = nullptr;
         free(bitmap->request);
     }
-    _r7f_release_image(bitmap->bitmap);
+    _r7f_release_image(&bitmap->bitmap);
     free(bitmap);
 }
 
@@ -656,7 +660,7 @@ static bool resize_bitmap_hq(ALLEGRO_BITMAP **image, int w, int h)
     al_unlock_bitmap(result);
     al_unlock_bitmap(source);
     al_restore_state(&state);
-    _r7f_release_image(source);
+    _r7f_release_image(image);
     *image = result;
     return true;
 }
@@ -681,7 +685,7 @@ static bool resize_bitmap_lq(ALLEGRO_BITMAP **image, int w, int h, int flags)
     al_restore_state(&state);
     if(!result)
         return false;
-    _r7f_release_image(*image);
+    _r7f_release_image(image);
     *image = result;
     return true;
 }
@@ -728,9 +732,9 @@ bool _r7f_init_bitmap_system(void)
 void _r7f_exit_bitmap_system(void)
 {
     ALLEGRO_BITMAP *placeholder = _r7f_bitmap_placeholder;
-    _r7f_bitmap_placeholder = nullptr;
-    if(placeholder && !r7f_destroy_resource(placeholder))
+    if(placeholder && !r7f_destroy_resource(_r7f_slot(&_r7f_bitmap_placeholder)))
         al_destroy_bitmap(placeholder);
+    _r7f_bitmap_placeholder = nullptr;
 }
 
 /* ---- projected drawing ---------------------------------------------------- */

@@ -59,9 +59,9 @@ void interpolate(ALLEGRO_COLOR *out, const float a[4], const float b[4], float t
 
 /* resource handlers */
 bool r7f_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
-                                      intptr_t data, int offset, bool destroy);
+                                      uintptr_t data, int offset, bool destroy);
 bool r7f_create_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
-                                             intptr_t data, int offset, bool destroy);
+                                             uintptr_t data, int offset, bool destroy);
 
 /* drawing at depth z through the current view's projection */
 void r7f_draw_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z, int flags);
