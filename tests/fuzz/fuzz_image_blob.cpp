@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool ready = al_install_system(ALLEGRO_VERSION_INT, nullptr) && al_init_image_addon();
-    if(!ready || size < 1)
+    if(!ready || size < 2)
         return 0;
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
     std::vector<uint8_t> bytes(data + 1, data + size);
