@@ -5,6 +5,7 @@
 #include "r7f/core.h"
 #include "r7f/resource.h"
 #include "support/test_env.h"
+#include "support/test_images.h"
 
 #include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
@@ -20,27 +21,16 @@ namespace
 
 const bool allegro_ready = al_install_system(ALLEGRO_VERSION_INT, nullptr) && al_init_image_addon();
 
-typedef std::array<int, 4> Rgba;
+typedef QB_RGBA Rgba;
 
 Rgba pixel(ALLEGRO_BITMAP *bitmap, int x, int y)
 {
-    unsigned char r, g, b, a;
-    al_unmap_rgba(al_get_pixel(bitmap, x, y), &r, &g, &b, &a);
-    return {r, g, b, a};
+    return qb_pixel(bitmap, x, y);
 }
 
-/* An image whose every pixel differs: red from x, green from y. */
 ALLEGRO_BITMAP *make_image(int w, int h)
 {
-    ALLEGRO_BITMAP *image = al_create_bitmap(w, h);
-    ALLEGRO_STATE state;
-    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-    al_set_target_bitmap(image);
-    for(int y = 0; y < h; y++)
-        for(int x = 0; x < w; x++)
-            al_put_pixel(x, y, al_map_rgb(20 + 50 * x % 230, 20 + 50 * y % 230, 255));
-    al_restore_state(&state);
-    return image;
+    return qb_fixture_image(w, h);
 }
 
 std::array<int, 2> place(ALLEGRO_BITMAP *sub)

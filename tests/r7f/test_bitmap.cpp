@@ -8,6 +8,7 @@
 #include "r7f/resource.h"
 #include "r7f/view.h"
 #include "support/test_env.h"
+#include "support/test_images.h"
 
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_memfile.h>
@@ -30,32 +31,29 @@ namespace
 const bool allegro_ready =
     al_install_system(ALLEGRO_VERSION_INT, nullptr) && al_init_image_addon() && al_init_primitives_addon();
 
-typedef std::array<int, 4> Rgba;
+typedef QB_RGBA Rgba;
 
 Rgba pixel(ALLEGRO_BITMAP *bitmap, int x, int y)
 {
-    unsigned char r, g, b, a;
-    al_unmap_rgba(al_get_pixel(bitmap, x, y), &r, &g, &b, &a);
-    return {r, g, b, a};
+    return qb_pixel(bitmap, x, y);
 }
 
-/* The colour of fixture pixel (x, y): every pixel differs and is opaque. */
 ALLEGRO_COLOR fixture_color(int x, int y)
 {
-    return al_map_rgb(10 + 40 * x, 10 + 40 * y, 200);
+    return qb_fixture_color(x, y);
 }
 
 ALLEGRO_BITMAP *make_image(int w, int h)
 {
-    ALLEGRO_BITMAP *image = al_create_bitmap(w, h);
-    ALLEGRO_STATE state;
-    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-    al_set_target_bitmap(image);
-    for(int y = 0; y < h; y++)
-        for(int x = 0; x < w; x++)
-            al_put_pixel(x, y, fixture_color(x, y));
-    al_restore_state(&state);
-    return image;
+    return qb_fixture_image(w, h);
+}
+
+void expect_geometry(const R7F_BITMAP *bitmap, float tw, float th, float sx, float sy)
+{
+    EXPECT_FLOAT_EQ(bitmap->target_width, tw);
+    EXPECT_FLOAT_EQ(bitmap->target_height, th);
+    EXPECT_FLOAT_EQ(bitmap->scale_x, sx);
+    EXPECT_FLOAT_EQ(bitmap->scale_y, sy);
 }
 
 ALLEGRO_BITMAP *solid_image(int w, int h, ALLEGRO_COLOR color)
@@ -196,10 +194,7 @@ TEST_F(BitmapTest, PaddingAddsOneTransparentPixelPerFlaggedSide)
                 EXPECT_EQ(pixel(image, x, y), expected) << x << "," << y;
             }
         }
-        EXPECT_FLOAT_EQ(bitmap->target_width, 4.0f);
-        EXPECT_FLOAT_EQ(bitmap->target_height, 3.0f);
-        EXPECT_FLOAT_EQ(bitmap->scale_x, 1.0f);
-        EXPECT_FLOAT_EQ(bitmap->scale_y, 1.0f);
+        expect_geometry(bitmap, 4, 3, 1, 1);
         EXPECT_FLOAT_EQ(bitmap->scaled_left, c.l);
         EXPECT_FLOAT_EQ(bitmap->scaled_right, c.r);
         EXPECT_FLOAT_EQ(bitmap->scaled_top, c.t);
@@ -248,10 +243,7 @@ TEST_F(BitmapTest, DescriptionsReadTheSectionThenTheFallbackSection)
         if(!bitmap)
             continue;
         EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), c.pixel_w);
-        EXPECT_FLOAT_EQ(bitmap->target_width, c.target_w);
-        EXPECT_FLOAT_EQ(bitmap->target_height, c.target_h);
-        EXPECT_FLOAT_EQ(bitmap->scale_x, c.scale_x);
-        EXPECT_FLOAT_EQ(bitmap->scale_y, c.scale_y);
+        expect_geometry(bitmap, c.target_w, c.target_h, c.scale_x, c.scale_y);
         r7f_destroy_bitmap(bitmap);
     }
 }
@@ -341,9 +333,7 @@ TEST_F(BitmapTest, ThreadedLoadKeepsAGivenTargetSize)
     ASSERT_NE(bitmap, nullptr);
     ASSERT_TRUE(finish(bitmap));
     EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), 8);
-    EXPECT_FLOAT_EQ(bitmap->target_width, 4.0f);
-    EXPECT_FLOAT_EQ(bitmap->target_height, 3.0f);
-    EXPECT_FLOAT_EQ(bitmap->scale_x, 0.5f);
+    expect_geometry(bitmap, 4, 3, 0.5f, 0.5f);
     r7f_destroy_bitmap(bitmap);
 }
 
@@ -511,10 +501,7 @@ TEST_F(BitmapTest, CreatedBitmapsTakeTheirScaleFromTheResolvedTarget)
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), c.pixel_w);
         EXPECT_EQ(al_get_bitmap_height(bitmap->bitmap), c.pixel_h);
-        EXPECT_FLOAT_EQ(bitmap->target_width, c.target_w);
-        EXPECT_FLOAT_EQ(bitmap->target_height, c.target_h);
-        EXPECT_FLOAT_EQ(bitmap->scale_x, c.scale_x);
-        EXPECT_FLOAT_EQ(bitmap->scale_y, c.scale_y);
+        expect_geometry(bitmap, c.target_w, c.target_h, c.scale_x, c.scale_y);
         EXPECT_FLOAT_EQ(bitmap->left, c.left);
         EXPECT_FLOAT_EQ(bitmap->right, c.right);
         EXPECT_FLOAT_EQ(bitmap->scaled_left, c.left * c.scale_x);
@@ -527,10 +514,7 @@ TEST_F(BitmapTest, WrappedBitmapDrawsAtItsPixelSize)
 {
     R7F_BITMAP *bitmap = r7f_encapsulate_bitmap(make_image(7, 3));
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_FLOAT_EQ(bitmap->target_width, 7.0f);
-    EXPECT_FLOAT_EQ(bitmap->target_height, 3.0f);
-    EXPECT_FLOAT_EQ(bitmap->scale_x, 1.0f);
-    EXPECT_FLOAT_EQ(bitmap->scale_y, 1.0f);
+    expect_geometry(bitmap, 7, 3, 1, 1);
     EXPECT_EQ(bitmap->loader, nullptr);
     r7f_destroy_bitmap(bitmap);
     R7F_BITMAP *empty = r7f_encapsulate_bitmap(nullptr);
@@ -564,17 +548,27 @@ void expect_color(ALLEGRO_BITMAP *image, int x, int y, float r, float g, float b
     EXPECT_NEAR(pa, a, tolerance) << x << "," << y;
 }
 
-TEST_F(BitmapTest, HighQualityResizeInterpolatesBetweenNeighbours)
+/* A w x h image of the given colours, row by row. */
+ALLEGRO_BITMAP *image_of(int w, int h, std::initializer_list<ALLEGRO_COLOR> colors)
 {
-    ALLEGRO_BITMAP *image = al_create_bitmap(2, 2);
+    ALLEGRO_BITMAP *image = al_create_bitmap(w, h);
     ALLEGRO_STATE state;
     al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
     al_set_target_bitmap(image);
-    al_put_pixel(0, 0, al_map_rgba_f(0, 0, 0, 1));
-    al_put_pixel(1, 0, al_map_rgba_f(1, 0, 0, 1));
-    al_put_pixel(0, 1, al_map_rgba_f(0, 1, 0, 1));
-    al_put_pixel(1, 1, al_map_rgba_f(0, 0, 1, 1));
+    int i = 0;
+    for(ALLEGRO_COLOR color : colors)
+    {
+        al_put_pixel(i % w, i / w, color);
+        i++;
+    }
     al_restore_state(&state);
+    return image;
+}
+
+TEST_F(BitmapTest, HighQualityResizeInterpolatesBetweenNeighbours)
+{
+    ALLEGRO_BITMAP *image = image_of(2, 2, {al_map_rgba_f(0, 0, 0, 1), al_map_rgba_f(1, 0, 0, 1),
+                                            al_map_rgba_f(0, 1, 0, 1), al_map_rgba_f(0, 0, 1, 1)});
     ASSERT_TRUE(r7f_resize_bitmap(&image, 4, 4, true, 0));
     ASSERT_EQ(al_get_bitmap_width(image), 4);
     for(int i = 0; i < 4; i++)
@@ -590,13 +584,7 @@ TEST_F(BitmapTest, HighQualityResizeInterpolatesBetweenNeighbours)
 
 TEST_F(BitmapTest, HighQualityResizeReadsTheLastColumnBeyondTheEdge)
 {
-    ALLEGRO_BITMAP *image = al_create_bitmap(1, 2);
-    ALLEGRO_STATE state;
-    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-    al_set_target_bitmap(image);
-    al_put_pixel(0, 0, al_map_rgba_f(1, 0, 0, 1));
-    al_put_pixel(0, 1, al_map_rgba_f(0, 0, 1, 1));
-    al_restore_state(&state);
+    ALLEGRO_BITMAP *image = image_of(1, 2, {al_map_rgba_f(1, 0, 0, 1), al_map_rgba_f(0, 0, 1, 1)});
     ASSERT_TRUE(r7f_resize_bitmap(&image, 2, 4, true, 0));
     for(int i = 0; i < 4; i++)
         for(int j = 0; j < 2; j++)
