@@ -22,7 +22,7 @@ struct R7F_BITMAP_REQUEST
     char path[R7F_PATH_SIZE];
     int flags;
     ALLEGRO_BITMAP **slot;
-    bool threaded;
+    ALLEGRO_BITMAP *image; /* what a worker loaded */
     bool width_given, height_given;
 };
 
@@ -407,22 +407,37 @@ static void *_r7f_load_actual_bitmap(void *data)
     if(!data)
         return _r7f_bitmap_placeholder;
     R7F_BITMAP_REQUEST *request = static_cast<R7F_BITMAP_REQUEST *>(data);
-    if(request->threaded)
-    {
-        /* Off the main thread: load untracked; the update registers it. */
-        void *image = nullptr;
-        r7f_bitmap_resource_handler_proc(&image, nullptr, request->path, 0, request->flags, 0, false);
-        return image;
-    }
     return r7f_load_resource(_r7f_slot(request->slot), r7f_bitmap_resource_handler_proc, request->path, 0,
                              request->flags, 0);
 }
 
-/* Destroys a worker's image that no update collected; never the shared placeholder. */
-static void _r7f_destroy_late_bitmap(void *object)
+/* What the loader holds for a threaded load until the worker is done: the record
+   shows the framework's placeholder meanwhile, which the resource manager may
+   remake, so the loader is never handed the placeholder itself. */
+static char _r7f_pending_bitmap;
+
+/* The worker's procedure: loads the image untracked into the request, which it
+   returns; the record's update adopts the image on the main thread. */
+static void *_r7f_load_bitmap_off_thread(void *data)
 {
-    if(object && object != _r7f_bitmap_placeholder)
-        al_destroy_bitmap(static_cast<ALLEGRO_BITMAP *>(object));
+    if(!data)
+        return &_r7f_pending_bitmap;
+    R7F_BITMAP_REQUEST *request = static_cast<R7F_BITMAP_REQUEST *>(data);
+    void *image = nullptr;
+    r7f_bitmap_resource_handler_proc(&image, nullptr, request->path, 0, request->flags, 0, false);
+    request->image = static_cast<ALLEGRO_BITMAP *>(image);
+    return request;
+}
+
+/* Destroys an image that a worker loaded and no update collected. */
+static void _r7f_destroy_uncollected_bitmap(void *object)
+{
+    if(!object || object == &_r7f_pending_bitmap)
+        return;
+    R7F_BITMAP_REQUEST *request = static_cast<R7F_BITMAP_REQUEST *>(object);
+    if(request->image)
+        al_destroy_bitmap(request->image);
+    request->image = nullptr;
 }
 
 R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded)
@@ -441,16 +456,17 @@ R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded)
     }
     request->flags = flags;
     request->slot = &bitmap->bitmap;
-    request->threaded = threaded;
     request->width_given = bitmap->target_width >= 0.0f;
     request->height_given = bitmap->target_height >= 0.0f;
     if(threaded)
-        bitmap->request = request;
-    void *result = r7f_load_object(bitmap->loader, _r7f_load_actual_bitmap,
-                                   threaded ? _r7f_destroy_late_bitmap : nullptr, request, threaded);
-    bitmap->bitmap = static_cast<ALLEGRO_BITMAP *>(result);
-    if(!threaded)
     {
+        bitmap->request = request;
+        r7f_load_object(bitmap->loader, _r7f_load_bitmap_off_thread, _r7f_destroy_uncollected_bitmap, request, true);
+        bitmap->bitmap = _r7f_bitmap_placeholder;
+    }
+    else
+    {
+        r7f_load_object(bitmap->loader, _r7f_load_actual_bitmap, nullptr, request, false);
         r7f_fetch_object(bitmap->loader);
         free(request);
     }
@@ -493,10 +509,17 @@ bool r7f_update_bitmap(R7F_BITMAP *bitmap)
 {
     if(!bitmap)
         return false;
-    if(!bitmap->request || !bitmap->loader || !r7f_object_ready(bitmap->loader))
+    if(!bitmap->request || !bitmap->loader)
         return true;
-    ALLEGRO_BITMAP *image = static_cast<ALLEGRO_BITMAP *>(r7f_fetch_object(bitmap->loader));
+    if(!r7f_object_ready(bitmap->loader))
+    {
+        /* The placeholder itself is remade when the display is lost. */
+        bitmap->bitmap = _r7f_bitmap_placeholder;
+        return true;
+    }
+    r7f_fetch_object(bitmap->loader);
     R7F_BITMAP_REQUEST *request = bitmap->request;
+    ALLEGRO_BITMAP *image = request->image;
     bitmap->request = nullptr;
     if(image)
         _r7f_adopt_bitmap(bitmap, image, request);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -351,6 +352,41 @@ TEST_F(BitmapTest, RecordDestroyedBeforeItsUpdateLeavesNothingBehind)
     R7F_BITMAP *bitmap = load(path("img8x6.png"), R7F_BITMAP_PAD_ALL, true);
     ASSERT_NE(bitmap, nullptr);
     r7f_destroy_bitmap(bitmap); // the leak checker and the entry count in TearDown tell
+}
+
+/* A worker held at a gate, so a test can act while the load is still running. */
+std::atomic<bool> gate_open{false};
+void *(*gated_proc)(ALLEGRO_THREAD *, void *) = nullptr;
+
+void *gated_worker(ALLEGRO_THREAD *thread, void *arg)
+{
+    while(!gate_open.load())
+        al_rest(0.001);
+    return gated_proc(thread, arg);
+}
+
+TEST_F(BitmapTest, ALoadStillRunningShowsTheRemadePlaceholderAfterDisplayLoss)
+{
+    R7F_THREAD_CREATE_PROC saved = _r7f_object_loader_create_thread;
+    gate_open = false;
+    _r7f_object_loader_create_thread = [](void *(*proc)(ALLEGRO_THREAD *, void *), void *arg) {
+        gated_proc = proc;
+        return al_create_thread(gated_worker, arg);
+    };
+    R7F_BITMAP *bitmap = load(path("img4x3.png"), 0, true);
+    _r7f_object_loader_create_thread = saved;
+    ASSERT_NE(bitmap, nullptr);
+    ALLEGRO_BITMAP *before = _r7f_bitmap_placeholder;
+    EXPECT_EQ(bitmap->bitmap, before);
+    r7f_unload_resources();
+    r7f_reload_resources();
+    ASSERT_NE(_r7f_bitmap_placeholder, nullptr);
+    EXPECT_TRUE(r7f_update_bitmap(bitmap)); // not ready yet
+    EXPECT_EQ(bitmap->bitmap, _r7f_bitmap_placeholder);
+    gate_open = true;
+    ASSERT_TRUE(finish(bitmap));
+    EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), 4);
+    r7f_destroy_bitmap(bitmap);
 }
 
 TEST_F(BitmapTest, ThreadedLoadWithoutAWorkerIsStillAdopted)
