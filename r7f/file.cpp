@@ -125,35 +125,36 @@ const char *r7f_get_path_extension(const char *path)
     return dot ? dot : path;
 }
 
-/* Opens a file-system entry that exists, or none. */
-static ALLEGRO_FS_ENTRY *_r7f_existing_entry(const char *filename)
+/* Size and modification time of an existing entry; false when there is none. */
+static bool _r7f_file_info(const char *filename, off_t *size, time_t *mtime)
 {
     ALLEGRO_FS_ENTRY *entry = al_create_fs_entry(filename);
-    if(entry && !al_fs_entry_exists(entry))
+    bool found = entry && al_fs_entry_exists(entry);
+    if(found)
     {
-        al_destroy_fs_entry(entry);
-        entry = nullptr;
+        *size = al_get_fs_entry_size(entry);
+        *mtime = al_get_fs_entry_mtime(entry);
     }
-    return entry;
+    if(entry)
+        al_destroy_fs_entry(entry);
+    return found;
 }
 
 int32_t r7f_file_size(const char *filename)
 {
-    ALLEGRO_FS_ENTRY *entry = _r7f_existing_entry(filename);
-    if(!entry)
+    off_t size;
+    time_t mtime;
+    if(!_r7f_file_info(filename, &size, &mtime))
         return 0;
-    off_t size = al_get_fs_entry_size(entry);
-    al_destroy_fs_entry(entry);
     return static_cast<int32_t>(std::min<off_t>(size, INT32_MAX));
 }
 
 int32_t r7f_get_file_mtime(const char *filename)
 {
-    ALLEGRO_FS_ENTRY *entry = _r7f_existing_entry(filename);
-    if(!entry)
+    off_t size;
+    time_t mtime;
+    if(!_r7f_file_info(filename, &size, &mtime))
         return 0;
-    time_t mtime = al_get_fs_entry_mtime(entry);
-    al_destroy_fs_entry(entry);
     return static_cast<int32_t>(mtime);
 }
 

@@ -174,28 +174,31 @@ TEST(FileFloat, FailedWriteIsReported)
     al_fclose(fp);
 }
 
+/* None is stored as an empty string and reads back empty. */
 TEST(FileString, EncodesAsLittleEndianLengthAndBytes)
 {
-    Bytes written = write_bytes([](ALLEGRO_FILE *fp) { EXPECT_TRUE(r7f_save_string_f(fp, "abc")); });
-    EXPECT_EQ(written, (Bytes{0x03, 0x00, 'a', 'b', 'c'}));
-    ALLEGRO_FILE *fp = open_bytes(written);
-    char *text = r7f_load_string_f(fp);
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "abc");
-    free(text);
-    al_fclose(fp);
-}
-
-TEST(FileString, NoneIsStoredEmptyAndReadsBackEmpty)
-{
-    Bytes written = write_bytes([](ALLEGRO_FILE *fp) { EXPECT_TRUE(r7f_save_string_f(fp, nullptr)); });
-    EXPECT_EQ(written, (Bytes{0x00, 0x00}));
-    ALLEGRO_FILE *fp = open_bytes(written);
-    char *text = r7f_load_string_f(fp);
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "");
-    free(text);
-    al_fclose(fp);
+    struct
+    {
+        const char *text;
+        Bytes bytes;
+        const char *read_back;
+    } cases[] = {
+        {"abc", {0x03, 0x00, 'a', 'b', 'c'}, "abc"},
+        {nullptr, {0x00, 0x00}, ""},
+        {"", {0x00, 0x00}, ""},
+    };
+    for(auto &c : cases)
+    {
+        SCOPED_TRACE(c.read_back);
+        Bytes written = write_bytes([&](ALLEGRO_FILE *fp) { EXPECT_TRUE(r7f_save_string_f(fp, c.text)); });
+        EXPECT_EQ(written, c.bytes);
+        ALLEGRO_FILE *fp = open_bytes(written);
+        char *text = r7f_load_string_f(fp);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, c.read_back);
+        free(text);
+        al_fclose(fp);
+    }
 }
 
 TEST(FileString, DamagedInputReadsAsNone)
@@ -328,6 +331,17 @@ TEST(FileCopy, CopiesExactBytes)
     EXPECT_FALSE(r7f_copy_file((directory + "/missing").c_str(), (directory + "/x").c_str()));
     EXPECT_FALSE(exists(directory + "/x"));
     EXPECT_FALSE(r7f_copy_file((directory + "/data").c_str(), (directory + "/no/such/dir").c_str()));
+    r7f_remove_directory(directory.c_str());
+}
+
+/* A destination that cannot take the bytes is a failed copy. */
+TEST(FileCopy, FailedWritesAreReported)
+{
+    if(!exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    std::string directory = scratch_directory();
+    write_file(directory + "/data", Bytes(10000, 'x'));
+    EXPECT_FALSE(r7f_copy_file((directory + "/data").c_str(), "/dev/full"));
     r7f_remove_directory(directory.c_str());
 }
 
