@@ -3,6 +3,9 @@
 #   launcher, which gives every test a scratch HOME, an X server when DISPLAY is asked
 #   (and none otherwise) and a PulseAudio null sink when AUDIO is asked. TSAN marks a
 #   test that the ThreadSanitizer build runs too.
+# qb_add_screen_test(<name> <WxH> [args...])
+#   Runs the already built test_<name> again, with the given arguments, on a private
+#   X server of that screen size; registered as <name>_screen_<WxH>.
 # qb_add_fuzz(<name> SOURCES <files...> LIBS <libs...> [CORPUS <dir>])
 #   A libFuzzer target (LLVMFuzzerTestOneInput). With QB_FUZZ it fuzzes for a bounded
 #   time from its corpus; otherwise it replays the corpus as a plain test.
@@ -10,10 +13,14 @@ find_package(GTest REQUIRED)
 set(QB_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/tools/launch.sh)
 
 function(_qb_register name)
-  cmake_parse_arguments(R "DISPLAY;AUDIO" "TIMEOUT" "LABELS;COMMAND" ${ARGN})
+  cmake_parse_arguments(R "DISPLAY;AUDIO" "TIMEOUT;SCREEN" "LABELS;COMMAND" ${ARGN})
   set(opts)
   if(R_DISPLAY)
     list(APPEND opts --display)
+    list(APPEND R_LABELS display)
+  endif()
+  if(R_SCREEN)
+    list(APPEND opts --screen ${R_SCREEN})
     list(APPEND R_LABELS display)
   endif()
   if(R_AUDIO)
@@ -52,6 +59,12 @@ function(qb_add_test name)
     list(APPEND labels tsan)
   endif()
   _qb_register(${name} ${flags} TIMEOUT ${T_TIMEOUT} LABELS ${labels} COMMAND $<TARGET_FILE:test_${name}>)
+endfunction()
+
+function(qb_add_screen_test name screen)
+  if(TARGET test_${name})
+    _qb_register(${name}_screen_${screen} SCREEN ${screen} COMMAND $<TARGET_FILE:test_${name}> ${ARGN})
+  endif()
 endfunction()
 
 function(qb_add_fuzz name)

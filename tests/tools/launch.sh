@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs one test program in a scratch HOME, so no test touches a real user's files.
-#   launch.sh [--display] [--audio] -- program [args...]
+#   launch.sh [--display] [--screen WxH] [--audio] -- program [args...]
 # --display: an X server (the caller's, or a private xvfb-run); without it DISPLAY is unset.
+# --screen:  always a private xvfb-run whose screen is W by H pixels (QB_TEST_SCREEN=WxH).
 # --audio:   a private PulseAudio server with a null sink, stopped by its pid afterwards.
 set -u
-display=0; audio=0
+display=0; audio=0; screen=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --display) display=1 ;;
     --audio) audio=1 ;;
+    --screen) screen="$2"; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
@@ -44,7 +46,10 @@ if [ "$audio" = 1 ]; then
   export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
 fi
 
-if [ "$display" = 1 ]; then
+if [ -n "$screen" ]; then
+  export QB_TEST_SCREEN="$screen"
+  xvfb-run -a -s "-screen 0 ${screen}x24" "$@"
+elif [ "$display" = 1 ]; then
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
   else
