@@ -1,10 +1,12 @@
 // Name entry fed through the framework's typed-character buffer, word wrapping with
-// a fixed-advance measure, and the text box's frame on a memory bitmap.
+// a fixed-advance measure, shadowed text and the text box drawn with a recording
+// font engine, and the text box's frame on a memory bitmap.
 #include "game/instance.h"
 #include "game/text.h"
 #include "modules/nine_patch.h"
 #include "modules/profile.h"
 #include "r7f/core.h"
+#include "r7f/font.h"
 #include "r7f/keyboard.h"
 #include "support/test_images.h"
 
@@ -396,6 +398,162 @@ TEST(TextBoxTest, FrameSitsAroundTheTextArea)
         al_destroy_bitmap(target);
     }
     destroy_nine_patch_bitmap(frame);
+}
+
+/* ---- drawing through a recording font ------------------------------------------- */
+
+struct DrawCall
+{
+    std::string text;
+    float x, y, z;
+    int flags;
+    QB_RGBA color;
+};
+
+std::vector<DrawCall> draw_calls;
+
+QB_RGBA rgba(ALLEGRO_COLOR color)
+{
+    unsigned char r, g, b, a;
+    al_unmap_rgba(color, &r, &g, &b, &a);
+    return {r, g, b, a};
+}
+
+/* Ten units per character and lines 30 units high. */
+const R7F_FONT_ENGINE recording_engine = {
+    [](const char *, ALLEGRO_FILE *, int, int) -> void * { return nullptr; },
+    nullptr,
+    [](void *) {},
+    [](const void *, const char *text) { return static_cast<int>(fixed_advance(text, nullptr)); },
+    [](const void *) { return 30; },
+    [](const void *, ALLEGRO_COLOR, float, float, float, int) {},
+    [](const void *, int) { return 10; },
+    [](const void *, int, int *, int *, int *, int *) { return false; },
+    [](const void *, int, int) { return 10; },
+    [](const void *, ALLEGRO_COLOR color, float x, float y, float z, float, int flags, const char *text) {
+        draw_calls.push_back({text, x, y, z, flags, rgba(color)});
+    },
+    nullptr,
+};
+
+class RecordingFontTest : public ::testing::Test
+{
+protected:
+    int dummy = 0;
+    R7F_FONT font = {};
+    const ALLEGRO_COLOR red = al_map_rgba(255, 0, 0, 255), green = al_map_rgba(0, 255, 0, 255),
+                        blue = al_map_rgba(0, 0, 255, 255);
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(allegro_ready);
+        font.ops = &recording_engine;
+        font.data = &dummy;
+        draw_calls.clear();
+        r7f_color_white = al_map_rgba(255, 255, 255, 255);
+    }
+};
+
+TEST_F(RecordingFontTest, TextIsRaisedAndItsShadowLiesOnTheScreenPlane)
+{
+    qb_draw_text(&font, red, green, blue, 100, 50, 8, 3, 0, "PLAY");
+    ASSERT_EQ(draw_calls.size(), 1u);
+    EXPECT_EQ(draw_calls[0].text, "PLAY");
+    EXPECT_FLOAT_EQ(draw_calls[0].z, -8.0f);
+    EXPECT_EQ(draw_calls[0].flags, 0);
+    EXPECT_EQ(draw_calls[0].color, rgba(red));
+
+    draw_calls.clear();
+    qb_draw_text(&font, red, green, blue, 100, 50, 8, 3, QB_TEXT_FLAG_SHADOW | QB_TEXT_FLAG_CENTRE, "PLAY");
+    ASSERT_EQ(draw_calls.size(), 2u);
+    EXPECT_EQ(draw_calls[0].color, rgba(blue));
+    EXPECT_FLOAT_EQ(draw_calls[0].z, 0.0f);
+    EXPECT_EQ(draw_calls[1].color, rgba(red));
+    EXPECT_FLOAT_EQ(draw_calls[1].z, -8.0f);
+    for(const DrawCall &call : draw_calls)
+    {
+        EXPECT_EQ(call.flags, R7F_FONT_ALIGN_CENTER);
+        EXPECT_FLOAT_EQ(call.x, 100.0f);
+        EXPECT_FLOAT_EQ(call.y, 50.0f);
+    }
+}
+
+TEST_F(RecordingFontTest, OutsideTextIsDrawnVerbatim)
+{
+    qb_draw_text(&font, red, green, blue, 0, 0, 8, 0, 0, "%s%n%d");
+    ASSERT_EQ(draw_calls.size(), 1u);
+    EXPECT_EQ(draw_calls[0].text, "%s%n%d");
+    draw_calls.clear();
+    qb_draw_text_box(nullptr, &font, red, green, 0, 0, 200, 0, 0, "%s %n");
+    ASSERT_FALSE(draw_calls.empty());
+    EXPECT_EQ(draw_calls[0].text, "%s %n");
+}
+
+TEST_F(RecordingFontTest, WrappingMeasuresWithTheFont)
+{
+    QB_TEXT_LINES lines;
+    qb_get_text_lines(&lines, "one two three", &font, 58);
+    ASSERT_EQ(lines.count, 3);
+    EXPECT_STREQ(lines.line[0], "one");
+    EXPECT_STREQ(lines.line[1], "two");
+    EXPECT_STREQ(lines.line[2], "three");
+}
+
+TEST_F(RecordingFontTest, BoxLinesAndBlinkingPrompt)
+{
+    NINE_PATCH_BITMAP *frame = make_frame();
+    ASSERT_NE(frame, nullptr);
+    ALLEGRO_BITMAP *target = al_create_bitmap(100, 300);
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    al_set_target_bitmap(target);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    /* three lines at y 240, centred: h = 3 * 30 + 8 = 98, top = 240 - 49 */
+    qb_draw_text_box(frame, &font, red, green, 10, 240, 58, QB_TEXT_BOX_CENTRE_Y, 0, "one two three");
+    al_restore_state(&state);
+    Bounds b = drawn_bounds(target);
+    EXPECT_EQ(b.left, 9);
+    EXPECT_EQ(b.top, 190);
+    EXPECT_EQ(b.right, 9 + 59 - 1);
+    EXPECT_EQ(b.bottom, 190 + 99 - 1);
+    al_destroy_bitmap(target);
+    destroy_nine_patch_bitmap(frame);
+
+    ASSERT_EQ(draw_calls.size(), 4u);
+    const char *expected[] = {"one", "two", "three"};
+    for(int i = 0; i < 3; i++)
+    {
+        EXPECT_EQ(draw_calls[i].text, expected[i]);
+        EXPECT_FLOAT_EQ(draw_calls[i].x, 14.0f);
+        EXPECT_FLOAT_EQ(draw_calls[i].y, 195.0f + 30.0f * i);
+        EXPECT_FLOAT_EQ(draw_calls[i].z, 0.0f);
+        EXPECT_EQ(draw_calls[i].color, rgba(green));
+    }
+    EXPECT_EQ(draw_calls[3].text, "_");
+    EXPECT_FLOAT_EQ(draw_calls[3].x, 10.0f + 58.0f - 4.0f - 10.0f);
+    EXPECT_FLOAT_EQ(draw_calls[3].y, 195.0f + 60.0f);
+
+    const std::pair<int, bool> ticks[] = {{0, true}, {14, true}, {15, false}, {29, false}, {30, true}, {45, false}};
+    for(const auto &tick : ticks)
+    {
+        draw_calls.clear();
+        qb_draw_text_box(nullptr, &font, red, green, 10, 240, 58, 0, tick.first, "one two three");
+        bool prompt = !draw_calls.empty() && draw_calls.back().text == "_";
+        EXPECT_EQ(prompt, tick.second) << "tick " << tick.first;
+    }
+}
+
+TEST_F(RecordingFontTest, WordWiderThanTheBoxStaysInsideItsLines)
+{
+    qb_draw_text_box(nullptr, &font, red, green, 0, 0, 58, 0, 15, "antidisestablishmentarianism");
+    ASSERT_GT(draw_calls.size(), 1u);
+    std::string joined;
+    for(const DrawCall &call : draw_calls)
+    {
+        EXPECT_LE(fixed_advance(call.text.c_str(), nullptr), 50.0f) << call.text;
+        joined += call.text;
+    }
+    EXPECT_EQ(joined, "antidisestablishmentarianism");
 }
 
 } // namespace
