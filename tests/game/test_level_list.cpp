@@ -59,6 +59,7 @@ class LevelList : public ::testing::Test
 protected:
     std::string root;
     std::string saved_cwd;
+    ProfilePtr profile;
 
     static void SetUpTestSuite()
     {
@@ -73,6 +74,8 @@ protected:
         ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
         saved_cwd = cwd;
         ASSERT_EQ(chdir(root.c_str()), 0);
+        profile.reset(qb_create_profile());
+        ASSERT_NE(profile, nullptr);
     }
 
     void TearDown() override
@@ -265,8 +268,6 @@ TEST_F(LevelList, ProgressUnlocksLevelsOneByOne)
     write_story_tree();
     ListPtr list = catalog();
     ASSERT_NE(list, nullptr);
-    ProfilePtr profile(qb_create_profile());
-    ASSERT_NE(profile, nullptr);
     struct
     {
         uint32_t main, side;
@@ -302,8 +303,6 @@ TEST_F(LevelList, TheUnlockFlagUnlocksEverything)
     write_story_tree();
     ListPtr list = catalog();
     ASSERT_NE(list, nullptr);
-    ProfilePtr profile(qb_create_profile());
-    ASSERT_NE(profile, nullptr);
     profile->flags |= QB_PROFILE_FLAG_UNLOCKED;
     qb_update_unlocked_level_list(list.get(), profile.get());
     EXPECT_EQ(list->story_unlocked[0], 1);
@@ -325,7 +324,6 @@ TEST_F(LevelList, AnUnlockNameWithoutSuchAStoryLocks)
     write_level("b.ini", "Elsewhere", "index = 1\nslot = 0\nunlock_name = main\n");
     ListPtr list = catalog();
     ASSERT_NE(list, nullptr);
-    ProfilePtr profile(qb_create_profile());
     profile->story_progress[0] = profile->story_progress[1] = 10000;
     EXPECT_TRUE(_qb_level_unlocked(list.get(), 0, profile.get()));
     EXPECT_FALSE(_qb_level_unlocked(list.get(), 1, profile.get()));    // names match exactly
@@ -344,7 +342,6 @@ TEST_F(LevelList, AStoryWithoutAFirstLevelIsLocked)
     EXPECT_EQ(list->story_count, 2);
     EXPECT_EQ(list->stories[1].first_level, 2);
     EXPECT_EQ(list->stories[1].last_level, 1);
-    ProfilePtr profile(qb_create_profile());
     profile->story_progress[1] = 10000;
     qb_update_unlocked_level_list(list.get(), profile.get());
     EXPECT_EQ(list->story_unlocked[1], 0);
@@ -373,7 +370,6 @@ TEST_F(LevelList, AFreeLevelWithAStoryIndexStaysFree)
     EXPECT_EQ(list->stories[0].last_level, 1);
     EXPECT_EQ(list->stories[1].first_level, 2);
     EXPECT_EQ(list->stories[1].last_level, 2);
-    ProfilePtr profile(qb_create_profile());
     EXPECT_TRUE(_qb_level_unlocked(list.get(), 3, profile.get()));
 }
 
@@ -389,9 +385,25 @@ TEST_F(LevelList, StoryIndexesOutsideTheSixteenAreNoStories)
     for(int k = 0; k < 16; k++)
         EXPECT_EQ(list->stories[k].name, nullptr) << k;
     EXPECT_EQ(list->stories[0].first_level, 1);
-    ProfilePtr profile(qb_create_profile());
     qb_update_unlocked_level_list(list.get(), profile.get());
     EXPECT_EQ(unlocked_names(list.get()), std::vector<std::string>{"Main"});
+}
+
+// Levels that sort alike keep the order of the sorted directory scan.
+TEST_F(LevelList, EqualKeysKeepTheScanOrder)
+{
+    write_level("b/one.ini", "Same", "index = 0\nslot = 0\n");
+    write_level("a/two.ini", "Same 0", "index = 0\nslot = 0\n");
+    write_level("d/three.ini", "twin");
+    write_level("c/four.ini", "Twin");
+    ListPtr list = catalog();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> expected = {"Same 0", "Same", "Twin", "twin"};
+    EXPECT_EQ(level_names(list.get()), expected);
+    profile->flags |= QB_PROFILE_FLAG_UNLOCKED;
+    qb_update_unlocked_level_list(list.get(), profile.get());
+    std::vector<std::string> by_name = {"Same", "Same 0", "Twin", "twin"};
+    EXPECT_EQ(unlocked_names(list.get()), by_name);
 }
 
 // Files added after the count are left out rather than overrunning the list.
@@ -402,7 +414,6 @@ TEST_F(LevelList, CataloguingStopsAtTheListsCapacity)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(qb_catalog_installed_levels(list.get()), 1);
     EXPECT_EQ(list->count, 3);
-    ProfilePtr profile(qb_create_profile());
     profile->flags |= QB_PROFILE_FLAG_UNLOCKED;
     qb_update_unlocked_level_list(list.get(), profile.get());
     EXPECT_EQ(list->unlocked_count, 3);
