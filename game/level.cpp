@@ -200,7 +200,8 @@ static R7F_ANIMATION *_qb_load_level_background(const char *ini_path, const char
     char file[R7F_PATH_SIZE], name[R7F_PATH_SIZE + 32], digits[32];
     if(!bg || !qb_resolve_data_file_name(ini_path, bg, file, sizeof(file)))
         return nullptr;
-    std::to_chars_result printed = std::to_chars(digits, digits + sizeof(digits) - 1, scale, std::chars_format::fixed, 1);
+    std::to_chars_result printed =
+        std::to_chars(digits, digits + sizeof(digits) - 1, scale, std::chars_format::fixed, 1);
     if(printed.ec != std::errc())
         return nullptr;
     *printed.ptr = '\0';
@@ -225,8 +226,10 @@ static void _qb_settle_level_centre(QB_LEVEL *level)
 static void _qb_read_level_looks(QB_LEVEL *level, const ALLEGRO_CONFIG *config, int flags)
 {
     const char *s = _QB_LEVEL_SECTION;
-    level->color = al_map_rgba_f(_qb_config_float(config, s, "color_r", 0.0f), _qb_config_float(config, s, "color_g", 0.0f),
-                                 _qb_config_float(config, s, "color_b", 0.0f), _qb_config_float(config, s, "color_a", 1.0f));
+    level->color = al_map_rgba_f(_qb_config_float(config, s, "color_r", 0.0f),
+                                 _qb_config_float(config, s, "color_g", 0.0f),
+                                 _qb_config_float(config, s, "color_b", 0.0f),
+                                 _qb_config_float(config, s, "color_a", 1.0f));
     level->zoom = _qb_config_float(config, s, "zoom", 0.0f);
     level->rotate = _qb_config_float(config, s, "rotate", 0.0f);
     level->cx = _qb_config_float(config, s, "cx", QB_LEVEL_UNKNOWN_CENTRE);
@@ -281,7 +284,8 @@ QB_LEVEL *qb_load_level(int index, int flags, QB_INSTANCE *instance)
     }
     level->music_path = _qb_level_music_path(config, entry->path, instance);
     level->level_index = index;
-    bool loaded = (flags & QB_LEVEL_LOAD_MUSIC_ONLY) || _qb_load_level_scenery(level, config, entry->path, flags, instance);
+    bool loaded =
+        (flags & QB_LEVEL_LOAD_MUSIC_ONLY) || _qb_load_level_scenery(level, config, entry->path, flags, instance);
     al_destroy_config(config);
     if(!loaded)
     {

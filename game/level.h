@@ -12,8 +12,8 @@
 #define QB_LEVEL_LOAD_MUSIC_ONLY 0x1
 #define QB_LEVEL_LOAD_ASYNC      0x2
 
-#define QB_LEVEL_MAX_SHAPES    16
-#define QB_LEVEL_UNKNOWN_CENTRE -10000.0f
+#define QB_LEVEL_MAX_SHAPES      16
+#define QB_LEVEL_UNKNOWN_CENTRE  (-10000.0f)
 #define QB_LEVEL_MUSIC_PATH_SIZE 256 /* a music queue slot */
 
 struct R7F_ANIMATION;

@@ -3,10 +3,7 @@
 #include "game/instance.h"
 #include "game/level.h"
 #include "game/level_list.h"
-#include "r7f/animation.h"
-#include "r7f/bitmap.h"
-#include "r7f/core.h"
-#include "r7f/resource.h"
+#include "support/image_tracking.h"
 
 #include <allegro5/allegro_image.h>
 #include <cstdint>
@@ -32,8 +29,7 @@ static bool _fuzz_setup(void)
 {
     if(!al_install_system(ALLEGRO_VERSION_INT, nullptr) || !al_init_image_addon())
         return false;
-    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-    if(!_r7f_initialize_resource_manager(1024) || !_r7f_init_bitmap_system() || !_r7f_init_animation_system())
+    if(!qb_start_image_tracking())
         return false;
     const char *tmp = getenv("TMPDIR");
     std::string root = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/fuzz_level_" + std::to_string(getpid());

@@ -9,6 +9,7 @@
 #include "r7f/bitmap.h"
 #include "r7f/core.h"
 #include "r7f/resource.h"
+#include "support/image_tracking.h"
 #include "support/test_env.h"
 #include "support/test_images.h"
 
@@ -62,11 +63,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(allegro_ready);
-        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-        r7f_color_white = al_map_rgb_f(1, 1, 1);
-        ASSERT_TRUE(_r7f_initialize_resource_manager(1024));
-        ASSERT_TRUE(_r7f_init_bitmap_system());
-        ASSERT_TRUE(_r7f_init_animation_system());
+        ASSERT_TRUE(qb_start_image_tracking());
         baseline = _r7f_resources;
         root = qb_scratch_dir() + "/level";
         for(const char *d : {"", "/data", "/data/levels", "/data/levels/sub", "/data/music"})
@@ -91,9 +88,7 @@ protected:
         free(instance);
         EXPECT_EQ(chdir(saved_cwd), 0);
         EXPECT_EQ(_r7f_resources, baseline) << "an image outlived its level";
-        _r7f_exit_animation_system();
-        _r7f_exit_bitmap_system();
-        _r7f_uninitialize_resource_manager();
+        qb_stop_image_tracking();
     }
     /* Writes the level files and makes them the instance's level list, in order. */
     void set_entries(const std::vector<Entry> &entries)

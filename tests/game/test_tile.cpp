@@ -8,6 +8,7 @@
 #include "r7f/core.h"
 #include "r7f/resource.h"
 #include "r7f/view.h"
+#include "support/image_tracking.h"
 #include "support/test_env.h"
 #include "support/test_images.h"
 
@@ -38,10 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(allegro_ready);
-        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-        r7f_color_white = al_map_rgb_f(1, 1, 1);
-        ASSERT_TRUE(_r7f_initialize_resource_manager(1024));
-        ASSERT_TRUE(_r7f_init_bitmap_system());
+        ASSERT_TRUE(qb_start_image_tracking());
         baseline = _r7f_resources;
         dir = qb_scratch_dir() + "/tile";
         mkdir(dir.c_str(), 0700);
@@ -65,8 +63,7 @@ protected:
         r7f_destroy_view(view);
         EXPECT_EQ(r7f_atlases, 0) << "a kit's atlas outlived it";
         EXPECT_EQ(_r7f_resources, baseline) << "a piece outlived its kit";
-        _r7f_exit_bitmap_system();
-        _r7f_uninitialize_resource_manager();
+        qb_stop_image_tracking();
     }
     QB_TILE *load(int mask)
     {
