@@ -1,11 +1,896 @@
-/* bitmap: stand-in until the bitmap module is complete. */
+/* bitmap: image handles with target size, scale and padding; loading, PNG blobs,
+   resizing and projected drawing. */
 #include "r7f/bitmap.h"
+#include "r7f/atlas.h"
+#include "r7f/core.h"
+#include "r7f/resource.h"
+#include "r7f/view.h"
+
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_memfile.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+/* What a load needs once the record's own fields are set. */
+struct R7F_BITMAP_REQUEST
+{
+    char path[R7F_PATH_SIZE];
+    int flags;
+    ALLEGRO_BITMAP **slot;
+    ALLEGRO_BITMAP *image; /* what a worker loaded */
+    bool width_given, height_given;
+};
+
+ALLEGRO_BITMAP *_r7f_bitmap_placeholder = nullptr;
+
+/* An image loaded off the main thread that the next bitmap handler run on this
+   thread registers instead of loading the file again. */
+static thread_local ALLEGRO_BITMAP *_r7f_bitmap_adopting = nullptr;
+
+static const int _r7f_state_draw = ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_BLENDER | ALLEGRO_STATE_TRANSFORM;
+
+/* ---- helpers ------------------------------------------------------------ */
+
+static void **_r7f_slot(ALLEGRO_BITMAP **bitmap)
+{
+    return reinterpret_cast<void **>(bitmap);
+}
+
+/* Destroys the image in a variable through the resource manager when it tracks
+   that variable, else directly; the shared placeholder is never destroyed. */
+static void _r7f_release_image(ALLEGRO_BITMAP **variable)
+{
+    ALLEGRO_BITMAP *image = *variable;
+    /* An emptied slot (a failed reload) still has its entry to remove. */
+    if(!r7f_destroy_resource(_r7f_slot(variable)) && image && image != _r7f_bitmap_placeholder)
+        al_destroy_bitmap(image);
+    *variable = nullptr;
+}
+
+static void _r7f_target_for_copy(ALLEGRO_BITMAP *target)
+{
+    ALLEGRO_TRANSFORM identity;
+    al_set_target_bitmap(target);
+    al_identity_transform(&identity);
+    al_use_transform(&identity);
+    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+}
+
+/* The runtime's atof, read in the "C" locale whatever the process locale is. */
+float _r7f_atof(const char *text)
+{
+    float value = 0.0f;
+    while(*text == ' ' || *text == '\t')
+        text++;
+    if(*text == '+')
+        text++;
+    std::from_chars(text, text + strlen(text), value);
+    return value;
+}
+
+static bool _r7f_unsafe_component(const char *name)
+{
+    if(name[0] == '/' || name[0] == '\\' || strchr(name, ':'))
+        return true;
+    const char *part = name;
+    while(*part)
+    {
+        size_t length = strcspn(part, "/\\");
+        if(length == 2 && part[0] == '.' && part[1] == '.')
+            return true;
+        part += length;
+        if(*part)
+            part++;
+    }
+    return false;
+}
+
+/* A file named inside a description is relative to the description's directory,
+   or to the directory holding "data" when it begins with "data/"; absolute names
+   and names that climb out with ".." are refused. */
+bool _r7f_resolve_description_path(const char *description, const char *name, char *out, int size)
+{
+    if(!description || !name || !name[0] || !out || size <= 0 || _r7f_unsafe_component(name))
+        return false;
+    int written;
+    if(strncmp(name, "data/", 5) == 0)
+        written = snprintf(out, size, "%s", name);
+    else
+    {
+        const char *slash = strrchr(description, '/');
+        const char *backslash = strrchr(description, '\\');
+        const char *end = std::max(slash, backslash);
+        int directory = end ? static_cast<int>(end - description + 1) : 0;
+        written = snprintf(out, size, "%.*s%s", directory, description, name);
+    }
+    return written >= 0 && written < size;
+}
+
+/* ---- padding and plain image files ---------------------------------------- */
+
+bool _r7f_pad_bitmap(ALLEGRO_BITMAP **image, int flags)
+{
+    if(!image || !*image)
+        return false;
+    if(!(flags & R7F_BITMAP_PAD_ALL))
+        return true;
+    int l = (flags & R7F_BITMAP_PAD_LEFT) ? 1 : 0, r = (flags & R7F_BITMAP_PAD_RIGHT) ? 1 : 0;
+    int t = (flags & R7F_BITMAP_PAD_TOP) ? 1 : 0, b = (flags & R7F_BITMAP_PAD_BOTTOM) ? 1 : 0;
+    ALLEGRO_BITMAP *padded =
+        al_create_bitmap(al_get_bitmap_width(*image) + l + r, al_get_bitmap_height(*image) + t + b);
+    if(!padded)
+        return false;
+    ALLEGRO_STATE state;
+    al_store_state(&state, _r7f_state_draw);
+    _r7f_target_for_copy(padded);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    al_draw_bitmap(*image, l, t, 0);
+    al_restore_state(&state);
+    al_destroy_bitmap(*image);
+    *image = padded;
+    return true;
+}
+
+ALLEGRO_BITMAP *_r7f_load_allegro_bitmap_padded(const char *filename, int flags)
+{
+    ALLEGRO_BITMAP *image = al_load_bitmap(filename);
+    if(image && !_r7f_pad_bitmap(&image, flags))
+    {
+        al_destroy_bitmap(image);
+        return nullptr;
+    }
+    return image;
+}
+
+/* ---- PNG blobs ------------------------------------------------------------ */
+
+static bool _r7f_saver_path(char *out, int size)
+{
+    ALLEGRO_PATH *base = r7f_data_path ? al_clone_path(r7f_data_path) : al_get_standard_path(ALLEGRO_TEMP_PATH);
+    if(!base)
+        return false;
+    al_set_path_filename(base, "r7saver.png");
+    int written = snprintf(out, size, "%s", al_path_cstr(base, ALLEGRO_NATIVE_PATH_SEP));
+    al_destroy_path(base);
+    return written > 0 && written < size;
+}
+
+static bool _r7f_copy_file_bytes(ALLEGRO_FILE *in, ALLEGRO_FILE *out)
+{
+    char buffer[4096];
+    size_t count;
+    while((count = al_fread(in, buffer, sizeof(buffer))) > 0)
+    {
+        if(al_fwrite(out, buffer, count) != count)
+            return false;
+    }
+    return !al_ferror(in);
+}
+
+bool r7f_save_allegro_bitmap_f(ALLEGRO_FILE *file, ALLEGRO_BITMAP *image)
+{
+    char path[R7F_PATH_SIZE];
+    if(!file || !image || !_r7f_saver_path(path, sizeof(path)) || !al_save_bitmap(path, image))
+        return false;
+    bool written = false;
+    ALLEGRO_FILE *in = al_fopen(path, "rb");
+    if(in)
+    {
+        int64_t size = al_fsize(in);
+        written = size > 0 && size <= INT32_MAX && al_fwrite32le(file, static_cast<int32_t>(size)) == 4 &&
+                  _r7f_copy_file_bytes(in, file);
+        al_fclose(in);
+    }
+    al_remove_filename(path);
+    return written;
+}
+
+/* Reads exactly n bytes into a new buffer, growing it only as bytes arrive. */
+static unsigned char *_r7f_read_exact(ALLEGRO_FILE *file, int32_t n)
+{
+    unsigned char *buffer = nullptr;
+    int32_t have = 0;
+    while(have < n)
+    {
+        int32_t chunk = std::min<int32_t>(n - have, 1 << 16);
+        unsigned char *grown = static_cast<unsigned char *>(realloc(buffer, have + chunk));
+        if(!grown || al_fread(file, grown + have, chunk) != static_cast<size_t>(chunk))
+        {
+            free(grown ? grown : buffer);
+            return nullptr;
+        }
+        buffer = grown;
+        have += chunk;
+    }
+    return buffer;
+}
+
+ALLEGRO_BITMAP *r7f_load_allegro_bitmap_f(ALLEGRO_FILE *file, int flags)
+{
+    unsigned char word[4];
+    if(!file || al_fread(file, word, 4) != 4)
+        return nullptr;
+    int32_t n = static_cast<int32_t>(word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24);
+    if(n <= 0)
+        return nullptr;
+    int64_t size = al_fsize(file), position = al_ftell(file);
+    if(size >= 0 && position >= 0 && n > size - position)
+        return nullptr;
+    unsigned char *bytes = _r7f_read_exact(file, n);
+    if(!bytes)
+        return nullptr;
+    ALLEGRO_BITMAP *image = nullptr;
+    ALLEGRO_FILE *memory = al_open_memfile(bytes, n, "rb");
+    if(memory)
+    {
+        image = al_load_bitmap_f(memory, ".png");
+        al_fclose(memory);
+    }
+    free(bytes);
+    if(image && !_r7f_pad_bitmap(&image, flags))
+    {
+        al_destroy_bitmap(image);
+        image = nullptr;
+    }
+    return image;
+}
+
+/* ---- resource handlers ---------------------------------------------------- */
+
+static ALLEGRO_BITMAP *_r7f_read_bitmap_at(ALLEGRO_FILE *file, int option, uintptr_t flags)
+{
+    if(option)
+        return al_load_bitmap_f(file, ".png");
+    return r7f_load_allegro_bitmap_f(file, static_cast<int>(flags));
+}
+
+static void _r7f_begin_unpreserved(ALLEGRO_STATE *state)
+{
+    al_store_state(state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PRESERVE_TEXTURE);
+}
+
+static bool _r7f_destroy_slot_bitmap(void **slot)
+{
+    if(slot && *slot)
+        al_destroy_bitmap(static_cast<ALLEGRO_BITMAP *>(*slot));
+    return true;
+}
+
+bool r7f_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
+                                      uintptr_t data, int offset, bool destroy)
+{
+    if(destroy)
+        return _r7f_destroy_slot_bitmap(slot);
+    if(_r7f_bitmap_adopting)
+    {
+        *slot = _r7f_bitmap_adopting;
+        _r7f_bitmap_adopting = nullptr;
+        return true;
+    }
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved(&state);
+    if(file)
+        *slot = _r7f_read_bitmap_at(file, option, data);
+    else if(offset != 0)
+    {
+        ALLEGRO_FILE *in = al_fopen(filename, "rb");
+        if(in)
+        {
+            *slot = al_fseek(in, offset, ALLEGRO_SEEK_SET) ? _r7f_read_bitmap_at(in, option, data) : nullptr;
+            al_fclose(in);
+        }
+    }
+    else
+        *slot = _r7f_load_allegro_bitmap_padded(filename, static_cast<int>(data));
+    al_restore_state(&state);
+    return *slot != nullptr;
+}
+
+bool r7f_create_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *, const char *, int option, uintptr_t data,
+                                             int, bool destroy)
+{
+    if(destroy)
+        return _r7f_destroy_slot_bitmap(slot);
+    unsigned int packed = static_cast<unsigned int>(option);
+    int w = packed & 0xFFFF, h = packed >> 16;
+    if(data & R7F_BITMAP_PAD_ALL)
+    {
+        w += 2;
+        h += 2;
+    }
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved(&state);
+    ALLEGRO_BITMAP *image = al_create_bitmap(w, h);
+    al_restore_state(&state);
+    if(!image)
+        return false;
+    *slot = image;
+    return true;
+}
+
+/* ---- records -------------------------------------------------------------- */
+
+static void _r7f_bitmap_scale_padding(R7F_BITMAP *bitmap)
+{
+    bitmap->scaled_left = bitmap->left * bitmap->scale_x;
+    bitmap->scaled_right = bitmap->right * bitmap->scale_x;
+    bitmap->scaled_top = bitmap->top * bitmap->scale_y;
+    bitmap->scaled_bottom = bitmap->bottom * bitmap->scale_y;
+}
+
+static void _r7f_bitmap_set_padding(R7F_BITMAP *bitmap)
+{
+    bitmap->left = (bitmap->flags & R7F_BITMAP_PAD_LEFT) ? 1.0f : 0.0f;
+    bitmap->right = (bitmap->flags & R7F_BITMAP_PAD_RIGHT) ? 1.0f : 0.0f;
+    bitmap->top = (bitmap->flags & R7F_BITMAP_PAD_TOP) ? 1.0f : 0.0f;
+    bitmap->bottom = (bitmap->flags & R7F_BITMAP_PAD_BOTTOM) ? 1.0f : 0.0f;
+}
+
+/* One axis: a missing target is the unpadded pixel size; the scale maps pixels to units. */
+static void _r7f_bitmap_setup_axis(float pixels, float padding, float *target, float *scale)
+{
+    float inner = pixels - padding;
+    if(*target < 0.0f)
+        *target = std::max(inner, 0.0f);
+    *scale = inner > 0.0f ? *target / inner : 1.0f;
+}
+
+static void _r7f_bitmap_setup_variables(R7F_BITMAP *bitmap)
+{
+    _r7f_bitmap_set_padding(bitmap);
+    _r7f_bitmap_setup_axis(al_get_bitmap_width(bitmap->bitmap), bitmap->left + bitmap->right,
+                           &bitmap->target_width, &bitmap->scale_x);
+    _r7f_bitmap_setup_axis(al_get_bitmap_height(bitmap->bitmap), bitmap->top + bitmap->bottom,
+                           &bitmap->target_height, &bitmap->scale_y);
+    _r7f_bitmap_scale_padding(bitmap);
+}
+
+static R7F_BITMAP *_r7f_new_bitmap_record(int flags, bool with_loader)
+{
+    R7F_BITMAP *bitmap = static_cast<R7F_BITMAP *>(calloc(1, sizeof(R7F_BITMAP)));
+    if(!bitmap)
+        return nullptr;
+    bitmap->flags = flags;
+    bitmap->target_width = bitmap->target_height = -1.0f;
+    if(with_loader && !(bitmap->loader = r7f_create_object_loader()))
+    {
+        free(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
+static const char *_r7f_description_value(ALLEGRO_CONFIG *config, const char *section, const char *key)
+{
+    const char *value = al_get_config_value(config, section ? section : "", key);
+    return value ? value : al_get_config_value(config, "Bitmap", key);
+}
+
+/* Fills the request's path and the record's target size from the name. */
+static bool _r7f_read_bitmap_name(const char *name, R7F_BITMAP *bitmap, R7F_BITMAP_REQUEST *request)
+{
+    char file[R7F_PATH_SIZE];
+    if(snprintf(file, sizeof(file), "%s", name) >= static_cast<int>(sizeof(file)))
+        return false;
+    char *hash = strchr(file, '#');
+    const char *section = nullptr;
+    if(hash)
+    {
+        *hash = '\0';
+        section = hash + 1;
+    }
+    if(!strstr(file, ".ini"))
+        return snprintf(request->path, sizeof(request->path), "%s", file) < static_cast<int>(sizeof(request->path));
+    ALLEGRO_CONFIG *config = al_load_config_file(file);
+    if(!config)
+        return false;
+    const char *image = _r7f_description_value(config, section, "filename");
+    bool found = image && _r7f_resolve_description_path(file, image, request->path, sizeof(request->path));
+    const char *width = _r7f_description_value(config, section, "target_width");
+    const char *height = _r7f_description_value(config, section, "target_height");
+    if(width)
+        bitmap->target_width = _r7f_atof(width);
+    if(height)
+        bitmap->target_height = _r7f_atof(height);
+    al_destroy_config(config);
+    return found;
+}
+
+static void *_r7f_load_actual_bitmap(void *data)
+{
+    if(!data)
+        return _r7f_bitmap_placeholder;
+    R7F_BITMAP_REQUEST *request = static_cast<R7F_BITMAP_REQUEST *>(data);
+    return r7f_load_resource(_r7f_slot(request->slot), r7f_bitmap_resource_handler_proc, request->path, 0,
+                             request->flags, 0);
+}
+
+/* What the loader holds for a threaded load until the worker is done: the record
+   shows the framework's placeholder meanwhile, which the resource manager may
+   remake, so the loader is never handed the placeholder itself. */
+static char _r7f_pending_bitmap;
+
+/* The worker's procedure: loads the image untracked into the request, which it
+   returns; the record's update adopts the image on the main thread. */
+static void *_r7f_load_bitmap_off_thread(void *data)
+{
+    if(!data)
+        return &_r7f_pending_bitmap;
+    R7F_BITMAP_REQUEST *request = static_cast<R7F_BITMAP_REQUEST *>(data);
+    void *image = nullptr;
+    r7f_bitmap_resource_handler_proc(&image, nullptr, request->path, 0, request->flags, 0, false);
+    request->image = static_cast<ALLEGRO_BITMAP *>(image);
+    return request;
+}
+
+/* Destroys an image that a worker loaded and no update collected. */
+static void _r7f_destroy_uncollected_bitmap(void *object)
+{
+    if(!object || object == &_r7f_pending_bitmap)
+        return;
+    R7F_BITMAP_REQUEST *request = static_cast<R7F_BITMAP_REQUEST *>(object);
+    if(request->image)
+        al_destroy_bitmap(request->image);
+    request->image = nullptr;
+}
+
+R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded)
+{
+    if(!name)
+        return nullptr;
+    R7F_BITMAP *bitmap = _r7f_new_bitmap_record(flags, true);
+    if(!bitmap)
+        return nullptr;
+    R7F_BITMAP_REQUEST *request = static_cast<R7F_BITMAP_REQUEST *>(calloc(1, sizeof(R7F_BITMAP_REQUEST)));
+    if(!request || !_r7f_read_bitmap_name(name, bitmap, request))
+    {
+        free(request);
+        r7f_destroy_bitmap(bitmap);
+        return nullptr;
+    }
+    request->flags = flags;
+    request->slot = &bitmap->bitmap;
+    request->width_given = bitmap->target_width >= 0.0f;
+    request->height_given = bitmap->target_height >= 0.0f;
+    if(threaded)
+    {
+        bitmap->request = request;
+        r7f_load_object(bitmap->loader, _r7f_load_bitmap_off_thread, _r7f_destroy_uncollected_bitmap, request, true);
+        bitmap->bitmap = _r7f_bitmap_placeholder;
+    }
+    else
+    {
+        r7f_load_object(bitmap->loader, _r7f_load_actual_bitmap, nullptr, request, false);
+        r7f_fetch_object(bitmap->loader);
+        free(request);
+    }
+    if(!bitmap->bitmap)
+    {
+        r7f_destroy_bitmap(bitmap);
+        return nullptr;
+    }
+    _r7f_bitmap_setup_variables(bitmap);
+    return bitmap;
+}
+
+/* Registers a worker's image with the resource manager in the record's slot. */
+static void _r7f_adopt_bitmap(R7F_BITMAP *bitmap, ALLEGRO_BITMAP *image, const R7F_BITMAP_REQUEST *request)
+{
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved(&state);
+    al_convert_bitmap(image);
+    al_restore_state(&state);
+    bitmap->bitmap = nullptr;
+    _r7f_bitmap_adopting = image;
+    r7f_load_resource(_r7f_slot(&bitmap->bitmap), r7f_bitmap_resource_handler_proc, request->path, 0,
+                      request->flags, 0);
+    _r7f_bitmap_adopting = nullptr;
+    if(bitmap->bitmap != image)
+    {
+        if(bitmap->bitmap)
+            al_destroy_bitmap(image);
+        else
+            bitmap->bitmap = image;
+    }
+    if(!request->width_given)
+        bitmap->target_width = -1.0f;
+    if(!request->height_given)
+        bitmap->target_height = -1.0f;
+    _r7f_bitmap_setup_variables(bitmap);
+}
+
+bool r7f_update_bitmap(R7F_BITMAP *bitmap)
+{
+    if(!bitmap)
+        return false;
+    if(!bitmap->request || !bitmap->loader)
+        return true;
+    if(!r7f_object_ready(bitmap->loader))
+    {
+        /* The placeholder itself is remade when the display is lost. */
+        bitmap->bitmap = _r7f_bitmap_placeholder;
+        return true;
+    }
+    r7f_fetch_object(bitmap->loader);
+    R7F_BITMAP_REQUEST *request = bitmap->request;
+    ALLEGRO_BITMAP *image = request->image;
+    bitmap->request = nullptr;
+    if(image)
+        _r7f_adopt_bitmap(bitmap, image, request);
+    else
+        bitmap->bitmap = nullptr;
+    free(request);
+    return image != nullptr;
+}
+
+R7F_BITMAP *r7f_load_bitmap_f(ALLEGRO_FILE *file, const char *filename, int flags)
+{
+    R7F_BITMAP *bitmap = _r7f_new_bitmap_record(flags, true);
+    if(!bitmap)
+        return nullptr;
+    if(!file || !r7f_load_resource_f(_r7f_slot(&bitmap->bitmap), r7f_bitmap_resource_handler_proc, file,
+                                     filename ? filename : "", 0, 0))
+    {
+        r7f_destroy_bitmap(bitmap);
+        return nullptr;
+    }
+    _r7f_bitmap_setup_variables(bitmap);
+    return bitmap;
+}
+
+R7F_BITMAP *r7f_create_bitmap(int w, int h, float target_w, float target_h, int flags)
+{
+    if(w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
+        return nullptr;
+    R7F_BITMAP *bitmap = _r7f_new_bitmap_record(flags, false);
+    if(!bitmap)
+        return nullptr;
+    if(!r7f_load_resource(_r7f_slot(&bitmap->bitmap), r7f_create_bitmap_resource_handler_proc, "", w | h << 16,
+                          flags, 0))
+    {
+        r7f_destroy_bitmap(bitmap);
+        return nullptr;
+    }
+    bitmap->target_width = target_w >= 0.0f ? target_w : w;
+    bitmap->target_height = target_h >= 0.0f ? target_h : h;
+    _r7f_bitmap_set_padding(bitmap);
+    bitmap->scale_x = bitmap->target_width / w;
+    bitmap->scale_y = bitmap->target_height / h;
+    _r7f_bitmap_scale_padding(bitmap);
+    return bitmap;
+}
+
+R7F_BITMAP *r7f_encapsulate_bitmap(ALLEGRO_BITMAP *image)
+{
+    R7F_BITMAP *bitmap = static_cast<R7F_BITMAP *>(calloc(1, sizeof(R7F_BITMAP)));
+    if(!bitmap || !image)
+        return bitmap;
+    bitmap->bitmap = image;
+    bitmap->target_width = al_get_bitmap_width(image);
+    bitmap->target_height = al_get_bitmap_height(image);
+    bitmap->scale_x = bitmap->scale_y = 1.0f;
+    return bitmap;
+}
+
+void r7f_destroy_bitmap(R7F_BITMAP *bitmap)
+{
+    if(!bitmap)
+        return;
+    r7f_remove_bitmap_from_atlas(&bitmap->bitmap);
+    /* Joins a running worker and destroys an image that was never collected. */
+    if(bitmap->loader)
+        r7f_destroy_object_loader(bitmap->loader);
+    if(bitmap->request)
+    {
+        bitmap->bitmap = nullptr;
+        free(bitmap->request);
+    }
+    _r7f_release_image(&bitmap->bitmap);
+    free(bitmap);
+}
+
+void r7f_reset_bitmap_target_size(R7F_BITMAP *bitmap)
+{
+    if(!bitmap || !bitmap->bitmap)
+        return;
+    bitmap->target_width = al_get_bitmap_width(bitmap->bitmap);
+    bitmap->target_height = al_get_bitmap_height(bitmap->bitmap);
+}
+
+int r7f_get_bitmap_width(const R7F_BITMAP *bitmap)
+{
+    if(!bitmap || !bitmap->bitmap)
+        return 0;
+    return al_get_bitmap_width(bitmap->bitmap) + ((bitmap->flags & R7F_BITMAP_PAD_LEFT) ? 1 : 0) +
+           ((bitmap->flags & R7F_BITMAP_PAD_RIGHT) ? 1 : 0);
+}
+
+int r7f_get_bitmap_height(const R7F_BITMAP *bitmap)
+{
+    if(!bitmap || !bitmap->bitmap)
+        return 0;
+    return al_get_bitmap_height(bitmap->bitmap) + ((bitmap->flags & R7F_BITMAP_PAD_TOP) ? 1 : 0) +
+           ((bitmap->flags & R7F_BITMAP_PAD_BOTTOM) ? 1 : 0);
+}
+
+void r7f_set_bitmap_placeholder(ALLEGRO_BITMAP *image)
+{
+    _r7f_bitmap_placeholder = image;
+}
+
+/* ---- resizing ------------------------------------------------------------- */
+
+void interpolate(ALLEGRO_COLOR *out, const float a[4], const float b[4], float t)
+{
+    *out = al_map_rgba_f(a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2]),
+                         a[3] + t * (b[3] - a[3]));
+}
+
+static void _r7f_pixel(ALLEGRO_BITMAP *image, int x, int y, float out[4])
+{
+    al_unmap_rgba_f(al_get_pixel(image, x, y), &out[0], &out[1], &out[2], &out[3]);
+}
+
+static void _r7f_sample_bilinear(ALLEGRO_BITMAP *source, int width, int height, float sx, float sy, ALLEGRO_COLOR *out)
+{
+    int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+    int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+    float fx = sx - x0, fy = sy - y0;
+    float p00[4], p10[4], p01[4], p11[4], top[4], bottom[4];
+    _r7f_pixel(source, x0, y0, p00);
+    _r7f_pixel(source, x1, y0, p10);
+    _r7f_pixel(source, x0, y1, p01);
+    _r7f_pixel(source, x1, y1, p11);
+    ALLEGRO_COLOR mixed;
+    interpolate(&mixed, p00, p10, fx);
+    al_unmap_rgba_f(mixed, &top[0], &top[1], &top[2], &top[3]);
+    interpolate(&mixed, p01, p11, fx);
+    al_unmap_rgba_f(mixed, &bottom[0], &bottom[1], &bottom[2], &bottom[3]);
+    interpolate(out, top, bottom, fy);
+}
+
+static bool resize_bitmap_hq(ALLEGRO_BITMAP **image, int w, int h)
+{
+    ALLEGRO_BITMAP *source = *image;
+    int width = al_get_bitmap_width(source), height = al_get_bitmap_height(source);
+    ALLEGRO_BITMAP *result = al_create_bitmap(w, h);
+    if(!result)
+    {
+        printf("failed to create return bitmap\n");
+        return false;
+    }
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    al_lock_bitmap(source, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY);
+    al_lock_bitmap(result, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
+    al_set_target_bitmap(result);
+    for(int i = 0; i < h; i++)
+    {
+        float sy = (height - 1) * (static_cast<float>(i) / h);
+        for(int j = 0; j < w; j++)
+        {
+            ALLEGRO_COLOR color;
+            _r7f_sample_bilinear(source, width, height, (width - 1) * (static_cast<float>(j) / w), sy, &color);
+            al_put_pixel(j, i, color);
+        }
+    }
+    al_unlock_bitmap(result);
+    al_unlock_bitmap(source);
+    al_restore_state(&state);
+    _r7f_release_image(image);
+    *image = result;
+    return true;
+}
+
+static bool resize_bitmap_lq(ALLEGRO_BITMAP **image, int w, int h, int flags)
+{
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS |
+                               ALLEGRO_STATE_TRANSFORM);
+    al_set_new_bitmap_flags(flags);
+    ALLEGRO_BITMAP *result = al_create_bitmap(w, h);
+    if(result)
+    {
+        ALLEGRO_TRANSFORM identity;
+        al_set_target_bitmap(result);
+        al_identity_transform(&identity);
+        al_use_transform(&identity);
+        al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+        al_draw_scaled_bitmap(*image, 0, 0, al_get_bitmap_width(*image), al_get_bitmap_height(*image), 0, 0, w, h,
+                              0);
+    }
+    al_restore_state(&state);
+    if(!result)
+        return false;
+    _r7f_release_image(image);
+    *image = result;
+    return true;
+}
+
+bool r7f_resize_bitmap(ALLEGRO_BITMAP **image, int w, int h, bool high_quality, int flags)
+{
+    if(!image || !*image || w <= 0 || h <= 0)
+        return false;
+    if(al_get_bitmap_width(*image) == w && al_get_bitmap_height(*image) == h)
+        return true;
+    return high_quality ? resize_bitmap_hq(image, w, h) : resize_bitmap_lq(image, w, h, flags);
+}
+
+bool r7f_squeeze_bitmap(ALLEGRO_BITMAP **image, int *out_w, int *out_h)
+{
+    if(!image || !*image)
+        return false;
+    int width = al_get_bitmap_width(*image), height = al_get_bitmap_height(*image);
+    if(out_w)
+        *out_w = width;
+    if(out_h)
+        *out_h = height;
+    int largest = r7f_display ? al_get_display_option(r7f_display, ALLEGRO_MAX_BITMAP_SIZE) : 0;
+    if(largest <= 0 || largest >= std::max(width, height))
+        return true;
+    return r7f_resize_bitmap(image, std::min(width, largest), std::min(height, largest), true, 0);
+}
+
+/* ---- start-up and shutdown ------------------------------------------------ */
 
 bool _r7f_init_bitmap_system(void)
 {
+    if(!r7f_load_resource(_r7f_slot(&_r7f_bitmap_placeholder), r7f_create_bitmap_resource_handler_proc, "",
+                          1 | 1 << 16, 0, 0))
+        return false;
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    al_set_target_bitmap(_r7f_bitmap_placeholder);
+    al_clear_to_color(r7f_color_white);
+    al_restore_state(&state);
     return true;
 }
 
 void _r7f_exit_bitmap_system(void)
 {
+    ALLEGRO_BITMAP *placeholder = _r7f_bitmap_placeholder;
+    if(placeholder && !r7f_destroy_resource(_r7f_slot(&_r7f_bitmap_placeholder)))
+        al_destroy_bitmap(placeholder);
+    _r7f_bitmap_placeholder = nullptr;
+}
+
+/* ---- projected drawing ---------------------------------------------------- */
+
+static float _r7f_focal_length(void)
+{
+    return r7f_current_view ? static_cast<float>(r7f_current_view->virtual_width)
+                            : static_cast<float>(r7f_virtual_display_width);
+}
+
+static bool _r7f_visible(float z)
+{
+    return _r7f_focal_length() + z > 0.0f;
+}
+
+static bool _r7f_drawable(const R7F_BITMAP *bitmap)
+{
+    return bitmap && bitmap->bitmap;
+}
+
+/* The projected box from (x0, y0) to (x1, y1): lx, ty, rx, by. */
+typedef struct
+{
+    float lx, ty, rx, by;
+} R7F_PROJECTED_BOX;
+
+static R7F_PROJECTED_BOX _r7f_project_box(float x0, float y0, float x1, float y1, float z)
+{
+    R7F_PROJECTED_BOX box;
+    box.lx = r7f_project_x(x0, z);
+    box.rx = r7f_project_x(x1, z);
+    box.ty = r7f_project_y(y0, z);
+    box.by = r7f_project_y(y1, z);
+    return box;
+}
+
+static R7F_PROJECTED_BOX _r7f_padded_box(const R7F_BITMAP *bitmap, float x, float y, float z)
+{
+    return _r7f_project_box(x - bitmap->scaled_left, y - bitmap->scaled_top,
+                            x + bitmap->target_width + bitmap->scaled_right,
+                            y + bitmap->target_height + bitmap->scaled_bottom, z);
+}
+
+static void _r7f_draw_over_box(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, const R7F_PROJECTED_BOX &box, int flags)
+{
+    al_draw_tinted_scaled_bitmap(bitmap->bitmap, tint, 0, 0, al_get_bitmap_width(bitmap->bitmap),
+                                 al_get_bitmap_height(bitmap->bitmap), box.lx, box.ty, box.rx - box.lx,
+                                 box.by - box.ty, flags);
+}
+
+void r7f_draw_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z, int flags)
+{
+    if(!_r7f_drawable(bitmap))
+        return;
+    R7F_PROJECTED_BOX box = _r7f_padded_box(bitmap, x, y, z);
+    if(_r7f_visible(z))
+        _r7f_draw_over_box(bitmap, tint, box, flags);
+}
+
+void r7f_draw_scaled_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z, float w,
+                            float h, int flags)
+{
+    if(!_r7f_drawable(bitmap))
+        return;
+    float inner_w = al_get_bitmap_width(bitmap->bitmap) - (bitmap->left + bitmap->right);
+    float inner_h = al_get_bitmap_height(bitmap->bitmap) - (bitmap->top + bitmap->bottom);
+    if(inner_w <= 0.0f || inner_h <= 0.0f)
+        return;
+    float mx = w / inner_w, my = h / inner_h;
+    R7F_PROJECTED_BOX box =
+        _r7f_project_box(x - mx * bitmap->left, y - my * bitmap->top, mx * bitmap->right + (w + x),
+                         my * bitmap->bottom + (h + y), z);
+    if(_r7f_visible(z))
+        _r7f_draw_over_box(bitmap, tint, box, flags);
+}
+
+static bool _r7f_rotatable(const R7F_BITMAP *bitmap)
+{
+    return _r7f_drawable(bitmap) && bitmap->target_width != 0.0f && bitmap->target_height != 0.0f &&
+           bitmap->scale_x != 0.0f && bitmap->scale_y != 0.0f;
+}
+
+static void _r7f_draw_rotated_in_box(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float cx, float cy, float x,
+                                     float y, float z, float angle, const R7F_PROJECTED_BOX &box, int flags)
+{
+    float dx = r7f_project_x(x, z), dy = r7f_project_y(y, z);
+    if(!_r7f_visible(z))
+        return;
+    al_draw_tinted_scaled_rotated_bitmap(bitmap->bitmap, tint, cx / bitmap->scale_x + bitmap->left,
+                                         cy / bitmap->scale_y + bitmap->top, dx, dy,
+                                         bitmap->scale_x * (box.rx - box.lx) / bitmap->target_width,
+                                         bitmap->scale_y * (box.by - box.ty) / bitmap->target_height, angle, flags);
+}
+
+void r7f_draw_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float cx, float cy, float x, float y,
+                             float z, float angle, int flags)
+{
+    if(!_r7f_rotatable(bitmap))
+        return;
+    _r7f_draw_rotated_in_box(bitmap, tint, cx, cy, x, y, z, angle, _r7f_padded_box(bitmap, x, y, z), flags);
+}
+
+void r7f_draw_scaled_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float cx, float cy, float x,
+                                    float y, float z, float angle, float scale_x, float scale_y, int flags)
+{
+    if(!_r7f_rotatable(bitmap))
+        return;
+    R7F_PROJECTED_BOX box =
+        _r7f_project_box(x - scale_x * bitmap->scaled_left, y - scale_y * bitmap->scaled_top,
+                         x + scale_x * bitmap->target_width + scale_x * bitmap->scaled_right,
+                         y + scale_y * bitmap->target_height + scale_y * bitmap->scaled_bottom, z);
+    _r7f_draw_rotated_in_box(bitmap, tint, cx, cy, x, y, z, angle, box, flags);
+    al_hold_bitmap_drawing(false);
+}
+
+void r7f_draw_scaled_rotated_bitmap_region(const R7F_BITMAP *bitmap, float sx, float sy, float sw, float sh,
+                                           ALLEGRO_COLOR tint, float cx, float cy, float x, float y, float z,
+                                           float scale, float angle, int flags)
+{
+    if(!_r7f_drawable(bitmap) || bitmap->scale_x == 0.0f || bitmap->scale_y == 0.0f)
+        return;
+    al_draw_tinted_scaled_rotated_bitmap_region(
+        bitmap->bitmap, sx / bitmap->scale_x + bitmap->left, sy / bitmap->scale_y + bitmap->top,
+        sw / bitmap->scale_x, sh / bitmap->scale_y, tint, cx / bitmap->scale_x, cy / bitmap->scale_y,
+        r7f_project_x(x, z), r7f_project_y(y, z), scale * bitmap->scale_x, scale * bitmap->scale_y, angle, flags);
+}
+
+void r7f_draw_bitmap_region(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float sx, float sy, float sw, float sh,
+                            float x, float y, float z, int flags)
+{
+    if(!_r7f_drawable(bitmap))
+        return;
+    float half_w = bitmap->target_width / 2, half_h = bitmap->target_height / 2;
+    r7f_draw_scaled_rotated_bitmap_region(bitmap, sx, sy, sw, sh, tint, half_w, half_h, x + half_w, y + half_h, z,
+                                          1.0f, 0.0f, flags);
 }

@@ -1,9 +1,87 @@
-/* bitmap: the framework's image handle with target size, scale and padding. */
+/* bitmap: the framework's image handle. An Allegro bitmap with the size at which it
+   is drawn in virtual units (its target size), the scale between the two and
+   optional one-pixel transparent padding on chosen sides. Images load from an image
+   file or from an .ini description ("file.ini#Section"), at once or on the object
+   loader's worker thread behind a placeholder, and are tracked by the resource
+   manager so that they come back after the display is lost. Also the size-prefixed
+   PNG blob stored inside framework files, in-place resizing, and drawing at a depth
+   through the current view's projection. */
 #ifndef R7F_BITMAP_H
 #define R7F_BITMAP_H
 
-typedef struct R7F_BITMAP R7F_BITMAP;
+#include "r7f/async_loader.h"
 
+#include <allegro5/allegro.h>
+#include <cstdint>
+
+#define R7F_BITMAP_PAD_LEFT   1
+#define R7F_BITMAP_PAD_RIGHT  2
+#define R7F_BITMAP_PAD_TOP    4
+#define R7F_BITMAP_PAD_BOTTOM 8
+#define R7F_BITMAP_PAD_ALL    15
+
+typedef struct R7F_BITMAP_REQUEST R7F_BITMAP_REQUEST;
+
+typedef struct R7F_BITMAP
+{
+    R7F_OBJECT_LOADER *loader;
+    ALLEGRO_BITMAP *bitmap;
+    int32_t flags;
+    float target_width, target_height;
+    float scale_x, scale_y;
+    float left, top, right, bottom;
+    float scaled_left, scaled_right, scaled_top, scaled_bottom;
+    R7F_BITMAP_REQUEST *request; /* a threaded load waiting for its update */
+} R7F_BITMAP;
+
+extern ALLEGRO_BITMAP *_r7f_bitmap_placeholder;
+
+/* loading and lifetime */
+R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded);
+R7F_BITMAP *r7f_load_bitmap_f(ALLEGRO_FILE *file, const char *filename, int flags);
+R7F_BITMAP *r7f_create_bitmap(int w, int h, float target_w, float target_h, int flags);
+R7F_BITMAP *r7f_encapsulate_bitmap(ALLEGRO_BITMAP *image);
+bool r7f_update_bitmap(R7F_BITMAP *bitmap);
+void r7f_destroy_bitmap(R7F_BITMAP *bitmap);
+void r7f_reset_bitmap_target_size(R7F_BITMAP *bitmap);
+int r7f_get_bitmap_width(const R7F_BITMAP *bitmap);
+int r7f_get_bitmap_height(const R7F_BITMAP *bitmap);
+void r7f_set_bitmap_placeholder(ALLEGRO_BITMAP *image);
+
+/* PNG blobs inside framework files */
+bool r7f_save_allegro_bitmap_f(ALLEGRO_FILE *file, ALLEGRO_BITMAP *image);
+ALLEGRO_BITMAP *r7f_load_allegro_bitmap_f(ALLEGRO_FILE *file, int flags);
+
+/* resizing */
+bool r7f_resize_bitmap(ALLEGRO_BITMAP **image, int w, int h, bool high_quality, int flags);
+bool r7f_squeeze_bitmap(ALLEGRO_BITMAP **image, int *out_w, int *out_h);
+void interpolate(ALLEGRO_COLOR *out, const float a[4], const float b[4], float t);
+
+/* resource handlers */
+bool r7f_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
+                                      uintptr_t data, int offset, bool destroy);
+bool r7f_create_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
+                                             uintptr_t data, int offset, bool destroy);
+
+/* drawing at depth z through the current view's projection */
+void r7f_draw_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z, int flags);
+void r7f_draw_scaled_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z, float w,
+                            float h, int flags);
+void r7f_draw_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float cx, float cy, float x, float y,
+                             float z, float angle, int flags);
+void r7f_draw_scaled_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float cx, float cy, float x,
+                                    float y, float z, float angle, float scale_x, float scale_y, int flags);
+void r7f_draw_scaled_rotated_bitmap_region(const R7F_BITMAP *bitmap, float sx, float sy, float sw, float sh,
+                                           ALLEGRO_COLOR tint, float cx, float cy, float x, float y, float z,
+                                           float scale, float angle, int flags);
+void r7f_draw_bitmap_region(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float sx, float sy, float sw, float sh,
+                            float x, float y, float z, int flags);
+
+/* internal steps, shared with the other loaders of descriptions */
+bool _r7f_pad_bitmap(ALLEGRO_BITMAP **image, int flags);
+ALLEGRO_BITMAP *_r7f_load_allegro_bitmap_padded(const char *filename, int flags);
+bool _r7f_resolve_description_path(const char *description, const char *name, char *out, int size);
+float _r7f_atof(const char *text);
 bool _r7f_init_bitmap_system(void);
 void _r7f_exit_bitmap_system(void);
 
