@@ -228,7 +228,7 @@ TEST_F(Scoring, MusicModeClearsItsFields)
 TEST_F(Scoring, StoryTakesItsRangeAndPowerUpsAndTimesTheFirstHazard)
 {
     QB_LEVEL_ENTRY entries[3] = {};
-    QB_STORY_MODE stories[QB_MAX_STORIES] = {};
+    QB_STORY_MODE stories[QB_MAX_STORY_MODES] = {};
     entries[2].story_index = 1;
     entries[2].hazard_delay = 10;
     stories[1].base_range = 4;
