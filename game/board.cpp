@@ -271,7 +271,7 @@ static const char *_qb_tile_text(char code, char *buffer)
 
 void qb_board_render(QB_INSTANCE *instance)
 {
-    QB_TILE *kit = instance->tile[QB_TILE_KIT_BOARD];
+    const QB_TILE *kit = instance->tile[QB_TILE_KIT_BOARD];
     if(kit)
     {
         for(int row = 0; row < QB_BOARD_ROWS; row++)
@@ -289,8 +289,8 @@ void qb_board_render(QB_INSTANCE *instance)
         {
             const char *text = _qb_tile_text(_qb_tile(instance, column, row)->letter, buffer);
             if(text)
-                r7f_draw_text(instance->font[QB_FONT_LETTERS], black, 203.0f + 48.0f * column,
-                              74.0f + 48.0f * row, 0.0f, R7F_FONT_ALIGN_CENTER, text);
+                r7f_draw_scaled_text(instance->font[QB_FONT_LETTERS], black, 203.0f + 48.0f * column,
+                                     74.0f + 48.0f * row, 0.0f, 1.0f, R7F_FONT_ALIGN_CENTER, text);
         }
 }
 
