@@ -6,9 +6,18 @@
 #include "game/random.h"
 #include "game/session.h"
 #include "game/sprites.h"
+#include "game/tile.h"
+#include "r7f/bitmap.h"
+#include "r7f/core.h"
+#include "r7f/resource.h"
 #include "r7f/rng.h"
+#include "r7f/view.h"
+#include "support/test_env.h"
+#include "support/test_images.h"
 
+#include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -531,4 +540,86 @@ TEST_F(Board, RingCounts)
         qb_generate_board_particles(white, c.column, c.row, c.steps, instance);
         EXPECT_EQ(active_particles(), c.particles) << c.column << "," << c.row << " steps " << c.steps;
     }
+}
+
+// Drawing on memory bitmaps with a kit cut from a plain white tile: each tile shows
+// its own tint, so state and palette can be read back from the screen.
+class BoardDrawing : public Board
+{
+protected:
+    void SetUp() override
+    {
+        Board::SetUp();
+        ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr) && al_init_image_addon());
+        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+        ASSERT_TRUE(_r7f_initialize_resource_manager(1024));
+        ASSERT_TRUE(_r7f_init_bitmap_system());
+        std::string dir = qb_scratch_dir() + "/board";
+        mkdir(dir.c_str(), 0700);
+        ALLEGRO_BITMAP *white = al_create_bitmap(QB_BOARD_TILE_SIZE, QB_BOARD_TILE_SIZE);
+        al_set_target_bitmap(white);
+        al_clear_to_color(al_map_rgb(255, 255, 255));
+        ASSERT_TRUE(al_save_bitmap((dir + "/tile.png").c_str(), white));
+        al_destroy_bitmap(white);
+        qb_write_file(dir + "/tile.ini", "[Bitmap]\nfilename = tile.png\n");
+        instance->tile[2] = qb_load_tile((dir + "/tile.ini").c_str(), 8);
+        ASSERT_NE(instance->tile[2], nullptr);
+        r7f_virtual_display_width = 854;
+        r7f_virtual_display_height = 480;
+        view = r7f_create_view(0, 0, 854, 480, 427, 240, 0);
+        r7f_current_view = view;
+        target = al_create_bitmap(854, 480);
+        al_set_target_bitmap(target);
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+    }
+    void TearDown() override
+    {
+        al_set_target_bitmap(nullptr);
+        al_destroy_bitmap(target);
+        r7f_current_view = nullptr;
+        r7f_destroy_view(view);
+        qb_destroy_tile(instance->tile[2]);
+        _r7f_exit_bitmap_system();
+        _r7f_uninitialize_resource_manager();
+        Board::TearDown();
+    }
+    // the colour at the centre of a tile, in 0 to 255
+    QB_RGBA centre(int column, int row)
+    {
+        return qb_pixel(target, 203 + 48 * column, 96 + 48 * row);
+    }
+    R7F_VIEW *view = nullptr;
+    ALLEGRO_BITMAP *target = nullptr;
+};
+
+TEST_F(BoardDrawing, TilesShowTheirStateAndPalette)
+{
+    fill_board(0);
+    qb_setup_board_tiles(instance);
+    stand_at(3, 3, 2);
+    tile(2, 2).flags = QB_BOARD_TILE_FLAG_POWERUP;
+    tile(0, 0).flags = QB_BOARD_TILE_FLAG_DANGER | QB_BOARD_TILE_FLAG_POWERUP;
+    qb_board_logic(instance);
+    qb_board_render(instance);
+    struct Case
+    {
+        int column, row, r, g, b;
+        float f;
+    } cases[] = {
+        {2, 2, 255, 223, 96, 1.0f},  // reachable power-up
+        {3, 4, 162, 180, 213, 1.0f}, // reachable
+        {6, 6, 162, 180, 213, 0.6f}, // plain
+        {3, 3, 162, 180, 213, 0.4f}, // own tile while standing
+        {0, 0, 255, 155, 155, 0.6f}, // danger beats power-up
+    };
+    for(const Case &c : cases)
+    {
+        QB_RGBA pixel = centre(c.column, c.row);
+        EXPECT_NEAR(pixel[0], c.r * c.f, 2.0) << c.column << "," << c.row;
+        EXPECT_NEAR(pixel[1], c.g * c.f, 2.0) << c.column << "," << c.row;
+        EXPECT_NEAR(pixel[2], c.b * c.f, 2.0) << c.column << "," << c.row;
+    }
+    // the board ends at x 515 and y 408
+    QB_RGBA outside = qb_pixel(target, 516, 100);
+    EXPECT_EQ(outside[0] + outside[1] + outside[2], 0);
 }
