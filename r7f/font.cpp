@@ -1007,9 +1007,8 @@ static void _r7f_wrap_store(R7F_WRAP *wrap, int count, int start)
 }
 
 /* Ends the working line because the character at r (n bytes, appended or not)
-   does not fit; returns where the text goes on. A line is cut at its last space;
-   a line without one is cut before the character, or after it when it stands
-   alone, so every break moves on. */
+   does not fit; returns where the text goes on. A line is cut at its last space,
+   a line without one just before the character. */
 static int _r7f_wrap_break(R7F_WRAP *wrap, int r, int n, bool appended)
 {
     if(wrap->last_space >= 0)
@@ -1018,14 +1017,8 @@ static int _r7f_wrap_break(R7F_WRAP *wrap, int r, int n, bool appended)
         _r7f_wrap_store(wrap, wrap->last_space, next);
         return next;
     }
-    int kept = appended ? wrap->length - n : wrap->length;
-    if(kept > 0)
-    {
-        _r7f_wrap_store(wrap, kept, r);
-        return r;
-    }
-    _r7f_wrap_store(wrap, wrap->length, r + n);
-    return r + n;
+    _r7f_wrap_store(wrap, appended ? wrap->length - n : wrap->length, r);
+    return r;
 }
 
 void r7f_create_text_line_data(R7F_TEXT_LINE_DATA *data, const R7F_FONT *font, float max_width, float tab,
@@ -1066,7 +1059,9 @@ void r7f_create_text_line_data(R7F_TEXT_LINE_DATA *data, const R7F_FONT *font, f
             r++;
             continue;
         }
-        if(static_cast<float>(ops->get_text_width(font_data, wrap.work)) <= limit)
+        /* A character wider than the line stands on a line of its own. */
+        bool alone = wrap.length == n;
+        if(alone || static_cast<float>(ops->get_text_width(font_data, wrap.work)) <= limit)
         {
             r += n;
             continue;

@@ -1,0 +1,817 @@
+// Font handles on memory bitmaps: engine choice, missing fonts, library fonts from
+// a TrueType file and from an image, glyph sheets generated from .ini descriptions
+// (outline, size multiplier, scale, fallback section), drawing at depth and with
+// alignment, threaded loads, display loss, saving a sheet, and the word wrap.
+#include "r7f/core.h"
+#include "r7f/font.h"
+#include "r7f/resource.h"
+#include "r7f/view.h"
+#include "support/test_env.h"
+#include "support/test_images.h"
+
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_ttf.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+const bool allegro_ready = al_install_system(ALLEGRO_VERSION_INT, nullptr) && al_init_image_addon() &&
+                           al_init_font_addon() && al_init_ttf_addon();
+
+const char *DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const int SIZE = 20;
+
+const char *DESCRIPTION = "[Font]\n"
+                          "filename = sans.ttf\n"
+                          "\n"
+                          "[Size 1.0]\n"
+                          "size_multiplier = 1\n"
+                          "\n"
+                          "[Size 2.0]\n"
+                          "size_multiplier = 2\n"
+                          "\n"
+                          "[Outline]\n"
+                          "outline = 1.5\n"
+                          "size_multiplier = 2\n"
+                          "outline_color = #ff0000\n"
+                          "\n"
+                          "[Scaled]\n"
+                          "size_multiplier = 2\n"
+                          "scale = 1\n"
+                          "\n"
+                          "[Missing]\n"
+                          "filename = nothing.ttf\n"
+                          "\n"
+                          "[Escape]\n"
+                          "filename = ../sans.ttf\n"
+                          "\n"
+                          "[Zero]\n"
+                          "size_multiplier = 0\n";
+
+typedef std::array<int, 4> Box; // left, top, right, bottom (exclusive); empty when right < 0
+
+class FontTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(allegro_ready);
+        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+        r7f_color_white = al_map_rgb_f(1, 1, 1);
+        r7f_color_black = al_map_rgb_f(0, 0, 0);
+        ASSERT_TRUE(_r7f_initialize_resource_manager(1024));
+        dir = qb_scratch_dir() + "/font";
+        mkdir(dir.c_str(), 0700);
+        qb_write_file(dir + "/sans.ttf", qb_read_file(DEJAVU));
+        ASSERT_GT(qb_read_file(dir + "/sans.ttf").size(), 1000u) << "fonts-dejavu-core is needed";
+        qb_write_file(dir + "/font.ini", DESCRIPTION);
+        r7f_virtual_display_width = 400;
+        r7f_virtual_display_height = 100;
+        view = r7f_create_view(0, 0, 400, 100, 200, 50, 0);
+        r7f_current_view = view;
+        target = al_create_bitmap(400, 100);
+        al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+        clear();
+    }
+    void TearDown() override
+    {
+        al_restore_state(&state);
+        al_destroy_bitmap(target);
+        r7f_current_view = nullptr;
+        r7f_destroy_view(view);
+        EXPECT_EQ(_r7f_resources, 0) << "a resource entry outlived its font";
+        _r7f_uninitialize_resource_manager();
+    }
+    std::string path(const std::string &name) const
+    {
+        return dir + "/" + name;
+    }
+    R7F_FONT *load(const std::string &name, int size = SIZE, bool threaded = false)
+    {
+        return r7f_load_font(path(name).c_str(), 0, size, 0, threaded);
+    }
+    void clear()
+    {
+        al_set_target_bitmap(target);
+        al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    }
+    Box ink()
+    {
+        Box box = {100000, 100000, -1, -1};
+        for(int y = 0; y < al_get_bitmap_height(target); y++)
+            for(int x = 0; x < al_get_bitmap_width(target); x++)
+                if(qb_pixel(target, x, y)[3] > 0)
+                    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1),
+                           std::max(box[3], y + 1)};
+        return box;
+    }
+    std::vector<QB_RGBA> pixels()
+    {
+        std::vector<QB_RGBA> all;
+        for(int y = 0; y < al_get_bitmap_height(target); y++)
+            for(int x = 0; x < al_get_bitmap_width(target); x++)
+                all.push_back(qb_pixel(target, x, y));
+        return all;
+    }
+    const R7F_SHEET_FONT *sheet(const R7F_FONT *font)
+    {
+        return static_cast<const R7F_SHEET_FONT *>(font->data);
+    }
+    std::string dir;
+    R7F_VIEW *view = nullptr;
+    ALLEGRO_BITMAP *target = nullptr;
+    ALLEGRO_STATE state;
+};
+
+const ALLEGRO_COLOR WHITE = {1, 1, 1, 1};
+
+} // namespace
+
+/* ---- engines and missing fonts ---------------------------------------------- */
+
+TEST_F(FontTest, MissingFontsMeasureZeroAndDrawNothing)
+{
+    for(const char *name : {"missing.ttf", "missing.png", "missing.ini#Size 1.0", "font.ini#Missing",
+                            "font.ini#Escape", "font.ini#Zero"})
+    {
+        SCOPED_TRACE(name);
+        R7F_FONT *font = load(name);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->engine, strstr(name, ".ini") ? R7F_FONT_ENGINE_R7F : R7F_FONT_ENGINE_ALLEGRO);
+        EXPECT_EQ(font->data, nullptr);
+        EXPECT_EQ(r7f_get_text_width(font, "Hello"), 0.0f);
+        EXPECT_EQ(r7f_get_font_line_height(font), 0.0f);
+        r7f_draw_text(font, WHITE, 10, 10, 0, 0, "Hello");
+        r7f_draw_glyph(font, WHITE, 10, 10, 0, 'H');
+        EXPECT_LT(ink()[2], 0);
+        r7f_destroy_font(font);
+    }
+    EXPECT_EQ(r7f_get_text_width(nullptr, "Hello"), 0.0f);
+    r7f_draw_text(nullptr, WHITE, 10, 10, 0, 0, "Hello");
+    r7f_destroy_font(nullptr);
+    EXPECT_LT(ink()[2], 0);
+}
+
+TEST_F(FontTest, TrueTypeFileUsesTheLibraryEngine)
+{
+    R7F_FONT *font = load("sans.ttf");
+    ALLEGRO_FONT *direct = al_load_ttf_font(DEJAVU, SIZE, 0);
+    ASSERT_NE(font->data, nullptr);
+    EXPECT_EQ(font->engine, R7F_FONT_ENGINE_ALLEGRO);
+    EXPECT_EQ(font->ops, &font_engine[R7F_FONT_ENGINE_ALLEGRO]);
+    EXPECT_EQ(_r7f_resources, 1);
+    EXPECT_EQ(r7f_get_text_width(font, "Quorblex"), al_get_text_width(direct, "Quorblex"));
+    EXPECT_EQ(r7f_get_font_line_height(font), al_get_font_line_height(direct));
+    EXPECT_EQ(r7f_get_glyph_advance(font, 'A', 'V'), al_get_glyph_advance(direct, 'A', 'V'));
+
+    /* Right and centre alignment are translated to the library's own flags. */
+    r7f_draw_text(font, WHITE, 200, 10, 0, R7F_FONT_ALIGN_RIGHT, "Hello");
+    EXPECT_LE(ink()[2], 201);
+    EXPECT_GT(ink()[0], 140);
+    clear();
+    r7f_draw_text(font, WHITE, 200, 10, 0, R7F_FONT_ALIGN_CENTER, "Hello");
+    EXPECT_LT(ink()[0], 200);
+    EXPECT_GT(ink()[2], 200);
+    al_destroy_font(direct);
+    r7f_destroy_font(font);
+}
+
+/* An image laid out for grabbing: yellow around 95 boxes of magenta, each with a
+   grey column; box i is 3 + i % 3 pixels wide and 7 high. */
+static void write_font_image(const std::string &file)
+{
+    int width = 1;
+    for(int i = 0; i < 95; i++)
+        width += 3 + i % 3 + 1;
+    ALLEGRO_BITMAP *image = al_create_bitmap(width, 9);
+    al_set_target_bitmap(image);
+    al_clear_to_color(al_map_rgb(255, 255, 0));
+    int x = 1;
+    for(int i = 0; i < 95; i++)
+    {
+        int w = 3 + i % 3;
+        for(int py = 1; py < 8; py++)
+            for(int px = x; px < x + w; px++)
+                al_put_pixel(px, py, px == x + 1 ? al_map_rgb(200, 10, 10) : al_map_rgb(255, 0, 255));
+        x += w + 1;
+    }
+    ASSERT_TRUE(al_save_bitmap(file.c_str(), image));
+    al_destroy_bitmap(image);
+}
+
+TEST_F(FontTest, ImageFontHoldsTheCharacters32To126)
+{
+    write_font_image(path("image.png"));
+    clear();
+    R7F_FONT *font = load("image.png");
+    ASSERT_NE(font->data, nullptr);
+    EXPECT_EQ(font->engine, R7F_FONT_ENGINE_ALLEGRO);
+    /* ' ' is box 0 (3 wide), '!' box 1 (4), '"' box 2 (5), '~' box 94 (4). */
+    EXPECT_EQ(r7f_get_text_width(font, " !\""), 12.0f);
+    EXPECT_EQ(r7f_get_text_width(font, "~"), 4.0f);
+    r7f_draw_text(font, WHITE, 10, 10, 0, 0, "!");
+    /* Only the grey column shows, as white with the alpha of its red level. */
+    EXPECT_EQ(ink(), (Box{11, 10, 12, 17}));
+    r7f_destroy_font(font);
+}
+
+TEST_F(FontTest, GreyBecomesAlphaMagentaVanishesYellowStays)
+{
+    struct Case
+    {
+        QB_RGBA in, out;
+    } cases[] = {
+        {{255, 0, 255, 255}, {0, 0, 0, 0}},
+        {{255, 0, 255, 128}, {0, 0, 0, 0}},
+        {{255, 255, 0, 255}, {255, 255, 0, 255}},
+        {{128, 50, 50, 255}, {128, 128, 128, 128}},
+        {{0, 0, 0, 255}, {0, 0, 0, 0}},
+        {{90, 90, 90, 0}, {90, 90, 90, 0}},
+    };
+    ALLEGRO_BITMAP *image = al_create_bitmap(6, 1);
+    al_set_target_bitmap(image);
+    for(int i = 0; i < 6; i++)
+        al_put_pixel(i, 0, al_map_rgba(cases[i].in[0], cases[i].in[1], cases[i].in[2], cases[i].in[3]));
+    convert_grey_to_alpha(image);
+    for(int i = 0; i < 6; i++)
+        EXPECT_EQ(qb_pixel(image, i, 0), cases[i].out) << "case " << i;
+    al_destroy_bitmap(image);
+    convert_grey_to_alpha(nullptr);
+}
+
+/* ---- glyph sheets ---------------------------------------------------------- */
+
+TEST_F(FontTest, GlyphSheetMeasuresLikeTheTrueTypeEngine)
+{
+    R7F_FONT *ttf = load("sans.ttf");
+    ALLEGRO_FONT *doubled = al_load_ttf_font(DEJAVU, SIZE * 2, 0);
+    struct Case
+    {
+        const char *name;
+        float width_factor; /* of the source width at this multiplier */
+        ALLEGRO_FONT *source;
+    } cases[] = {
+        {"font.ini#Size 1.0", 1.0f, nullptr},
+        {"font.ini#Size 3.0", 1.0f, nullptr}, /* no such section: all keys from [Font] */
+        {"font.ini", 1.0f, nullptr},
+        {"font.ini#Size 2.0", 0.5f, doubled},
+        {"font.ini#Scaled", 1.0f, doubled},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        R7F_FONT *font = load(c.name);
+        ASSERT_NE(font->data, nullptr);
+        EXPECT_EQ(font->engine, R7F_FONT_ENGINE_R7F);
+        EXPECT_EQ(font->ops, &font_engine[R7F_FONT_ENGINE_R7F]);
+        for(const char *text : {"Quorblex", "word game", "W"})
+        {
+            if(c.source)
+                EXPECT_EQ(r7f_get_text_width(font, text),
+                          static_cast<int>(al_get_text_width(c.source, text) * c.width_factor));
+            else
+                EXPECT_EQ(r7f_get_text_width(font, text), r7f_get_text_width(ttf, text));
+        }
+        /* Hinting differs between sizes: a doubled source comes within a few percent. */
+        if(c.width_factor == 0.5f)
+            EXPECT_NEAR(r7f_get_text_width(font, "Quorblex"), r7f_get_text_width(ttf, "Quorblex"), 3.0f);
+        r7f_destroy_font(font);
+    }
+    al_destroy_font(doubled);
+    r7f_destroy_font(ttf);
+}
+
+TEST_F(FontTest, CellsAreTheCharacterPlusTheirPadding)
+{
+    ALLEGRO_FONT *plain = al_load_ttf_font(DEJAVU, SIZE, 0);
+    ALLEGRO_FONT *doubled = al_load_ttf_font(DEJAVU, SIZE * 2, 0);
+    struct Case
+    {
+        const char *name;
+        ALLEGRO_FONT *source;
+        int padding; /* (ceil(multiplier x outline) + 2) x 2 */
+    } cases[] = {{"font.ini#Size 1.0", plain, 4}, {"font.ini#Outline", doubled, 10}};
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        R7F_FONT *font = load(c.name);
+        ASSERT_NE(font->data, nullptr);
+        const R7F_SHEET_FONT *s = sheet(font);
+        int lh = al_get_font_line_height(c.source);
+        for(int j : {'A', 'm', '1', ' '})
+        {
+            char text[2] = {static_cast<char>(j), 0};
+            int bbx, bby, bbw, bbh;
+            al_get_text_dimensions(c.source, text, &bbx, &bby, &bbw, &bbh);
+            int extra = bbx < 0 ? -bbx : 0;
+            EXPECT_EQ(s->glyph[j].width, al_get_text_width(c.source, text) + c.padding - 1 + extra) << j;
+            EXPECT_EQ(s->glyph[j].height, lh + c.padding - 1) << j;
+            EXPECT_EQ(al_get_bitmap_width(s->glyph[j].bitmap), s->glyph[j].width);
+            EXPECT_LE(s->glyph[j].x + s->glyph[j].width, al_get_bitmap_width(s->sheet));
+            EXPECT_LE(s->glyph[j].y + s->glyph[j].height, al_get_bitmap_height(s->sheet));
+        }
+        r7f_destroy_font(font);
+    }
+    al_destroy_font(plain);
+    al_destroy_font(doubled);
+}
+
+TEST_F(FontTest, OutlineIsDrawnInItsColourAroundTheWhiteGlyph)
+{
+    for(const char *name : {"font.ini#Size 1.0", "font.ini#Outline"})
+    {
+        SCOPED_TRACE(name);
+        R7F_FONT *font = load(name);
+        ASSERT_NE(font->data, nullptr);
+        ALLEGRO_BITMAP *cell = sheet(font)->glyph['H'].bitmap;
+        int reddish = 0, white = 0;
+        for(int y = 0; y < al_get_bitmap_height(cell); y++)
+            for(int x = 0; x < al_get_bitmap_width(cell); x++)
+            {
+                QB_RGBA p = qb_pixel(cell, x, y);
+                reddish += p[0] > p[1] + 40;
+                white += p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
+            }
+        EXPECT_GT(white, 10);
+        if(strstr(name, "Outline"))
+            EXPECT_GT(reddish, 10);
+        else
+            EXPECT_EQ(reddish, 0);
+        r7f_destroy_font(font);
+    }
+}
+
+TEST_F(FontTest, LargeFontsGrowTheSheetUntilEveryCellFits)
+{
+    R7F_FONT *font = load("font.ini#Size 2.0", 60);
+    ASSERT_NE(font->data, nullptr);
+    const R7F_SHEET_FONT *s = sheet(font);
+    int side = al_get_bitmap_width(s->sheet);
+    EXPECT_GE(side, 1024);
+    EXPECT_EQ(side & (side - 1), 0) << "the sheet doubles from 256";
+    for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
+    {
+        ASSERT_NE(s->glyph[j].bitmap, nullptr) << j;
+        EXPECT_LE(s->glyph[j].x + s->glyph[j].width, side);
+        EXPECT_LE(s->glyph[j].y + s->glyph[j].height, side);
+    }
+    r7f_destroy_font(font);
+}
+
+TEST_F(FontTest, AlignedAndScaledTextStartsWhereThePenSays)
+{
+    R7F_FONT *font = load("font.ini#Outline");
+    const R7F_SHEET_FONT *s = sheet(font);
+    const char *text = "Hello";
+    /* Source text width times the font scale, in units. */
+    float width = al_get_text_width(s->font, text) * s->scale;
+    float shift = s->outline * s->size_multiplier * s->scale;
+    r7f_draw_scaled_text(font, WHITE, 40 + shift, 10, 0, 2.0f, 0, text);
+    std::vector<QB_RGBA> left = pixels();
+    EXPECT_GE(ink()[0], 40);
+    clear();
+    r7f_draw_scaled_text(font, WHITE, 40 + shift + 2 * width, 10, 0, 2.0f, R7F_FONT_ALIGN_RIGHT, text);
+    EXPECT_TRUE(pixels() == left) << "right-aligned at scale 2 starts 2 x width further left";
+    clear();
+    r7f_draw_scaled_text(font, WHITE, 40 + shift + width, 10, 0, 2.0f, R7F_FONT_ALIGN_CENTER, text);
+    EXPECT_TRUE(pixels() == left) << "centred at scale 2 starts 1 x width further left";
+    r7f_destroy_font(font);
+}
+
+TEST_F(FontTest, NewlineNeitherDrawsNorMovesThePen)
+{
+    R7F_FONT *font = load("font.ini#Size 1.0");
+    r7f_draw_text(font, WHITE, 10, 10, 0, 0, "H\nI");
+    std::vector<QB_RGBA> with_newline = pixels();
+    clear();
+    r7f_draw_text(font, WHITE, 10, 10, 0, 0, "HI");
+    EXPECT_TRUE(pixels() == with_newline);
+    Box box = ink();
+    EXPECT_LT(box[3] - box[1], r7f_get_font_line_height(font) + 4) << "one line only";
+    r7f_destroy_font(font);
+}
+
+TEST_F(FontTest, DepthShrinksTextTowardTheVanishingPoint)
+{
+    R7F_FONT *font = load("font.ini#Size 1.0");
+    r7f_draw_text(font, WHITE, 20, 10, 0, 0, "MMMM");
+    Box near = ink();
+    clear();
+    /* At a depth of the view's virtual width, everything is half size. */
+    r7f_draw_text(font, WHITE, 20, 10, 400, 0, "MMMM");
+    Box far = ink();
+    EXPECT_NEAR(far[2] - far[0], (near[2] - near[0]) / 2.0, 2.0);
+    clear();
+    r7f_draw_text(font, WHITE, 20, 10, -400, 0, "MMMM");
+    EXPECT_LT(ink()[2], 0) << "nothing at or behind the eye";
+    r7f_destroy_font(font);
+}
+
+TEST_F(FontTest, LatinOneCharactersHaveCellsAndOtherCodePointsOnlyAdvance)
+{
+    R7F_FONT *font = load("font.ini#Size 1.0");
+    const R7F_SHEET_FONT *s = sheet(font);
+    /* U+00E9 is two bytes of UTF-8 and draws from cell 0xE9. */
+    EXPECT_GT(s->glyph[0xE9].width, s->glyph[0].width);
+    EXPECT_GT(r7f_get_text_width(font, "\xC3\xA9"), 0.0f);
+    r7f_draw_text(font, WHITE, 10, 10, 0, 0, "\xC3\xA9");
+    EXPECT_GT(ink()[2], 0);
+    clear();
+    r7f_draw_text(font, WHITE, 10, 10, 0, 0, "\xE2\x82\xAC");
+    EXPECT_LT(ink()[2], 0) << "U+20AC has no cell";
+    r7f_draw_text(font, WHITE, 10, 10, 0, 0, "\xE2\x82\xAC" "I");
+    EXPECT_GE(ink()[0], 10 + al_get_glyph_advance(s->font, 0x20AC, 'I') - 1);
+    clear();
+    r7f_draw_text(font, WHITE, 10, 10, 0, 0, "\x80\xFF");
+    EXPECT_LT(ink()[2], 0) << "invalid UTF-8 draws nothing, as it measures";
+    EXPECT_EQ(r7f_get_glyph_advance(font, 300, 0), 0);
+    r7f_draw_glyph(font, WHITE, 10, 10, 0, 300);
+    r7f_draw_glyph(font, WHITE, 10, 10, 0, -5);
+    EXPECT_LT(ink()[2], 0);
+    r7f_destroy_font(font);
+}
+
+TEST_F(FontTest, GlyphFunctionsUseTheCellSize)
+{
+    R7F_FONT *font = load("font.ini#Size 1.0");
+    const R7F_SHEET_FONT *s = sheet(font);
+    EXPECT_EQ(r7f_get_glyph_advance(font, 'A', 'V'), s->glyph['A'].width);
+    int bbx = -1, bby = -1, bbw = -1, bbh = -1;
+    EXPECT_TRUE(font->ops->get_glyph_dimensions(font->data, 'A', &bbx, &bby, &bbw, &bbh));
+    EXPECT_EQ((Box{bbx, bby, bbw, bbh}), (Box{0, 0, s->glyph['A'].width, s->glyph['A'].height}));
+    r7f_draw_glyph(font, WHITE, 10, 10, 0, 'A');
+    Box box = ink();
+    EXPECT_GE(box[0], 10);
+    EXPECT_LE(box[2], 10 + s->glyph['A'].width);
+    r7f_destroy_font(font);
+}
+
+TEST_F(FontTest, FormattedTextFormatsAndPlainTextIsNeverAFormat)
+{
+    R7F_FONT *font = load("font.ini#Size 1.0");
+    r7f_draw_textf(font, WHITE, 10, 10, 0, 0, "%d%%", 50);
+    std::vector<QB_RGBA> formatted = pixels();
+    clear();
+    r7f_draw_text(font, WHITE, 10, 10, 0, 0, "50%");
+    EXPECT_TRUE(pixels() == formatted);
+    clear();
+    r7f_draw_text(font, WHITE, 10, 10, 0, 0, "%s%n");
+    std::vector<QB_RGBA> literal = pixels();
+    clear();
+    r7f_draw_textf(font, WHITE, 10, 10, 0, 0, "%s", "%s%n");
+    EXPECT_TRUE(pixels() == literal);
+    EXPECT_GT(ink()[2], 0);
+    r7f_destroy_font(font);
+}
+
+/* ---- lifetime ----------------------------------------------------------------- */
+
+TEST_F(FontTest, ThreadedLoadHasNoDataUntilItsUpdate)
+{
+    R7F_FONT *direct = load("font.ini#Size 1.0");
+    R7F_FONT *font = load("font.ini#Size 1.0", SIZE, true);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->ops, &font_engine[R7F_FONT_ENGINE_NONE]);
+    for(int i = 0; i < 10000 && !r7f_object_ready(font->loader); i++)
+        al_rest(0.001);
+    EXPECT_EQ(_r7f_resources, 1) << "the worker registers nothing";
+    EXPECT_TRUE(r7f_update_font(font));
+    EXPECT_EQ(_r7f_resources, 2);
+    EXPECT_EQ(font->ops, &font_engine[R7F_FONT_ENGINE_R7F]);
+    EXPECT_EQ(r7f_get_text_width(font, "Quorblex"), r7f_get_text_width(direct, "Quorblex"));
+    EXPECT_TRUE(r7f_update_font(font)) << "nothing more to collect";
+    r7f_destroy_font(font);
+    r7f_destroy_font(direct);
+
+    R7F_FONT *missing = load("missing.ini", SIZE, true);
+    for(int i = 0; i < 10000 && !r7f_object_ready(missing->loader); i++)
+        al_rest(0.001);
+    EXPECT_FALSE(r7f_update_font(missing));
+    EXPECT_EQ(r7f_get_text_width(missing, "x"), 0.0f);
+    r7f_destroy_font(missing);
+}
+
+TEST_F(FontTest, FontDestroyedBeforeItsUpdateLeavesNothingBehind)
+{
+    for(int i = 0; i < 3; i++)
+        r7f_destroy_font(load("font.ini#Size 1.0", SIZE, true));
+    R7F_FONT *font = load("sans.ttf", SIZE, true);
+    for(int i = 0; i < 10000 && !r7f_object_ready(font->loader); i++)
+        al_rest(0.001);
+    r7f_destroy_font(font);
+}
+
+TEST_F(FontTest, FontsComeBackAfterDisplayLossAndAFailedReloadDrawsNothing)
+{
+    R7F_FONT *sheet_font = load("font.ini#Size 1.0");
+    R7F_FONT *ttf = load("sans.ttf");
+    float width = r7f_get_text_width(sheet_font, "Quorblex");
+    r7f_unload_resources();
+    EXPECT_EQ(sheet_font->data, nullptr);
+    EXPECT_EQ(r7f_get_text_width(sheet_font, "Quorblex"), 0.0f);
+    r7f_draw_text(sheet_font, WHITE, 10, 10, 0, 0, "Quorblex");
+    r7f_draw_text(ttf, WHITE, 10, 10, 0, 0, "Quorblex");
+    EXPECT_LT(ink()[2], 0);
+    r7f_reload_resources();
+    EXPECT_EQ(r7f_get_text_width(sheet_font, "Quorblex"), width);
+    EXPECT_GT(r7f_get_text_width(ttf, "Quorblex"), 0.0f);
+
+    r7f_unload_resources();
+    std::rename(path("sans.ttf").c_str(), path("gone.ttf").c_str());
+    r7f_reload_resources();
+    std::rename(path("gone.ttf").c_str(), path("sans.ttf").c_str());
+    EXPECT_EQ(sheet_font->data, nullptr);
+    r7f_draw_text(sheet_font, WHITE, 10, 10, 0, 0, "Quorblex");
+    EXPECT_LT(ink()[2], 0);
+    r7f_destroy_font(sheet_font);
+    r7f_destroy_font(ttf);
+}
+
+TEST_F(FontTest, SavedSheetDescribesItsCellsWhateverTheLocale)
+{
+    R7F_FONT *font = load("font.ini#Size 2.0");
+    std::string saved_locale = setlocale(LC_ALL, nullptr);
+    for(const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if(setlocale(LC_ALL, name))
+            break;
+    EXPECT_TRUE(r7f_save_font(sheet(font), path("saved.png").c_str()));
+    setlocale(LC_ALL, saved_locale.c_str());
+    ALLEGRO_CONFIG *config = al_load_config_file(path("saved.ini").c_str());
+    ASSERT_NE(config, nullptr);
+    EXPECT_STREQ(al_get_config_value(config, "Settings", "scale"), "0.500000");
+    const R7F_SHEET_GLYPH &a = sheet(font)->glyph['A'];
+    EXPECT_EQ(std::stoi(al_get_config_value(config, "glyph 65", "x")), a.x);
+    EXPECT_EQ(std::stoi(al_get_config_value(config, "glyph 65", "height")), a.height);
+    al_destroy_config(config);
+    ALLEGRO_BITMAP *image = al_load_bitmap(path("saved.png").c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(al_get_bitmap_width(image), al_get_bitmap_width(sheet(font)->sheet));
+    al_destroy_bitmap(image);
+    EXPECT_FALSE(r7f_save_font(sheet(font), path("no/such/dir/saved.png").c_str()));
+    r7f_destroy_font(font);
+}
+
+TEST_F(FontTest, FontDataLoadersByEngine)
+{
+    void *ttf = r7f_load_font_data(path("sans.ttf").c_str(), -1, SIZE, 0);
+    void *sheet_data = r7f_load_font_data(path("font.ini#Size 1.0").c_str(), -1, SIZE, 0);
+    ASSERT_NE(ttf, nullptr);
+    ASSERT_NE(sheet_data, nullptr);
+    EXPECT_EQ(font_engine[R7F_FONT_ENGINE_R7F].get_text_width(sheet_data, "Quorblex"),
+              font_engine[R7F_FONT_ENGINE_ALLEGRO].get_text_width(ttf, "Quorblex"));
+    EXPECT_EQ(r7f_load_font_data(path("sans.ttf").c_str(), R7F_FONT_ENGINE_NONE, SIZE, 0), nullptr);
+    ALLEGRO_FILE *file = al_fopen(path("sans.ttf").c_str(), "rb");
+    EXPECT_EQ(r7f_load_font_data_f(path("sans.ttf").c_str(), file, R7F_FONT_ENGINE_ALLEGRO, SIZE, 0), nullptr);
+    al_fclose(file);
+    /* A damaged TrueType file fails without leaking its open file. */
+    qb_write_file(path("bad.ttf"), "not a font at all");
+    EXPECT_EQ(r7f_load_font_data(path("bad.ttf").c_str(), R7F_FONT_ENGINE_ALLEGRO, SIZE, 0), nullptr);
+    r7f_destroy_font_data(ttf, R7F_FONT_ENGINE_ALLEGRO);
+    r7f_destroy_font_data(sheet_data, R7F_FONT_ENGINE_R7F);
+    r7f_destroy_font_data(nullptr, R7F_FONT_ENGINE_R7F);
+}
+
+TEST_F(FontTest, ShippedFontDescriptionsLoad)
+{
+    std::string fonts = qb_build_dir() + "/data/fonts/";
+    for(const char *name : {"teen.ini#Size 1.0", "teen.ini#Size 2.0", "teen_outline.ini#Size 1.0",
+                            "teen_outline.ini#Size 4.0"})
+    {
+        SCOPED_TRACE(name);
+        R7F_FONT *font = r7f_load_font((fonts + name).c_str(), 0, 24, 0, false);
+        ASSERT_NE(font->data, nullptr);
+        EXPECT_GT(r7f_get_text_width(font, "QUORBLEX"), 50.0f);
+        EXPECT_GT(r7f_get_font_line_height(font), 20.0f);
+        if(strstr(name, "outline"))
+            EXPECT_FLOAT_EQ(sheet(font)->outline, 1.5f);
+        r7f_destroy_font(font);
+    }
+}
+
+/* ---- word wrap ------------------------------------------------------------ */
+
+class WrapTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(allegro_ready);
+        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+        builtin = al_create_builtin_font(); /* 8 pixels per character, 8 high */
+        ASSERT_NE(builtin, nullptr);
+        font = {nullptr, R7F_FONT_ENGINE_ALLEGRO, &font_engine[R7F_FONT_ENGINE_ALLEGRO], builtin, nullptr};
+    }
+    void TearDown() override
+    {
+        al_destroy_font(builtin);
+    }
+    std::vector<std::string> wrap(const char *text, float max_width, float tab)
+    {
+        R7F_TEXT_LINE_DATA *data = new R7F_TEXT_LINE_DATA;
+        r7f_create_text_line_data(data, &font, max_width, tab, text);
+        std::vector<std::string> lines;
+        EXPECT_LE(data->lines, R7F_TEXT_MAX_LINES);
+        for(int i = 0; i < data->lines; i++)
+        {
+            EXPECT_LT(strlen(data->line[i]), static_cast<size_t>(R7F_TEXT_LINE_SIZE));
+            lines.push_back(data->line[i]);
+        }
+        EXPECT_EQ(data->font, &font);
+        EXPECT_EQ(data->tab, tab);
+        delete data;
+        return lines;
+    }
+    ALLEGRO_FONT *builtin = nullptr;
+    R7F_FONT font;
+};
+
+TEST_F(WrapTest, Table)
+{
+    typedef std::vector<std::string> Lines;
+    struct Case
+    {
+        const char *text;
+        float max_width, tab;
+        Lines lines;
+    } cases[] = {
+        {"", 40, 0, {}},
+        {"short", 100, 0, {"short"}},
+        {"aaa bbb ccc", 40, 8, {"aaa", "bbb", "ccc"}},
+        {"abcde", 40, 0, {"abcde"}},
+        {"abcde f", 40, 0, {"abcde", "f"}},
+        {"ab cd ef", 40, 0, {"ab cd", "ef"}},
+        {"ab\ncd", 100, 0, {"ab\n", "cd"}},
+        {"ab\n", 100, 0, {"ab\n", ""}},
+        {"abcdefghij", 40, 0, {"abcde", "fghij"}},
+        {"abcdefghij", 40, 8, {"abcde", "fghi", "j"}},
+        {"hi abcdefghijkl", 40, 0, {"hi", "abcde", "fghij", "kl"}},
+        {"abc", 4, 0, {"a", "b", "c"}},
+        {"ab", 40, 48, {"ab"}},
+        {"abcdef", 40, 48, {"abcde", "f"}},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 16, 0, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
+    };
+    for(const Case &c : cases)
+        EXPECT_EQ(wrap(c.text, c.max_width, c.tab), c.lines) << "\"" << c.text << "\" in " << c.max_width;
+}
+
+TEST_F(WrapTest, BuffersAreNeverOverrun)
+{
+    std::string many;
+    for(int i = 0; i < 200; i++)
+        many += "a ";
+    std::vector<std::string> lines = wrap(many.c_str(), 8, 0);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(R7F_TEXT_MAX_LINES)) << "extra lines are dropped";
+
+    std::string word(600, 'x');
+    lines = wrap(word.c_str(), 1e9f, 0);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].size() + lines[1].size() + lines[2].size(), 600u);
+
+    std::string accents;
+    for(int i = 0; i < 200; i++)
+        accents += "\xC3\xA9";
+    for(const std::string &line : wrap(accents.c_str(), 1e9f, 0))
+        EXPECT_EQ(line.size() % 2, 0u) << "no character is split";
+}
+
+TEST_F(WrapTest, LaterLinesAreIndentedByTheTab)
+{
+    ALLEGRO_BITMAP *target = al_create_bitmap(100, 40);
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    al_set_target_bitmap(target);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    r7f_draw_multiline_text(&font, WHITE, 2, 1, 0, 40, 10, 0, "aaa bbb");
+    int first_row_left = 100, second_row_left = 100;
+    for(int y = 0; y < 40; y++)
+        for(int x = 0; x < 100; x++)
+            if(qb_pixel(target, x, y)[3])
+                (y < 9 ? first_row_left : second_row_left) = std::min(y < 9 ? first_row_left : second_row_left, x);
+    EXPECT_LT(first_row_left, 10);
+    EXPECT_GE(second_row_left, 12);
+    EXPECT_LT(second_row_left, 20);
+    al_restore_state(&state);
+    al_destroy_bitmap(target);
+}
+
+TEST_F(FontTest, WrappedTextIgnoresScaleAndAlignment)
+{
+    R7F_FONT *font = load("font.ini#Size 1.0");
+    r7f_draw_scaled_multiline_text(font, WHITE, 10, 10, 0, 2.0f, 100, 5, R7F_FONT_ALIGN_CENTER,
+                                   "several words wrapped here");
+    std::vector<QB_RGBA> wrapped = pixels();
+    clear();
+    R7F_TEXT_LINE_DATA *lines = new R7F_TEXT_LINE_DATA;
+    r7f_create_text_line_data(lines, font, 100, 5, "several words wrapped here");
+    EXPECT_GE(lines->lines, 2);
+    r7f_draw_text_lines(lines, WHITE, 10, 10, 0);
+    EXPECT_TRUE(pixels() == wrapped);
+    delete lines;
+    r7f_destroy_font(font);
+}
+
+/* ---- on a display ------------------------------------------------------------- */
+
+class FontDisplayTest : public FontTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if(!allegro_ready)
+            return;
+        al_set_new_bitmap_flags(0);
+        al_set_new_display_flags(ALLEGRO_OPENGL);
+        display = al_create_display(400, 100);
+    }
+    static void TearDownTestSuite()
+    {
+        if(display)
+            al_destroy_display(display);
+        display = nullptr;
+    }
+    void SetUp() override
+    {
+        if(!display)
+            GTEST_SKIP() << "no display";
+        FontTest::SetUp();
+        al_set_new_bitmap_flags(0);
+        al_set_target_backbuffer(display);
+    }
+    void TearDown() override
+    {
+        if(display)
+            FontTest::TearDown();
+    }
+    std::vector<QB_RGBA> back_pixels(int w, int h)
+    {
+        std::vector<QB_RGBA> all;
+        for(int y = 0; y < h; y++)
+            for(int x = 0; x < w; x++)
+                all.push_back(qb_pixel(al_get_backbuffer(display), x, y));
+        return all;
+    }
+    static ALLEGRO_DISPLAY *display;
+};
+
+ALLEGRO_DISPLAY *FontDisplayTest::display = nullptr;
+
+TEST_F(FontDisplayTest, TextKeepsACallersDrawingHold)
+{
+    R7F_FONT *sheet_font = load("font.ini#Size 1.0");
+    R7F_FONT *ttf = load("sans.ttf");
+    for(R7F_FONT *font : {sheet_font, ttf})
+    {
+        al_set_target_backbuffer(display);
+        r7f_draw_text(font, WHITE, 10, 10, 0, 0, "Hold");
+        r7f_draw_multiline_text(font, WHITE, 10, 10, 0, 30, 0, 0, "Hold it");
+        EXPECT_FALSE(al_is_bitmap_drawing_held());
+        al_hold_bitmap_drawing(true);
+        r7f_draw_text(font, WHITE, 10, 10, 0, 0, "Hold");
+        r7f_draw_multiline_text(font, WHITE, 10, 10, 0, 30, 0, 0, "Hold it");
+        EXPECT_TRUE(al_is_bitmap_drawing_held());
+        al_hold_bitmap_drawing(false);
+    }
+    r7f_destroy_font(sheet_font);
+    r7f_destroy_font(ttf);
+}
+
+TEST_F(FontDisplayTest, ThreadedSheetIsConvertedAndDrawsLikeADirectOne)
+{
+    R7F_FONT *direct = load("font.ini#Outline");
+    R7F_FONT *threaded = load("font.ini#Outline", SIZE, true);
+    for(int i = 0; i < 10000 && !r7f_object_ready(threaded->loader); i++)
+        al_rest(0.001);
+    ASSERT_TRUE(r7f_update_font(threaded));
+    EXPECT_FALSE(al_get_bitmap_flags(sheet(threaded)->sheet) & ALLEGRO_MEMORY_BITMAP);
+    /* The worker renders in memory, the main thread on the display: the same
+       glyphs, though not bit for bit. */
+    Box boxes[2];
+    int index = 0;
+    for(R7F_FONT *font : {direct, threaded})
+    {
+        al_set_target_backbuffer(display);
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        r7f_draw_text(font, WHITE, 10, 10, 0, 0, "Quorblex");
+        Box box = {100000, 100000, -1, -1};
+        for(int y = 0; y < 60; y++)
+            for(int x = 0; x < 200; x++)
+                if(qb_pixel(al_get_backbuffer(display), x, y)[0] > 100)
+                    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1),
+                           std::max(box[3], y + 1)};
+        boxes[index++] = box;
+    }
+    EXPECT_GT(boxes[0][2] - boxes[0][0], 50);
+    for(int i = 0; i < 4; i++)
+        EXPECT_NEAR(boxes[0][i], boxes[1][i], 2) << i;
+    r7f_destroy_font(direct);
+    r7f_destroy_font(threaded);
+}
