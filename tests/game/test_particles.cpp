@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+        r7f_virtual_display_width = 854; // the focal length of drawing without a view
+        r7f_virtual_display_height = 480;
         list = qb_create_particle_list(QB_MAX_PARTICLES);
         ASSERT_NE(list, nullptr);
     }
