@@ -1,5 +1,5 @@
-/* particles: menu and board particles in fixed rings (stand-in: the records, the
-   list and adding; particles neither move nor draw yet). */
+/* particles: fixed rings of small animated particles (tile flashes, showers,
+   debris, frost); adding always succeeds and overwrites the oldest slot. */
 #ifndef QB_PARTICLES_H
 #define QB_PARTICLES_H
 
@@ -12,6 +12,8 @@
 #define QB_PARTICLE_FALL   4
 #define QB_PARTICLE_DRIFT  5
 
+#define QB_MAX_PARTICLES 512
+
 struct R7F_ANIMATION;
 
 typedef struct QB_PARTICLE
@@ -20,7 +22,7 @@ typedef struct QB_PARTICLE
     float x, y, z;
     float vx, vy, vz;
     float size;
-    R7F_ANIMATION *animation;
+    const R7F_ANIMATION *animation;
     ALLEGRO_COLOR color;
     int32_t life;
     int32_t life_left;
@@ -35,13 +37,20 @@ typedef struct QB_PARTICLE_LIST
     int32_t next;
 } QB_PARTICLE_LIST;
 
-QB_PARTICLE_LIST *qb_create_particle_list(int n);
+QB_PARTICLE_LIST *qb_create_particle_list(int count);
 void qb_destroy_particle_list(QB_PARTICLE_LIST *list);
 void qb_reset_particle_list(QB_PARTICLE_LIST *list);
+int qb_add_particle(QB_PARTICLE_LIST *list, int kind, const R7F_ANIMATION *animation, ALLEGRO_COLOR color, float x,
+                    float y, float z, float size, int life, int user);
+void qb_process_particle_list(QB_PARTICLE_LIST *list);
+void qb_render_particle_list(QB_PARTICLE_LIST *list, int kind);
 
-/* writes the next slot of the ring (the oldest when full) and returns its index;
-   the velocities are left for the caller */
-int qb_add_particle(QB_PARTICLE_LIST *list, int kind, R7F_ANIMATION *animation, ALLEGRO_COLOR color,
-                    float x, float y, float z, float size, int life, int user);
+QB_PARTICLE *qb_initialize_particle(QB_PARTICLE *particle, int kind, const R7F_ANIMATION *animation,
+                                    ALLEGRO_COLOR color, float x, float y, float z, float size, int life, int user);
+void qb_process_particle(QB_PARTICLE *particle);
+void qb_render_particle(const QB_PARTICLE *particle);
+
+/* the premultiplied tint a particle is drawn with; false while it is not drawn */
+bool qb_get_particle_tint(const QB_PARTICLE *particle, ALLEGRO_COLOR *tint);
 
 #endif
