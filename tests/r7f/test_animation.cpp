@@ -140,6 +140,12 @@ protected:
         qb_write_file(path("load.ani"), bytes);
         return r7f_load_animation(path("load.ani").c_str(), 0, threaded);
     }
+    /* The valid file as "anim.ani", loaded at once. */
+    R7F_ANIMATION *load_valid()
+    {
+        qb_write_file(path("anim.ani"), valid().bytes);
+        return r7f_load_animation(path("anim.ani").c_str(), 0, false);
+    }
     bool finish(R7F_ANIMATION *animation)
     {
         for(int i = 0; i < 10000 && !r7f_object_ready(animation->loader); i++)
@@ -578,8 +584,7 @@ TEST_F(AnimationTest, HandleDestroyedBeforeItsUpdateLeavesThePlaceholderAlone)
 
 TEST_F(AnimationTest, ImagesComeBackFromTheirFileAfterDisplayLoss)
 {
-    qb_write_file(path("anim.ani"), valid().bytes);
-    R7F_ANIMATION *animation = r7f_load_animation(path("anim.ani").c_str(), 0, false);
+    R7F_ANIMATION *animation = load_valid();
     R7F_ANIMATION *image = r7f_load_animation(path("img4x3.png").c_str(), 0, false);
     r7f_unload_resources();
     EXPECT_EQ(animation->data->bitmaps->bitmap[1]->bitmap, nullptr);
@@ -596,8 +601,7 @@ TEST_F(AnimationTest, ImagesComeBackFromTheirFileAfterDisplayLoss)
 
 TEST_F(AnimationTest, ClonesOwnCopiesUnlessTheBitmapsAreShared)
 {
-    qb_write_file(path("anim.ani"), valid().bytes);
-    R7F_ANIMATION *animation = r7f_load_animation(path("anim.ani").c_str(), 0, false);
+    R7F_ANIMATION *animation = load_valid();
     R7F_ANIMATION *clone = r7f_clone_animation(animation);
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->loader, nullptr);
@@ -631,8 +635,7 @@ TEST_F(AnimationTest, ClonesOwnCopiesUnlessTheBitmapsAreShared)
 
 TEST_F(AnimationTest, AtlasTakesEveryImage)
 {
-    qb_write_file(path("anim.ani"), valid().bytes);
-    R7F_ANIMATION *animation = r7f_load_animation(path("anim.ani").c_str(), 0, false);
+    R7F_ANIMATION *animation = load_valid();
     R7F_ATLAS *atlas = r7f_create_atlas(64, 64);
     ASSERT_NE(atlas, nullptr);
     EXPECT_TRUE(r7f_add_animation_to_atlas(atlas, animation, 0));
