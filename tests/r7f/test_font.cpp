@@ -275,15 +275,15 @@ TEST_F(FontTest, GlyphSheetMeasuresLikeTheTrueTypeEngine)
         EXPECT_EQ(font->ops, &font_engine[R7F_FONT_ENGINE_R7F]);
         for(const char *text : {"Quorblex", "word game", "W"})
         {
-            if(c.source)
-                EXPECT_EQ(r7f_get_text_width(font, text),
-                          static_cast<int>(al_get_text_width(c.source, text) * c.width_factor));
-            else
-                EXPECT_EQ(r7f_get_text_width(font, text), r7f_get_text_width(ttf, text));
+            float expected = c.source ? static_cast<int>(al_get_text_width(c.source, text) * c.width_factor)
+                                      : r7f_get_text_width(ttf, text);
+            EXPECT_EQ(r7f_get_text_width(font, text), expected);
         }
         /* Hinting differs between sizes: a doubled source comes within a few percent. */
         if(c.width_factor == 0.5f)
+        {
             EXPECT_NEAR(r7f_get_text_width(font, "Quorblex"), r7f_get_text_width(ttf, "Quorblex"), 3.0f);
+        }
         r7f_destroy_font(font);
     }
     al_destroy_font(doubled);
@@ -591,8 +591,7 @@ TEST_F(FontTest, ShippedFontDescriptionsLoad)
         ASSERT_NE(font->data, nullptr);
         EXPECT_GT(r7f_get_text_width(font, "QUORBLEX"), 50.0f);
         EXPECT_GT(r7f_get_font_line_height(font), 20.0f);
-        if(strstr(name, "outline"))
-            EXPECT_FLOAT_EQ(sheet(font)->outline, 1.5f);
+        EXPECT_FLOAT_EQ(sheet(font)->outline, strstr(name, "outline") ? 1.5f : 0.0f);
         r7f_destroy_font(font);
     }
 }
