@@ -6,6 +6,7 @@ texture. Each level lives in DIR.ini with its pictures in DIR/.
 """
 import numpy as np
 
+import music as tracks
 import scenery
 
 CREDIT = "Quorblex Team"
@@ -104,9 +105,7 @@ LEVELS = [
           ("arcs", (96, 48, 128, 48, 96, 96), 0.39, 212), ":Canyon", zoom=0.0022),
 ]
 
-TRACK_TITLES = {"first_light": "First Light", "orchard_steps": "Orchard Steps", "red_rock": "Red Rock Shuffle",
-                "cold_glass": "Cold Glass", "high_air": "High Air", "paper_lanterns": "Paper Lanterns",
-                "northern_hum": "Northern Hum", "theme": "Tile Hop Theme"}
+THEME_TITLE = "Tile Hop Theme"
 
 
 def by_name(name):
@@ -115,10 +114,11 @@ def by_name(name):
 
 def music_title(level):
     """The title of the track a level plays, following ":Name" once."""
-    music = level.music
-    if music.startswith(":"):
-        music = by_name(music[1:]).music
-    return TRACK_TITLES[music.rsplit("/", 1)[-1][:-len(".ogg")]]
+    path = level.music
+    if path.startswith(":"):
+        path = by_name(path[1:]).music
+    track = path.rsplit("/", 1)[-1][:-len(".ogg")]
+    return THEME_TITLE if track == "theme" else tracks.TRACKS[track]["title"]
 
 
 def _num(v):

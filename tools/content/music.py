@@ -235,7 +235,7 @@ def render_stems(spec):
 
     for bar in range(bars):
         degree = prog[bar % len(prog)]
-        chord = harmony.chord(degree, spec.get("pad_octave", 0))
+        chord = harmony.chord(degree)
         if "pad" in spec and enters("pad", bar):
             timbre, gain = spec["pad"]
             dur = metre * beat_s
