@@ -20,8 +20,11 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, TOOLS)
 
 import catalog  # noqa: E402
+import contact_sheet  # noqa: E402
 import gen  # noqa: E402
+import level_sheet  # noqa: E402
 import qbani  # noqa: E402
+import track_table  # noqa: E402
 import validate  # noqa: E402
 
 CORE = "graphics/core/"
@@ -107,6 +110,81 @@ def short_theme(root):
     shutil.copy(os.path.join(root, "sounds/menu_tap.ogg"), os.path.join(root, "music/theme.ogg"))
 
 
+NIGHT = ["levels/story_night/%s.ini" % n for n in ("lantern", "nebula", "aurora")]
+
+
+def _replace(root, rels, old, new):
+    """Replaces text in level files; every file must hold it, so a fixture never silently does nothing."""
+    for rel in rels:
+        def swap(d):
+            assert old in d, "%r not in %s" % (old, rel)
+            return d.replace(old, new)
+        _rewrite(root, rel, swap)
+
+
+def story_index_gap(root):
+    _replace(root, NIGHT, b"index = 1\n", b"index = 2\n")
+
+
+def story_without_slot_zero(root):
+    _replace(root, ["levels/story_main/dawn.ini"], b"slot = 0\n", b"slot = 6\n")
+
+
+def duplicate_level_name(root):
+    _replace(root, ["levels/free/lagoon.ini"], b"name = Lagoon\n", b"name = Meadow\n")
+
+
+def missing_track(root):
+    os.remove(os.path.join(root, "music/red_rock.ogg"))
+
+
+def track_of_missing_level(root):
+    _replace(root, ["levels/free/ember.ini"], b"music = :Canyon\n", b"music = :Canyons\n")
+
+
+def track_that_does_not_loop(root):
+    with open(os.path.join(root, "music/cold_glass.ini"), "wb") as f:
+        f.write(b"[loop]\ndisabled = TRUE\n")
+
+
+def loop_beyond_track(root):
+    with open(os.path.join(root, "music/high_air.ini"), "wb") as f:
+        f.write(b"[loop]\nstart = 4\nend = 99\n")
+
+
+def shared_track_retitled(root):
+    _replace(root, ["levels/story_main/river.ini"], b"music title = Orchard Steps\n", b"music title = Brook\n")
+
+
+def base_range_one(root):
+    _replace(root, NIGHT, b"base_range = 3\n", b"base_range = 1\n")
+
+
+def powerups_off(root):
+    _replace(root, NIGHT, b"powerup_health = 1\n", b"powerup_health = 0\n")
+    _replace(root, NIGHT, b"powerup_sneaker = 1\n", b"powerup_sneaker = 0\n")
+
+
+def unlocks_missing_story(root):
+    _replace(root, NIGHT, b"unlock_name = The Long Hop\n", b"unlock_name = The Short Hop\n")
+
+
+def free_level_with_index(root):
+    _rewrite(root, "levels/free/meadow.ini", lambda d: d + b"\n[Story Data]\nindex = 0\n")
+
+
+def hazards_ease_off(root):
+    _replace(root, ["levels/story_night/aurora.ini"], b"hazard_delay = 7\n", b"hazard_delay = 12\n")
+
+
+def story_character_missing(root):
+    _replace(root, NIGHT, b"character = Guru\n", b"character = Gurus\n")
+
+
+def small_background_turns(root):
+    _replace(root, ["levels/story_main/dawn.ini"], b"rotate = 0\n", b"rotate = 0.0002\n")
+
+
 BROKEN = [
     (drop_letter_q, "no words for letters Q"),
     (crlf_dictionary, "carriage returns"),
@@ -122,6 +200,21 @@ BROKEN = [
     (missing_size_section, "no [Size 3.0] section"),
     (wrong_scale_image, "popup.ini: Size 2.0 image is 64x72 px"),
     (short_theme, "shorter than 60 s"),
+    (story_index_gap, "story indexes are not contiguous from 0"),
+    (story_without_slot_zero, "story 0 has no slot 0"),
+    (duplicate_level_name, "level name 'Meadow' is used by"),
+    (missing_track, "music music/red_rock.ogg missing"),
+    (track_of_missing_level, "music ':Canyons' names no level"),
+    (track_that_does_not_loop, "looping is disabled"),
+    (loop_beyond_track, "lies outside the"),
+    (shared_track_retitled, "'music title' differs"),
+    (base_range_one, "story 1: base_range below 2"),
+    (powerups_off, "story 1: no power-up switched on"),
+    (unlocks_missing_story, "unlock_name 'The Short Hop' names no story"),
+    (free_level_with_index, "a free level has an index"),
+    (hazards_ease_off, "story 1: hazards ease off"),
+    (story_character_missing, "character 'Gurus' does not exist"),
+    (small_background_turns, "a turning background must cover"),
 ]
 
 
@@ -141,7 +234,8 @@ class GeneratedPack(unittest.TestCase):
         self.assertEqual(subprocess.run([sys.executable, script, "--check", committed]).returncode, 0)
 
     def test_generation_repeats_byte_for_byte(self):
-        picks = {CORE + "tile_48", CORE + "bomb", "characters/guy/normal", CORE + "box_85"}
+        picks = {CORE + "tile_48", CORE + "bomb", "characters/guy/normal", CORE + "box_85",
+                 "levels/story_night/nebula/bg", "levels/free/lagoon/shapes.png"}
         with tempfile.TemporaryDirectory() as tmp:
             for i, item in enumerate(catalog.ITEMS):
                 if item.path in picks:
@@ -150,10 +244,55 @@ class GeneratedPack(unittest.TestCase):
                         rel = os.path.relpath(path, tmp)
                         with open(path, "rb") as a, open(os.path.join(DATA, rel), "rb") as b:
                             self.assertEqual(a.read(), b.read(), rel)
-            for name in ("sounds/bomb.wav", "sounds/menu_move.ogg"):
+            for name in ("sounds/bomb.wav", "sounds/menu_move.ogg", "music/high_air.ogg"):
                 path = gen._sound_task((name, tmp))
                 with open(path, "rb") as a, open(os.path.join(DATA, name), "rb") as b:
                     self.assertEqual(a.read(), b.read(), name)
+
+
+class LevelsAndTracks(unittest.TestCase):
+    """What the modes need from the pack, and the quality bar of its scenery and music."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.pack = contact_sheet.Pack(DATA)
+        cls.views = level_sheet.levels(cls.pack)
+
+    def test_every_mode_has_its_levels(self):
+        stories, free = {}, []
+        for v in self.views:
+            if v.story:
+                stories.setdefault(int(v.story["index"]), []).append(v)
+            else:
+                free.append(v)
+        self.assertGreaterEqual(len(self.views), 12)
+        self.assertEqual(sorted(int(v.story["slot"]) for v in stories[0]), list(range(6)))
+        self.assertEqual(sorted(int(v.story["slot"]) for v in stories[1]), list(range(3)))
+        main_name = stories[0][0].story["name"]
+        self.assertTrue(all(v.story.get("unlock_name") == main_name for v in stories[1]))
+        self.assertTrue(all("unlock_name" not in v.story for v in stories[0]))
+        self.assertGreaterEqual(len(free), 3)
+        self.assertEqual(self.views[0].story.get("index"), "0")
+        self.assertEqual(self.views[0].story.get("slot"), "0")
+
+    def test_six_level_tracks_besides_the_theme(self):
+        tracks = set(track_table.players(self.pack)) - {"music/theme.ogg"}
+        self.assertGreaterEqual(len(tracks), 6)
+        titles = {v.data["music title"] for v in self.views}
+        self.assertGreaterEqual(len(titles - {"Tile Hop Theme"}), 6)
+
+    def test_tracks_loop_without_clicks_below_full_scale(self):
+        for track in track_table.tracks(self.pack):
+            with self.subTest(track=track.rel):
+                self.assertLess(track.peak, 0.97)
+                self.assertLessEqual(track.seam, track.typical_step)
+                self.assertTrue(20.0 <= (track.end - track.start) / track.rate <= 90.0)
+
+    def test_backgrounds_differ_and_keep_the_board_readable(self):
+        for name, contrast, distance, closest in level_sheet.metrics(self.views):
+            with self.subTest(level=name):
+                self.assertGreater(distance, 0.06, "too close to " + closest)
+                self.assertLess(contrast, 0.2)
 
 
 class BrokenPacks(unittest.TestCase):

@@ -7,6 +7,7 @@ validate(root) returns (errors, hints). Paths in messages are relative to data/.
 """
 import array
 import io
+import math
 import os
 import re
 import struct
@@ -45,6 +46,15 @@ NINE_PATCH_FIXED_UNITS = 4
 MIN_THEME_SECONDS = 60.0
 IMAGE_BUDGET = 512
 LEVEL_CREDITS = ("artist", "music artist", "music title")
+MIN_TRACK_SECONDS = 20.0
+SCREEN_W, SCREEN_H = 854, 480
+NO_STORY, FREE_SLOT, MAX_SLOT, MAX_STORIES = 16, 100000, 99999, 16
+MAX_LIFE_DECREASE = 10.0
+POWERUPS = ("powerup_health", "powerup_guru", "powerup_sneaker")
+HAZARDS = ("laser_chances", "bomb_chances", "spike_chances")
+DEFAULT_CHARACTER = "Quorblex Guy"
+STORY_SCRIPTS = tuple(("%s_fn" % k, "scripts/story_main/%s.script" % k if k != "game_over" else None)
+                      for k in ("intro", "ending", "pause", "continue", "quit", "game_over"))
 FOUL_MOUTH = ("FUCK", "SHIT", "DAMN", "HELL")
 EVENT_TYPES_TWICE = (3, 4, 5)
 
@@ -82,6 +92,7 @@ class Checker:
         self.errors, self.hints = [], []
         self.images = 0
         self.configs = {}
+        self.tracks = {}
 
     def error(self, msg):
         self.errors.append(msg)
@@ -442,66 +453,167 @@ def _ascii(text):
     return all(32 <= ord(ch) < 127 for ch in text)
 
 
-def check_levels(ck, dictionary):
-    levels = []
+def _number(ck, rel, section, key, default, kind=int):
+    """A number from a section; the default when absent, None (with an error) when unreadable."""
+    text = section.get(key)
+    if text is None:
+        return default
+    try:
+        return kind(text)
+    except ValueError:
+        ck.error("%s: %s = %r is no number" % (rel, key, text))
+        return None
+
+
+class Entry:
+    """A level file as the level list sees it."""
+
+    def __init__(self, ck, rel, cfg):
+        self.rel, self.cfg = rel, cfg
+        self.data = cfg.sections["Level Data"]
+        self.name = self.data["name"]
+        self.story = cfg.sections.get("Story Data", {})
+        self.index = _number(ck, rel, self.story, "index", NO_STORY)
+        self.slot = _number(ck, rel, self.story, "slot", FREE_SLOT)
+
+    @property
+    def free(self):
+        return self.slot is not None and self.slot > MAX_SLOT
+
+
+def check_levels(ck, dictionary, characters):
+    entries = []
     for rel in _ini_files(ck, "levels"):
         cfg = ck.config(rel)
         if cfg and "name" in cfg.sections.get("Level Data", {}):
-            levels.append((rel, cfg))
+            entries.append(Entry(ck, rel, cfg))
         elif cfg and "name" in cfg.sections.get("Character", {}):
             ck.error("%s: a character description among the levels" % rel)
-    if not levels:
+    if not entries:
         ck.error("no level found under levels/")
         return
-    names = [cfg.sections["Level Data"]["name"] for _, cfg in levels]
-    if len(set(names)) != len(names):
-        ck.error("level names are not unique")
-    if not any(n.upper() in dictionary for n in names):
+    by_name = {}
+    for e in entries:
+        by_name.setdefault(e.name, []).append(e)
+    for name, same in sorted(by_name.items()):
+        if len(same) > 1:
+            ck.error("level name %r is used by %s" % (name, ", ".join(e.rel for e in same)))
+    if not any(n.upper() in dictionary for n in by_name):
         ck.error("no level name is a dictionary word")
-    with_music = {cfg.sections["Level Data"]["name"] for _, cfg in levels if cfg.sections["Level Data"].get("music")}
+    for e in entries:
+        check_level(ck, e, by_name)
     stories = {}
-    for rel, cfg in levels:
-        data = cfg.sections["Level Data"]
-        name = data["name"]
-        if not _ascii(name) or len(name) > 26:
-            ck.error("%s: level name %r must be ASCII and at most 26 characters" % (rel, name))
-        for key in LEVEL_CREDITS:
-            if not data.get(key):
-                ck.error("%s: no %r" % (rel, key))
-        for key in ("color_r", "color_g", "color_b"):
-            if key not in data:
-                ck.error("%s: %s not set" % (rel, key))
-        bg = data.get("bg")
-        if not bg:
-            ck.error("%s: no bg" % rel)
+    for e in entries:
+        if e.index is None or e.slot is None:
+            continue
+        if e.free:
+            if "index" in e.story:
+                ck.error("%s: a free level has an index (it would join that story)" % e.rel)
+        elif not 0 <= e.index < MAX_STORIES:
+            ck.error("%s: a story level needs an index from 0 to %d" % (e.rel, MAX_STORIES - 1))
         else:
-            bg_rel = ck.resolve(rel, bg)
-            if bg_rel and bg_rel.endswith(".ini"):
-                check_description(ck, bg_rel, "animation")
-            elif bg_rel and not ck.exists(bg_rel):
-                ck.error("%s: bg %s missing" % (rel, bg_rel))
-        check_music_key(ck, rel, data, with_music)
-        check_shapes(ck, rel, cfg)
-        story = cfg.sections.get("Story Data", {})
-        if "index" in story:
-            stories.setdefault(int(story["index"]), []).append((rel, story))
-    check_stories(ck, stories)
-    check_track_names(ck, [rel for rel, _ in levels])
+            stories.setdefault(e.index, []).append(e)
+    check_stories(ck, stories, characters)
+    check_track_names(ck, [e.rel for e in entries])
 
 
-def check_music_key(ck, rel, data, with_music):
-    music = data.get("music")
+def check_level(ck, e, by_name):
+    rel, data = e.rel, e.data
+    if not _ascii(e.name) or len(e.name) > 26:
+        ck.error("%s: level name %r must be ASCII and at most 26 characters" % (rel, e.name))
+    for key in LEVEL_CREDITS:
+        if not data.get(key):
+            ck.error("%s: no %r" % (rel, key))
+    for key in ("color_r", "color_g", "color_b"):
+        if key not in data:
+            ck.error("%s: %s not set" % (rel, key))
+    bg = data.get("bg")
+    if not bg:
+        ck.error("%s: no bg" % rel)
+    else:
+        bg_rel = ck.resolve(rel, bg)
+        if bg_rel and bg_rel.endswith(".ini"):
+            size = check_description(ck, bg_rel, "animation")
+            if size:
+                check_coverage(ck, e, size)
+        elif bg_rel and not ck.exists(bg_rel):
+            ck.error("%s: bg %s missing" % (rel, bg_rel))
+    check_music_key(ck, e, by_name)
+    check_shapes(ck, rel, e.cfg)
+
+
+def check_coverage(ck, e, size):
+    """The background must fill the 854 x 480 screen however far its motion has gone."""
+    w, h = size
+    num = lambda key, default: _number(ck, e.rel, e.data, key, default, float)  # noqa: E731
+    cx, cy, ox, oy = num("cx", w / 2.0), num("cy", h / 2.0), num("ox", 427.0), num("oy", 240.0)
+    rotate, zoom = num("rotate", 0.0), num("zoom", 0.0)
+    if None in (cx, cy, ox, oy, rotate, zoom):
+        return
+    if rotate:
+        r = max(math.hypot(x - ox, y - oy) for x in (0, SCREEN_W) for y in (0, SCREEN_H))
+        if cx - r < 0 or cy - r < 0 or cx + r > w or cy + r > h:
+            ck.error("%s: a turning background must cover a circle of radius %.0f about its centre" % (e.rel, r))
+    elif ox - cx > 0 or oy - cy > 0 or ox - cx + w < SCREEN_W or oy - cy + h < SCREEN_H:
+        ck.error("%s: the background does not cover the screen" % e.rel)
+    if zoom < 0:
+        ck.hints.append("%s: the background recedes and will uncover the screen's edges" % e.rel)
+
+
+def check_music_key(ck, e, by_name):
+    rel, music = e.rel, e.data.get("music")
     if not music:
         ck.error("%s: no music" % rel)
-    elif music.startswith(":"):
-        if music[1:] not in with_music:
-            ck.error("%s: music %r names no level with music" % (rel, music))
-    else:
-        mrel = ck.resolve(rel, music)
-        if mrel and not ck.exists(mrel):
-            ck.error("%s: music %s missing" % (rel, mrel))
-        if mrel and len("data/" + mrel) >= 255:
-            ck.error("%s: music path too long" % rel)
+        return
+    if music.startswith(":"):
+        same = by_name.get(music[1:])
+        if not same:
+            ck.error("%s: music %r names no level" % (rel, music))
+            return
+        owner = same[-1]
+        track = owner.data.get("music")
+        if not track or track.startswith(":"):
+            ck.error("%s: music %r names a level without a track of its own" % (rel, music))
+            return
+        for key in ("music title", "music artist"):
+            if e.data.get(key) != owner.data.get(key):
+                ck.error("%s: %r differs from that of %s, whose track it plays" % (rel, key, owner.rel))
+        rel, music = owner.rel, track
+    mrel = ck.resolve(rel, music)
+    if mrel is None:
+        return
+    if len("data/" + mrel) >= 255:
+        ck.error("%s: music path too long" % rel)
+    if not ck.exists(mrel):
+        ck.error("%s: music %s missing" % (e.rel, mrel))
+        return
+    check_track(ck, mrel)
+
+
+def check_track(ck, rel):
+    """A level track must decode, last long enough and loop (the music mode counts loops)."""
+    if rel in ck.tracks:
+        return
+    secs = check_sound(ck, rel) if rel.endswith(".ogg") else None
+    ck.tracks[rel] = secs
+    if rel.endswith(".ogg") and secs is not None and secs < MIN_TRACK_SECONDS:
+        ck.error("%s: %.1f s, shorter than %d s" % (rel, secs, MIN_TRACK_SECONDS))
+    settings = os.path.splitext(rel)[0] + ".ini"
+    cfg = ck.config(settings) if ck.exists(settings) else None
+    if cfg is None:
+        return
+    loop = cfg.sections.get("loop", {})
+    if loop.get("disabled", "").lower() == "true":
+        ck.error("%s: looping is disabled; level tracks must loop" % settings)
+    start = _number(ck, settings, loop, "start", 0.0, float)
+    end = _number(ck, settings, loop, "end", 0.0, float)
+    if start is not None and end is not None and start < end:
+        if start < 0 or (secs is not None and end > secs + 0.001):
+            ck.error("%s: loop %g to %g s lies outside the %.2f s track" % (settings, start, end, secs or 0))
+    gain = _number(ck, settings, cfg.sections.get("settings", {}), "gain", 1.0, float)
+    if gain is not None and not 0 <= gain <= 10:
+        ck.error("%s: gain %g outside 0 to 10" % (settings, gain))
+
 
 
 def check_shapes(ck, rel, cfg):
@@ -535,39 +647,117 @@ def check_shapes(ck, rel, cfg):
             ck.error("%s: [shape %d] lies outside its %dx%d texture" % (rel, i, img.width, img.height))
 
 
-def check_stories(ck, stories):
+def _story_value(ck, index, levels, key, numeric):
+    """The story record's value of a story-wide key: the last level in slot order that
+    gives it wins (numbers only when 0 or more); levels that disagree are an error."""
+    values = []
+    for e in levels:
+        if key not in e.story:
+            continue
+        v = _number(ck, e.rel, e.story, key, None) if numeric else e.story[key]
+        if v is not None and (not numeric or v >= 0):
+            values.append(v)
+    if len(set(values)) > 1:
+        ck.error("story %d: its levels disagree on %s (%s)" % (index, key, ", ".join(map(str, values))))
+    return values[-1] if values else None
+
+
+def check_stories(ck, stories, characters):
     if sorted(stories) != list(range(len(stories))):
-        ck.error("story indexes are not contiguous from 0")
-    names = {}
-    for index, levels in stories.items():
-        slots = [int(s.get("slot", "100000")) for _, s in levels]
+        ck.error("story indexes are not contiguous from 0 (found %s)" % ", ".join(map(str, sorted(stories))))
+    names, unlocks = {}, {}
+    for index, levels in sorted(stories.items()):
+        levels.sort(key=lambda e: e.slot)
+        slots = [e.slot for e in levels]
         if 0 not in slots:
             ck.error("story %d has no slot 0" % index)
-        if len(set(slots)) != len(slots) or max(slots) > 99999:
-            ck.error("story %d: slots must be unique and at most 99999" % index)
-        merged = {}
-        for _, s in levels:
-            merged.update(s)
-        if not merged.get("name"):
+        if len(set(slots)) != len(slots):
+            ck.error("story %d: slots must be unique" % index)
+        value = lambda key, numeric=False: _story_value(ck, index, levels, key, numeric)  # noqa: E731
+        name = value("name")
+        if not name:
             ck.error("story %d has no name" % index)
-        names[index] = merged.get("name")
-        if int(merged.get("base_range", "-1")) < 2:
+        elif not _ascii(name) or len(name) > 20:
+            ck.error("story %d: name %r must be ASCII and at most 20 characters" % (index, name))
+        names[index] = name
+        unlocks[index] = value("unlock_name")
+        if (value("base_range", True) or 0) < 2:
             ck.error("story %d: base_range below 2" % index)
-        if not any(int(merged.get(k, "-1")) > 0 for k in ("powerup_health", "powerup_guru", "powerup_sneaker")):
+        if not any((value(k, True) or 0) > 0 for k in POWERUPS):
             ck.error("story %d: no power-up switched on" % index)
-        if float(merged.get("life_decrease", "0")) <= 0:
-            ck.error("story %d: life_decrease must be above 0" % index)
-    for index, levels in stories.items():
-        for rel, s in levels:
-            if s.get("unlock_name") and s["unlock_name"] not in names.values():
-                ck.error("%s: unlock_name names no story" % rel)
-            for key in ("intro_fn", "ending_fn", "pause_fn", "continue_fn", "quit_fn", "game_over_fn"):
-                if s.get(key):
-                    srel = ck.resolve(rel, s[key])
-                    if srel and not ck.exists(srel):
-                        ck.error("%s: %s %s missing" % (rel, key, srel))
-    if stories and not ck.exists("scripts/story_main/continue.script"):
-        ck.error("scripts/story_main/continue.script missing")
+        character = value("character") or DEFAULT_CHARACTER
+        if character not in characters:
+            ck.error("story %d: character %r does not exist" % (index, character))
+        for key, default in STORY_SCRIPTS:
+            given = value(key)
+            if given:
+                srel = ck.resolve(levels[0].rel, given)
+                if srel and not ck.exists(srel):
+                    ck.error("story %d: %s %s missing" % (index, key, srel))
+            elif default and not ck.exists(default):
+                ck.hints.append("story %d: default %s %s missing" % (index, key, default))
+        for e in levels:
+            check_story_level(ck, e)
+        check_hazards_rise(ck, index, levels)
+    check_unlocks(ck, names, unlocks)
+
+
+def check_story_level(ck, e):
+    life = _number(ck, e.rel, e.story, "life_decrease", 0.0, float)
+    if life is not None and not 0 < life <= MAX_LIFE_DECREASE:
+        ck.error("%s: life_decrease must be above 0 and at most %g" % (e.rel, MAX_LIFE_DECREASE))
+    delay = _number(ck, e.rel, e.story, "hazard_delay", 0)
+    if delay is not None and delay <= 0:
+        ck.error("%s: hazard_delay must be above 0" % e.rel)
+    elif delay is not None and delay < 3:
+        ck.hints.append("%s: a hazard_delay below 3 s lets hazards come on consecutive ticks" % e.rel)
+    chances = [_number(ck, e.rel, e.story, k, 0) for k in HAZARDS]
+    if None not in chances and (min(chances) < 0 or sum(chances) > 10):
+        ck.error("%s: hazard chances must be 0 or more and add up to 10 at most" % e.rel)
+
+
+def _danger(e):
+    """(hazard delay, bomb and spike places) of a story level, for comparing levels."""
+    def get(key):
+        try:
+            return int(e.story.get(key, "0"))
+        except ValueError:
+            return 0
+    return get("hazard_delay"), get("bomb_chances") + get("spike_chances")
+
+
+def check_hazards_rise(ck, index, levels):
+    """Hazards come no less often and no milder as a story goes on, and the last level is harder."""
+    steps = [_danger(e) for e in levels]
+    for (d0, x0), (d1, x1), e in zip(steps, steps[1:], levels[1:]):
+        if d1 > d0 or x1 < x0:
+            ck.error("story %d: hazards ease off at %s" % (index, e.rel))
+            return
+    if len(steps) > 1 and steps[-1] == steps[0]:
+        ck.error("story %d: hazards do not rise through the story" % index)
+
+
+def check_unlocks(ck, names, unlocks):
+    index_of = {}
+    for index, name in sorted(names.items()):
+        if name:
+            if name in index_of:
+                ck.error("stories %d and %d share the name %r" % (index_of[name], index, name))
+            index_of.setdefault(name, index)
+    for index, target in sorted(unlocks.items()):
+        if not target:
+            continue
+        if index == 0:
+            ck.error("story 0 (the main story) must not need another story")
+        if target not in index_of:
+            ck.error("story %d: unlock_name %r names no story" % (index, target))
+            continue
+        seen, k = {index}, index_of[target]
+        while k is not None and k not in seen:
+            seen.add(k)
+            k = index_of.get(unlocks.get(k)) if unlocks.get(k) else None
+        if k is not None:
+            ck.error("story %d: unlock_name leads round in a circle, so it never unlocks" % index)
 
 
 def check_track_names(ck, level_files):
@@ -612,6 +802,7 @@ def check_characters(ck):
     for name in REQUIRED_CHARACTERS:
         if name not in names:
             ck.error("character %r missing" % name)
+    return set(names)
 
 
 def check_scripts(ck):
@@ -668,8 +859,8 @@ def validate(root):
     check_sounds(ck)
     dictionary = check_dictionary(ck)
     check_censor(ck, dictionary)
-    check_levels(ck, dictionary)
-    check_characters(ck)
+    characters = check_characters(ck)
+    check_levels(ck, dictionary, characters)
     check_scripts(ck)
     if ck.images > IMAGE_BUDGET:
         ck.error("about %d images load at once; keep well below 1024" % ck.images)

@@ -10,6 +10,8 @@ Paths are relative to data/ and contain no extension (except plain items).
 """
 import characters
 import graphics as g
+import levels
+import scenery
 
 SCALES = (1, 2, 3, 4)
 FALLBACK = {"bitmap": "Bitmap", "sprite": "Animation", "ani": "Animation",
@@ -65,9 +67,10 @@ def _items():
         Item(CORE + "spike2", "sprite", (48, 48), g.spike2),
         Item(CORE + "spike_shadow", "sprite", (48, 48), g.shadow_sprite(24, 40, 8, 3)),
         Item(CORE + "selector", "ani", (48, 48), g.selector),
-        Item("levels/free/meadow/bg", "sprite", (854, 480), g.meadow_bg),
-        Item("levels/free/meadow/shapes.png", "plain", (512, 512), g.meadow_shapes),
     ]
+    for level in levels.LEVELS:
+        items.append(Item(level.path + "/bg", "sprite", level.size, level.bg))
+        items.append(Item(level.path + "/shapes.png", "plain", (scenery.TEXTURE,) * 2, level.draw_texture))
     for i, letter in enumerate("quorblex"):
         items.append(Item(CORE + "logo_" + letter, "bitmap", (48, 52), g.logo_letter(letter, i)))
     for name in characters.CHARACTERS:

@@ -91,12 +91,9 @@ def title(pack, s):
     return sheet
 
 
-def game(pack, s):
-    sheet = Image.new("RGBA", (854 * s, 480 * s), (0, 0, 0, 255))
-    bg = pack.frames("levels/free/meadow/bg.ini", s)[0][0]
-    paste(sheet, bg, 0, 0)
+def board(sheet, pack, s, letters="QUORBLEXWORDSPLAYTILEHOPFUNGAMEMEADOWBRIGHTSKYJOY"):
+    """Draws the 7 x 7 board of tinted tiles with letters, a word in yellow, as in play."""
     kit = pack.image(CORE + "/tile_48.ini", s)
-    letters = "QUORBLEXWORDSPLAYTILEHOPFUNGAMEMEADOWBRIGHTSKYJOY"
     d = ImageDraw.Draw(sheet)
     for j in range(7):
         for i in range(7):
@@ -108,6 +105,14 @@ def game(pack, s):
             paste(sheet, tint(kit, shade), (179 + 48 * i) * s, (72 + 48 * j) * s)
             d.text(((179 + 48 * i + 24) * s, (72 + 48 * j + 24) * s), letters[j * 7 + i], font=font(30 * s),
                    fill=(20, 24, 40, 255), anchor="mm")
+
+
+def game(pack, s):
+    sheet = Image.new("RGBA", (854 * s, 480 * s), (0, 0, 0, 255))
+    bg = pack.frames("levels/free/meadow/bg.ini", s)[0][0]
+    paste(sheet, bg, 0, 0)
+    board(sheet, pack, s)
+    d = ImageDraw.Draw(sheet)
     life = pack.image(CORE + "/life.ini", s)
     fill = pack.image(CORE + "/life_fill.ini", s)
     over = pack.image(CORE + "/life_overlay.ini", s)

@@ -17,6 +17,8 @@ sys.path.insert(0, HERE)
 
 import audio  # noqa: E402
 import catalog  # noqa: E402
+import levels  # noqa: E402
+import music  # noqa: E402
 import qbani  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "content", "data")
@@ -59,7 +61,10 @@ def _picture_task(args):
 def _sound_task(args):
     name, out = args
     path = os.path.join(out, name)
-    _write(path, audio.render(name))
+    if name in music.FILES:
+        _write(path, music.ogg(os.path.splitext(os.path.basename(name))[0]))
+    else:
+        _write(path, audio.render(name))
     return path
 
 
@@ -68,7 +73,7 @@ def tasks(out):
     for i, item in enumerate(catalog.ITEMS):
         for s in ((1,) if item.kind == "plain" else catalog.SCALES):
             pics.append((i, s, out))
-    for name in audio.FILES:
+    for name in audio.FILES + music.FILES:
         sounds.append((name, out))
     return pics, sounds
 
@@ -86,11 +91,18 @@ def copy_text(out):
 
 
 def descriptions():
-    """(relative path, text) of every description the catalog defines."""
+    """(relative path, text) of every committed .ini written from a table: picture
+    descriptions, level files and the settings files of tracks with loop points."""
     for item in catalog.ITEMS:
         text = catalog.description(item)
         if text is not None:
             yield item.path + ".ini", text.encode("ascii")
+    for level in levels.LEVELS:
+        yield level.path + ".ini", levels.level_ini(level).encode("ascii")
+    for name in sorted(music.TRACKS):
+        text = music.settings_ini(name)
+        if text is not None:
+            yield "music/%s.ini" % name, text.encode("ascii")
 
 
 def build(out, jobs):
@@ -109,6 +121,19 @@ def build(out, jobs):
         results = [pool.apply_async(fn, (t,)) for fn, t in work]
         for r in results:
             r.get()
+
+
+# Generation makes and drops many arrays of tens of megabytes. By default glibc maps
+# each one fresh and returns it on free, so every array costs its page faults again;
+# keeping freed memory in the heap makes the whole run several times faster.
+MALLOC_TUNING = {"MALLOC_MMAP_THRESHOLD_": "2147483647", "MALLOC_TRIM_THRESHOLD_": "4294967295",
+                 "MALLOC_TOP_PAD_": "268435456"}
+
+
+def _restart_with_malloc_tuning():
+    if any(os.environ.get(k) != v for k, v in MALLOC_TUNING.items()):
+        env = dict(os.environ, **MALLOC_TUNING)
+        os.execve(sys.executable, [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env)
 
 
 def main():
@@ -133,6 +158,7 @@ def main():
         return 1 if stale else 0
     if not args.out:
         ap.error("--out is required")
+    _restart_with_malloc_tuning()
     build(args.out, args.jobs)
     return 0
 

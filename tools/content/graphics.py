@@ -9,7 +9,7 @@ import math
 
 import numpy as np
 
-from qbdraw import (Canvas, circle, ellipse, hgrad, mix, noise, polygon, rbox, rgba, ring,
+from qbdraw import (Canvas, circle, ellipse, hgrad, mix, polygon, rbox, rgba, ring,
                     segment, vgrad)
 
 WHITE = (1.0, 1.0, 1.0, 1.0)
@@ -437,30 +437,3 @@ def window_icon(s):
     c.paint(c.text_mask("Q", 46, 32, 30), WHITE)
     return c
 
-
-# Levels -----------------------------------------------------------------------
-
-def meadow_bg(s):
-    c = Canvas(854, 480, s)
-    r = np.hypot((c.x - 427) / 854.0, (c.y - 200) / 480.0)
-    c.fill(np.full((c.ph, c.pw), -1.0, np.float32), mix(rgba("#fffbe8"), rgba("#d5f0d0"), np.clip(r * 1.6, 0, 1)))
-    ang = np.arctan2(c.y - 200, c.x - 427)
-    rays = 0.5 + 0.5 * np.cos(ang * 12)
-    c.paint(rays * 0.18, rgba("#ffffff"))
-    n = noise(c, 3, 60.0)
-    c.paint(np.clip((n - 0.55) * 2.0, 0, 1) * 0.25, rgba("#b8e6b0"))
-    return c
-
-
-def meadow_shapes(s):
-    c = Canvas(512, 512, 1)
-    band = (np.floor(c.x / 64.0)).astype(np.int32)
-    stripe = (np.sin(c.y * 0.09 + band * 1.3) * 0.5 + 0.5)
-    base = 0.82 + 0.18 * stripe
-    c.fill(np.full((c.ph, c.pw), -1.0, np.float32), (base, base, base, 1.0))
-    gx = (c.x % 32.0) - 16.0
-    gy = (c.y % 32.0) - 16.0
-    c.fill(np.hypot(gx, gy) - 5.0, (1, 1, 1, 0.9))
-    edge = np.abs((c.x % 64.0) - 32.0) - 30.5
-    c.fill(-edge, (0.7, 0.7, 0.7, 0.5))
-    return c
