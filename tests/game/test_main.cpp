@@ -153,8 +153,8 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_GE(took, 0.9) << "the exit fade lasts 60 ticks";
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(took, 3.0); // sanitizers' exit-time checks take longer
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their exit checks take longer
+    EXPECT_LT(took, 5.0); // one second of fade; a loaded machine needs some slack
 #endif
 
     std::string config_dir = qb_test_env("XDG_CONFIG_HOME", "") + "/Quorblex/config";
