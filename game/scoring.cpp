@@ -96,7 +96,7 @@ static void _qb_setup_story(QB_INSTANCE *instance)
         entry = &list->entries[level];
     int delay = entry ? entry->hazard_delay : 0;
     game->hazard_timer = delay * 60 + (qb_rand() % 300) - 150;
-    if(!entry || !list->stories || entry->story_index < 0 || entry->story_index >= QB_MAX_STORIES)
+    if(!entry || !list->stories || entry->story_index < 0 || entry->story_index >= QB_MAX_STORY_MODES)
         return;
     const QB_STORY_MODE *story = &list->stories[entry->story_index];
     game->normal_move_range = story->base_range;

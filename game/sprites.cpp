@@ -7,6 +7,7 @@
 #include "game/player.h"
 #include "game/random.h"
 #include "game/session.h"
+#include "game/text.h"
 #include "r7f/animation.h"
 #include "r7f/collision.h"
 #include "r7f/font.h"
@@ -59,7 +60,7 @@ static const QB_SPRITE_DRAW_DRIVER _qb_framework_draw_driver = {
     r7f_draw_animation,
     r7f_draw_scaled_animation,
     r7f_draw_rotated_animation,
-    r7f_draw_text,
+    qb_draw_text,
 };
 
 static QB_SPRITE_DRAW_DRIVER _qb_sprite_draw = _qb_framework_draw_driver;
@@ -735,10 +736,10 @@ static void _qb_render_laser_warning(QB_SPRITE *sprite, QB_INSTANCE *instance, f
         x = QB_BOARD_X + sprite->x + 24.0f, y = 404.0f, offset = 2.0f;
     else
         return;
-    R7F_FONT *font = instance->font[_QB_FONT_WARNING];
     ALLEGRO_COLOR color = (sprite->counter % 16) <= 7 ? _qb_white() : al_map_rgba_f(1.0f, 0.0f, 0.0f, 1.0f);
-    _qb_sprite_draw.draw_text(font, al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.25f), x, y, 0.0f, R7F_FONT_ALIGN_CENTER, "!");
-    _qb_sprite_draw.draw_text(font, color, x, y, -offset, R7F_FONT_ALIGN_CENTER, "!");
+    ALLEGRO_COLOR shadow = al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.25f);
+    _qb_sprite_draw.draw_text(instance->font[_QB_FONT_WARNING], color, shadow, shadow, x, y, offset, 0.0f,
+                              QB_TEXT_FLAG_CENTRE | QB_TEXT_FLAG_SHADOW, "!");
 }
 
 static void _qb_render_laser(QB_SPRITE *sprite, QB_INSTANCE *instance, float x, float y)
@@ -799,8 +800,9 @@ void qb_sprite_render(QB_SPRITE *sprite, QB_INSTANCE *instance)
     case QB_SPRITE_EFFECT:
     {
         float a = 1.0f - static_cast<float>(sprite->tick) / 30.0f;
-        _qb_sprite_draw.draw_text(instance->font[_QB_FONT_EFFECT], al_map_rgba_f(a, a, a, a), x + 16.0f, y, 0.0f,
-                                  R7F_FONT_ALIGN_CENTER, "-100");
+        ALLEGRO_COLOR color = al_map_rgba_f(a, a, a, a);
+        _qb_sprite_draw.draw_text(instance->font[_QB_FONT_EFFECT], color, color, color, x + 16.0f, y, 0.0f, 0.0f,
+                                  QB_TEXT_FLAG_CENTRE, "-100");
         break;
     }
     default:

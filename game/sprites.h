@@ -59,8 +59,8 @@ typedef struct QB_SPRITE
     int32_t hold;
 } QB_SPRITE;
 
-/* Where sprite drawing goes: the framework's animation and text drawing, unless a
-   test installs its own table to record the calls. */
+/* Where sprite drawing goes: the framework's animation drawing and the game's text
+   drawing, unless a test installs its own table to record the calls. */
 typedef struct QB_SPRITE_DRAW_DRIVER
 {
     void (*draw)(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float x, float y, float z, int flags);
@@ -68,7 +68,8 @@ typedef struct QB_SPRITE_DRAW_DRIVER
                         float scale, int flags);
     void (*draw_rotated)(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float cx, float cy, float x,
                          float y, float z, float angle, int flags);
-    void (*draw_text)(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags, const char *text);
+    void (*draw_text)(R7F_FONT *font, ALLEGRO_COLOR color, ALLEGRO_COLOR outline_color, ALLEGRO_COLOR shadow_color,
+                      float x, float y, float depth_offset, float second_offset, int flags, const char *text);
 } QB_SPRITE_DRAW_DRIVER;
 
 /* Where sprite sounds go: the instance's sample slot at a volume, pan and speed. */

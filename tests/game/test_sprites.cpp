@@ -6,6 +6,7 @@
 #include "game/particles.h"
 #include "game/random.h"
 #include "game/sprites.h"
+#include "game/text.h"
 #include "r7f/animation.h"
 #include "r7f/collision.h"
 #include "r7f/sound.h"
@@ -37,6 +38,8 @@ struct DrawCall
     float x, y, z;
     float cx, cy, scale, angle;
     std::string text;
+    ALLEGRO_COLOR shadow;
+    int flags;
 };
 
 enum
@@ -106,11 +109,15 @@ void record_rotated(const R7F_ANIMATION *a, ALLEGRO_COLOR tint, int tick, float 
     draws.back().angle = angle;
 }
 
-void record_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int, const char *text)
+/* z holds the depth offset that raises the text off its shadow */
+void record_text(R7F_FONT *font, ALLEGRO_COLOR color, ALLEGRO_COLOR, ALLEGRO_COLOR shadow, float x, float y,
+                 float depth_offset, float, int flags, const char *text)
 {
-    draws.push_back(call_of(nullptr, color, 0, x, y, z));
+    draws.push_back(call_of(nullptr, color, 0, x, y, depth_offset));
     draws.back().font = font;
     draws.back().text = text;
+    draws.back().shadow = shadow;
+    draws.back().flags = flags;
 }
 
 const QB_SPRITE_DRAW_DRIVER recorder = {record_draw, record_scaled, record_rotated, record_text};
@@ -696,6 +703,22 @@ TEST_F(SpriteTest, EffectRisesAndVanishesAfterThirtyTicks)
 {
     int index = qb_game_add_sprite(game, QB_SPRITE_EFFECT);
     QB_SPRITE *effect = &game->sprites[index];
+    char effect_font = 0;
+    instance->font[4] = reinterpret_cast<R7F_FONT *>(&effect_font); /* only compared, never drawn */
+    effect->x = 96.0f;
+    effect->y = 48.0f;
+    run_until(15);
+    qb_sprite_render(effect, instance);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].text, "-100");
+    EXPECT_EQ(draws[0].font, instance->font[4]);
+    EXPECT_EQ(draws[0].flags, QB_TEXT_FLAG_CENTRE);
+    EXPECT_FLOAT_EQ(draws[0].x, 179 + 96 + 16);
+    EXPECT_FLOAT_EQ(draws[0].y, 72 + 48 - 8 - 15);
+    EXPECT_FLOAT_EQ(draws[0].z, 0.0f);
+    EXPECT_FLOAT_EQ(draws[0].tint.a, 0.5f);
+    EXPECT_FLOAT_EQ(draws[0].tint.r, 0.5f);
+    instance->font[4] = nullptr;
     run_until(30);
     EXPECT_TRUE(effect->active);
     EXPECT_FLOAT_EQ(effect->z, -30.0f);
@@ -925,6 +948,8 @@ TEST_F(SpriteTest, LaserWarningBlinksAtTheEdgeItComesFrom)
         float wx, wy, depth;
         bool red;
     };
+    char warning_font = 0;
+    instance->font[5] = reinterpret_cast<R7F_FONT *>(&warning_font); /* only compared, never drawn */
     const float w = 38, h = 46;
     const Row rows[] = {
         {-36 - w - 1, 96, 3, 167, 72 + 96 - 8, 8, false},
@@ -942,17 +967,19 @@ TEST_F(SpriteTest, LaserWarningBlinksAtTheEdgeItComesFrom)
         laser.y = row.y;
         laser.counter = row.counter;
         qb_sprite_render(&laser, instance);
-        ASSERT_EQ(draws.size(), 3u);
-        const DrawCall &shadow = draws[1], &text = draws[2];
-        EXPECT_EQ(shadow.text, "!");
+        ASSERT_EQ(draws.size(), 2u);
+        const DrawCall &text = draws[1];
         EXPECT_EQ(text.text, "!");
-        EXPECT_FLOAT_EQ(shadow.x, row.wx);
-        EXPECT_FLOAT_EQ(shadow.y, row.wy);
-        EXPECT_FLOAT_EQ(shadow.z, 0.0f);
-        EXPECT_FLOAT_EQ(shadow.tint.a, 0.25f);
-        EXPECT_FLOAT_EQ(text.z, -row.depth);
+        EXPECT_EQ(text.font, instance->font[5]);
+        EXPECT_EQ(text.flags, QB_TEXT_FLAG_CENTRE | QB_TEXT_FLAG_SHADOW);
+        EXPECT_FLOAT_EQ(text.x, row.wx);
+        EXPECT_FLOAT_EQ(text.y, row.wy);
+        EXPECT_FLOAT_EQ(text.z, row.depth);
+        EXPECT_FLOAT_EQ(text.shadow.a, 0.25f);
+        EXPECT_FLOAT_EQ(text.shadow.r, 0.0f);
         EXPECT_FLOAT_EQ(text.tint.g, row.red ? 0.0f : 1.0f);
     }
+    instance->font[5] = nullptr;
 }
 
 TEST_F(SpriteTest, CharacterDrawsItsStatesAnimationWithTheHurtTint)
