@@ -167,6 +167,11 @@ protected:
         _qb_set_sprite_draw_driver(nullptr);
         _qb_set_sprite_sound_proc(nullptr, nullptr);
         _qb_set_random_hook(nullptr);
+        for(R7F_ANIMATION *&animation : character.animation)
+        {
+            r7f_destroy_animation(animation);
+            animation = nullptr;
+        }
         for(QB_SPRITE &sprite : game->sprites)
             r7f_destroy_collision_object(sprite.cobject);
         r7f_destroy_collision_object(player->sprite.cobject);
@@ -174,6 +179,15 @@ protected:
             r7f_destroy_animation(animation);
         qb_destroy_particle_list(instance->game_particles);
         qb_destroy_instance(instance);
+    }
+
+    /* character 0, with a stand-in animation in every slot */
+    void install_character()
+    {
+        for(R7F_ANIMATION *&animation : character.animation)
+            animation = frame_animation(32.0f, 32.0f);
+        instance->character[0] = &character;
+        instance->character_count = 1;
     }
 
     void reset()
@@ -264,6 +278,7 @@ protected:
     QB_INSTANCE *instance = nullptr;
     QB_GAME *game = nullptr;
     QB_PLAYER *player = nullptr;
+    QB_CHARACTER character = {};
 };
 
 bool same_sounds(const std::vector<SoundCall> &a, const std::vector<SoundCall> &b)
@@ -838,11 +853,7 @@ TEST_F(SpriteTest, DrawListRunsBackToFront)
 
 TEST_F(SpriteTest, ShadowsLieOnTheScreenPlane)
 {
-    QB_CHARACTER character = {};
-    for(int slot = 0; slot < QB_CHARACTER_ANIMATIONS; slot++)
-        character.animation[slot] = frame_animation(32.0f, 32.0f);
-    instance->character[0] = &character;
-    instance->character_count = 1;
+    install_character();
     struct Row
     {
         int kind, state;
@@ -887,10 +898,6 @@ TEST_F(SpriteTest, ShadowsLieOnTheScreenPlane)
         EXPECT_NEAR(draws[0].tint.r, row.shade, 1e-5f);
         EXPECT_NEAR(draws[0].tint.a, row.shade, 1e-5f);
     }
-    for(R7F_ANIMATION *animation : character.animation)
-        r7f_destroy_animation(animation);
-    instance->character[0] = nullptr;
-    instance->character_count = 0;
 }
 
 TEST_F(SpriteTest, BombAndLaserShadowsFollowTheirRules)
@@ -984,11 +991,7 @@ TEST_F(SpriteTest, LaserWarningBlinksAtTheEdgeItComesFrom)
 
 TEST_F(SpriteTest, CharacterDrawsItsStatesAnimationWithTheHurtTint)
 {
-    QB_CHARACTER character = {};
-    for(int slot = 0; slot < QB_CHARACTER_ANIMATIONS; slot++)
-        character.animation[slot] = frame_animation(32.0f, 32.0f);
-    instance->character[0] = &character;
-    instance->character_count = 1;
+    install_character();
     const int slot_of_state[8] = {0, 3, 1, 2, 4, 5, 6, 7};
     QB_SPRITE &sprite = player->sprite;
     sprite.z = -5.0f;
@@ -1015,8 +1018,4 @@ TEST_F(SpriteTest, CharacterDrawsItsStatesAnimationWithTheHurtTint)
     sprite.state = 0;
     qb_sprite_render(&sprite, instance);
     EXPECT_TRUE(draws.empty());
-    for(R7F_ANIMATION *animation : character.animation)
-        r7f_destroy_animation(animation);
-    instance->character[0] = nullptr;
-    instance->character_count = 0;
 }
