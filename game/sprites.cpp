@@ -724,16 +724,17 @@ static void _qb_render_character(QB_SPRITE *sprite, QB_INSTANCE *instance, float
 /* a blinking "!" on the side the laser will come in from, raised off its shadow */
 static void _qb_render_laser_warning(QB_SPRITE *sprite, QB_INSTANCE *instance, float w, float h)
 {
-    float x, y, offset;
-    if(sprite->x < -36.0f - w)
-        x = 167.0f, y = QB_BOARD_Y + sprite->y - 8.0f, offset = 8.0f;
-    else if(sprite->x > _QB_LASER_FAR_EDGE)
-        x = 527.0f, y = QB_BOARD_Y + sprite->y - 8.0f, offset = 8.0f;
+    float x = QB_BOARD_X + sprite->x + 24.0f, y, offset = 2.0f;
+    if(sprite->x < -36.0f - w || sprite->x > _QB_LASER_FAR_EDGE)
+    {
+        x = sprite->x < -36.0f - w ? 167.0f : 527.0f;
+        y = QB_BOARD_Y + sprite->y - 8.0f;
+        offset = 8.0f;
+    }
     else if(sprite->y < -36.0f - h)
-        x = QB_BOARD_X + sprite->x + 24.0f, y = QB_BOARD_Y - r7f_get_font_line_height(instance->font[_QB_FONT_LINE]) + 4.0f,
-        offset = 2.0f;
+        y = QB_BOARD_Y - r7f_get_font_line_height(instance->font[_QB_FONT_LINE]) + 4.0f;
     else if(sprite->y > _QB_LASER_FAR_EDGE)
-        x = QB_BOARD_X + sprite->x + 24.0f, y = 404.0f, offset = 2.0f;
+        y = 404.0f;
     else
         return;
     ALLEGRO_COLOR color = (sprite->counter % 16) <= 7 ? _qb_white() : al_map_rgba_f(1.0f, 0.0f, 0.0f, 1.0f);
