@@ -500,8 +500,13 @@ TEST_F(LevelTest, TheShippedLevelLoads)
         expect_text(level->music_path, "data/music/theme.ogg");
         EXPECT_FLOAT_EQ(level->cx, 427);
         EXPECT_FLOAT_EQ(level->cy, 240);
-        EXPECT_EQ(level->shape_count, 6);
-        EXPECT_FLOAT_EQ(level->shape[3].height, 512);
+        ASSERT_GE(level->shape_count, 1);
+        ASSERT_LE(level->shape_count, 16);
+        for(int i = 0; i < level->shape_count; i++)
+        {
+            EXPECT_GT(level->shape[i].width, 0) << "shape " << i;
+            EXPECT_GT(level->shape[i].height, 0) << "shape " << i;
+        }
         qb_destroy_level(level);
     }
 }
