@@ -310,17 +310,16 @@ void qb_destroy_level(QB_LEVEL *level)
 /* A threaded background still waiting to be collected. */
 static bool _qb_background_pending(const QB_LEVEL *level)
 {
-    const R7F_ANIMATION *background = level->background;
-    return background && background->loader && r7f_object_loading(background->loader);
+    return level->background && level->background->request;
 }
 
 void qb_update_level(QB_LEVEL *level)
 {
     if(!level)
         return;
-    /* Only a threaded load is collected: a load done at once already holds its data. */
-    if(_qb_background_pending(level) && r7f_object_ready(level->background->loader))
-        r7f_update_animation(level->background);
+    R7F_ANIMATION *background = level->background;
+    if(background && background->loader && r7f_object_ready(background->loader))
+        r7f_update_animation(background);
     if(!_qb_background_pending(level))
         _qb_settle_level_centre(level);
     if(!level->shape_texture)

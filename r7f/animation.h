@@ -1,11 +1,17 @@
-/* animation: stand-in until the animation module is complete. Bitmaps, timed
-   frames and a per-tick frame list; only plain images and their .ini
-   descriptions load, as an animation of one frame, at once or threaded. */
+/* animation: the framework's animation handle. A set of bitmaps, a list of timed
+   frames that each place one of them with an offset, depth, size and flip, and a
+   per-tick frame list for one cycle. Animations load from the framework's binary
+   animation file, from a plain image (one frame) or from an .ini description
+   ("file.ini#Section") that names either and may set a target size, at once or on
+   the object loader's worker behind a white placeholder. Their images are tracked
+   by the resource manager. Also drawing a frame at a tick, at a depth, with flips. */
 #ifndef R7F_ANIMATION_H
 #define R7F_ANIMATION_H
 
 #include "r7f/async_loader.h"
+#include "r7f/bitmap.h"
 
+#include <allegro5/allegro.h>
 #include <cstdint>
 
 #define R7F_ANIMATION_FLAG_ONCE           1
@@ -13,26 +19,33 @@
 
 #define R7F_ANIMATION_MAX_BITMAPS 256
 #define R7F_ANIMATION_MAX_FRAMES  1024
+#define R7F_ANIMATION_MAX_TICKS   1024
 
-struct R7F_BITMAP;
+struct R7F_ATLAS;
+typedef struct R7F_ANIMATION_REQUEST R7F_ANIMATION_REQUEST;
 
 typedef struct R7F_ANIMATION_FRAME
 {
     int32_t bitmap;
     float x, y, z;
     float width, height;
-    float angle;
-    int32_t ticks;
-    int32_t flags;
+    float angle;   /* stored and written, not used when drawing */
+    int32_t ticks; /* 0 or less: never shown */
+    int32_t flags; /* ALLEGRO_FLIP_HORIZONTAL, ALLEGRO_FLIP_VERTICAL */
 } R7F_ANIMATION_FRAME;
+
+typedef struct R7F_ANIMATION_BITMAPS
+{
+    R7F_BITMAP *bitmap[R7F_ANIMATION_MAX_BITMAPS];
+    int32_t count;
+} R7F_ANIMATION_BITMAPS;
 
 typedef struct R7F_ANIMATION_DATA
 {
-    R7F_BITMAP **bitmap;
-    int32_t bitmaps;
+    R7F_ANIMATION_BITMAPS *bitmaps; /* shared when R7F_ANIMATION_FLAG_SHARED_BITMAPS is set */
     R7F_ANIMATION_FRAME *frame[R7F_ANIMATION_MAX_FRAMES];
     int32_t frames;
-    int32_t frame_list[R7F_ANIMATION_MAX_FRAMES];
+    int32_t frame_list[R7F_ANIMATION_MAX_TICKS];
     int32_t frame_list_total;
     int32_t flags;
 } R7F_ANIMATION_DATA;
@@ -40,14 +53,50 @@ typedef struct R7F_ANIMATION_DATA
 typedef struct R7F_ANIMATION
 {
     R7F_OBJECT_LOADER *loader;
-    float target_width, target_height;
+    float target_width, target_height; /* above 0: every frame gets this size */
     R7F_ANIMATION_DATA *data;
+    R7F_ANIMATION_REQUEST *request; /* a threaded load waiting for its update */
 } R7F_ANIMATION;
 
-R7F_ANIMATION *r7f_load_animation(const char *name, int flags, bool threaded);
-bool r7f_update_animation(R7F_ANIMATION *animation);
-void r7f_destroy_animation(R7F_ANIMATION *animation);
+extern R7F_BITMAP *_r7f_animation_placeholder;
 
+/* loading, saving and lifetime */
+R7F_ANIMATION *r7f_load_animation(const char *name, int bitmap_flags, bool threaded);
+R7F_ANIMATION *r7f_load_animation_f(ALLEGRO_FILE *file, const char *filename, int bitmap_flags);
+R7F_ANIMATION *r7f_create_animation(void);
+R7F_ANIMATION *r7f_clone_animation(const R7F_ANIMATION *animation);
+void r7f_destroy_animation(R7F_ANIMATION *animation);
+bool r7f_update_animation(R7F_ANIMATION *animation);
+bool r7f_save_animation_f(const R7F_ANIMATION *animation, ALLEGRO_FILE *file);
+bool r7f_save_animation(const R7F_ANIMATION *animation, const char *filename);
+
+/* editing and lookup */
+bool r7f_animation_add_bitmap(R7F_ANIMATION *animation, R7F_BITMAP *bitmap);
+bool r7f_animation_delete_bitmap(R7F_ANIMATION *animation, int index);
+bool r7f_animation_add_frame(R7F_ANIMATION *animation, int bitmap, float x, float y, float z, float width,
+                             float height, float angle, int ticks, int flags);
+bool r7f_animation_delete_frame(R7F_ANIMATION *animation, int index);
+bool r7f_animation_build_frame_list(R7F_ANIMATION *animation);
+R7F_ANIMATION_FRAME *r7f_animation_get_frame(const R7F_ANIMATION *animation, int tick);
+R7F_BITMAP *r7f_animation_get_bitmap(const R7F_ANIMATION *animation, int tick);
+bool r7f_add_animation_to_atlas(struct R7F_ATLAS *atlas, R7F_ANIMATION *animation, int border_flags);
+
+/* drawing the frame shown at a tick */
+void r7f_draw_animation(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float x, float y, float z,
+                        int flags);
+void r7f_draw_scaled_animation(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float x, float y,
+                               float z, float scale, int flags);
+void r7f_draw_rotated_animation(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float cx, float cy,
+                                float x, float y, float z, float angle, int flags);
+void r7f_draw_rotated_scaled_animation(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float cx,
+                                       float cy, float x, float y, float z, float angle, float scale, int flags);
+void r7f_draw_scaled_rotated_animation_region(const R7F_ANIMATION *animation, float sx, float sy, float sw, float sh,
+                                              ALLEGRO_COLOR tint, int tick, float cx, float cy, float x, float y,
+                                              float z, float scale, float angle, int flags);
+
+/* internal steps that tests and the tile maps drive */
+R7F_ANIMATION_DATA *_r7f_load_animation_data_f(ALLEGRO_FILE *file, const char *filename, int bitmap_flags);
+void _r7f_destroy_animation_data(R7F_ANIMATION_DATA *data);
 bool _r7f_init_animation_system(void);
 void _r7f_exit_animation_system(void);
 

@@ -1,16 +1,1079 @@
-/* font: stand-in until the font engines and text functions are complete. */
+/* font: the three font engines, glyph-sheet generation, font handles and the text
+   functions. Threaded loads make their font data untracked on the worker; the
+   handle's update registers it with the resource manager on the main thread. */
 #include "r7f/font.h"
+#include "r7f/bitmap.h"
+#include "r7f/core.h"
+#include "r7f/file.h"
+#include "r7f/resource.h"
+#include "r7f/view.h"
 
-float r7f_get_text_width(R7F_FONT *, const char *)
+#include <allegro5/allegro_color.h>
+#include <allegro5/allegro_ttf.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+struct R7F_FONT_REQUEST
 {
-    return 0.0f;
+    char *name;
+    int engine;
+    int size;
+    void **slot;
+    void *data; /* what a worker loaded, untracked */
+};
+
+/* Largest glyph sheet side tried before generation gives up. */
+#define R7F_SHEET_MAX_SIDE 8192
+
+/* Font data already made that the next font handler run on this thread registers
+   instead of loading it again. */
+static thread_local void *_r7f_font_adopting = nullptr;
+
+/* ---- helpers ------------------------------------------------------------ */
+
+static bool _r7f_is_ttf(const char *filename)
+{
+    return strcasecmp(r7f_get_path_extension(filename), ".ttf") == 0;
 }
 
-float r7f_get_font_line_height(R7F_FONT *)
+static void _r7f_target_identity(ALLEGRO_BITMAP *bitmap)
 {
-    return 0.0f;
+    ALLEGRO_TRANSFORM identity;
+    al_set_target_bitmap(bitmap);
+    al_identity_transform(&identity);
+    al_use_transform(&identity);
 }
 
-void r7f_draw_text(R7F_FONT *, ALLEGRO_COLOR, float, float, float, int, const char *)
+static float _r7f_focal_length(void)
 {
+    return r7f_current_view ? static_cast<float>(r7f_current_view->virtual_width)
+                            : static_cast<float>(r7f_virtual_display_width);
+}
+
+/* Code point n as UTF-8 text; code point 0 is the empty text. */
+static void _r7f_codepoint_text(int codepoint, char text[5])
+{
+    memset(text, 0, 5);
+    if(codepoint > 0)
+        al_utf8_encode(text, codepoint);
+}
+
+/* ---- image fonts ---------------------------------------------------------- */
+
+void convert_grey_to_alpha(ALLEGRO_BITMAP *image)
+{
+    if(!image)
+        return;
+    ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(image, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READWRITE);
+    if(!region)
+        return;
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    al_set_target_bitmap(image);
+    for(int y = 0; y < al_get_bitmap_height(image); y++)
+    {
+        for(int x = 0; x < al_get_bitmap_width(image); x++)
+        {
+            unsigned char r, g, b, a;
+            al_unmap_rgba(al_get_pixel(image, x, y), &r, &g, &b, &a);
+            if(r == 255 && g == 0 && b == 255)
+                al_put_pixel(x, y, al_map_rgba(0, 0, 0, 0));
+            else if(a != 0 && !(r == 255 && g == 255 && b == 0))
+                al_put_pixel(x, y, al_map_rgba(r, r, r, r));
+        }
+    }
+    al_restore_state(&state);
+    al_unlock_bitmap(image);
+}
+
+/* A font of the characters 32 to 126 grabbed from an image in an open file. */
+static ALLEGRO_FONT *_r7f_grab_image_font_f(ALLEGRO_FILE *file, const char *filename)
+{
+    ALLEGRO_BITMAP *image = al_load_bitmap_f(file, r7f_get_path_extension(filename));
+    if(!image)
+        return nullptr;
+    convert_grey_to_alpha(image);
+    int ranges[] = {32, 126};
+    ALLEGRO_FONT *font = al_grab_font_from_bitmap(image, 1, ranges);
+    al_destroy_bitmap(image);
+    return font;
+}
+
+/* ---- library engine ------------------------------------------------------- */
+
+static const ALLEGRO_FONT *_r7f_allegro(const void *data)
+{
+    return static_cast<const ALLEGRO_FONT *>(data);
+}
+
+static int _r7f_allegro_align(int flags)
+{
+    if(flags & R7F_FONT_ALIGN_RIGHT)
+        return ALLEGRO_ALIGN_RIGHT;
+    return (flags & R7F_FONT_ALIGN_CENTER) ? ALLEGRO_ALIGN_CENTRE : ALLEGRO_ALIGN_LEFT;
+}
+
+static void *font_engine_load_font_f_allegro(const char *filename, ALLEGRO_FILE *file, int size, int flags)
+{
+    if(!file || !filename)
+        return nullptr;
+    if(_r7f_is_ttf(filename))
+        return al_load_ttf_font_f(file, filename, size, flags);
+    return _r7f_grab_image_font_f(file, filename);
+}
+
+static void font_engine_destroy_font_allegro(void *data)
+{
+    al_destroy_font(static_cast<ALLEGRO_FONT *>(data));
+}
+
+static int font_engine_get_text_width_allegro(const void *data, const char *text)
+{
+    return al_get_text_width(_r7f_allegro(data), text);
+}
+
+static int font_engine_get_font_height_allegro(const void *data)
+{
+    return al_get_font_line_height(_r7f_allegro(data));
+}
+
+static void font_engine_draw_glyph_allegro(const void *data, ALLEGRO_COLOR color, float x, float y, float,
+                                           int codepoint)
+{
+    al_draw_glyph(_r7f_allegro(data), color, x, y, codepoint);
+}
+
+static int font_engine_get_glyph_width_allegro(const void *data, int codepoint)
+{
+    return al_get_glyph_width(_r7f_allegro(data), codepoint);
+}
+
+static bool font_engine_get_glyph_dimensions_allegro(const void *data, int codepoint, int *bbx, int *bby, int *bbw,
+                                                     int *bbh)
+{
+    return al_get_glyph_dimensions(_r7f_allegro(data), codepoint, bbx, bby, bbw, bbh);
+}
+
+static int font_engine_get_glyph_advance_allegro(const void *data, int codepoint1, int codepoint2)
+{
+    return al_get_glyph_advance(_r7f_allegro(data), codepoint1, codepoint2);
+}
+
+static void font_engine_draw_text_allegro(const void *data, ALLEGRO_COLOR color, float x, float y, float, float,
+                                          int flags, const char *text)
+{
+    al_draw_text(_r7f_allegro(data), color, x, y, _r7f_allegro_align(flags), text);
+}
+
+static void font_engine_draw_textf_allegro(const void *data, ALLEGRO_COLOR color, float x, float y, float z,
+                                           int flags, const char *format, ...)
+{
+    char text[R7F_TEXT_FORMAT_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    font_engine_draw_text_allegro(data, color, x, y, z, 1.0f, flags, text);
+}
+
+/* ---- glyph-sheet engine: generation ----------------------------------------- */
+
+static ALLEGRO_FONT *_r7f_load_source_font(const char *source, int size)
+{
+    if(_r7f_is_ttf(source))
+        return al_load_ttf_font(source, size, 0);
+    ALLEGRO_FILE *file = al_fopen(source, "rb");
+    if(!file)
+        return nullptr;
+    ALLEGRO_FONT *font = _r7f_grab_image_font_f(file, source);
+    al_fclose(file);
+    return font;
+}
+
+static void _draw_single_outline(ALLEGRO_BITMAP *bitmap, ALLEGRO_COLOR tint, float r)
+{
+    float s = std::sqrt(r);
+    const float offset[9][2] = {{-s, -s}, {0, -r}, {s, -s}, {-r, 0}, {0, 0}, {r, 0}, {-s, s}, {0, r}, {s, s}};
+    for(const auto &o : offset)
+        al_draw_tinted_bitmap(bitmap, tint, o[0], o[1], 0);
+}
+
+/* Grows the outline in the cell by drawing it spread out onto the scratch bitmap
+   and that back onto the cell. */
+static void _r7f_outline_pass(ALLEGRO_BITMAP *cell, ALLEGRO_BITMAP *scratch, float distance)
+{
+    _r7f_target_identity(scratch);
+    _draw_single_outline(cell, r7f_color_white, distance);
+    _r7f_target_identity(cell);
+    al_draw_bitmap(scratch, 0, 0, 0);
+}
+
+/* The character in white over its outline of d source pixels. */
+static void _r7f_render_cell(const ALLEGRO_FONT *font, ALLEGRO_BITMAP *cell, const char *text, float d,
+                             ALLEGRO_COLOR outline_color)
+{
+    int passes = static_cast<int>(d);
+    float fraction = d - passes;
+    bool fractional = fraction > 0.05f;
+    float t = fractional ? d + 1.0f : d;
+    ALLEGRO_BITMAP *scratch = al_create_bitmap(al_get_bitmap_width(cell), al_get_bitmap_height(cell));
+    if(!scratch)
+        return;
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
+    _r7f_target_identity(scratch);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    if(passes > 0 || fractional)
+    {
+        _r7f_target_identity(cell);
+        al_draw_text(font, outline_color, t, t, 0, text);
+        for(int i = 0; i < passes; i++)
+            _r7f_outline_pass(cell, scratch, 1.0f);
+        if(fractional)
+            _r7f_outline_pass(cell, scratch, fraction);
+    }
+    _r7f_target_identity(cell);
+    al_draw_text(font, r7f_color_white, t, t, 0, text);
+    al_destroy_bitmap(scratch);
+    al_restore_state(&state);
+}
+
+static void _r7f_destroy_cells(R7F_SHEET_FONT *font, int count)
+{
+    for(int i = 0; i < count; i++)
+    {
+        if(font->glyph[i].bitmap)
+            al_destroy_bitmap(font->glyph[i].bitmap);
+        font->glyph[i] = R7F_SHEET_GLYPH();
+    }
+}
+
+/* A cleared sheet of side x side pixels, targeted with the identity transform. */
+static bool _r7f_new_sheet(R7F_SHEET_FONT *font, int side)
+{
+    if(font->sheet)
+        al_destroy_bitmap(font->sheet);
+    font->sheet = side <= R7F_SHEET_MAX_SIDE ? al_create_bitmap(side, side) : nullptr;
+    if(!font->sheet)
+        return false;
+    _r7f_target_identity(font->sheet);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    return true;
+}
+
+/* Places and renders the 256 cells in rows, doubling the sheet and starting over
+   whenever a cell would not fit. */
+static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
+{
+    int side = 256;
+    if(!_r7f_new_sheet(font, side))
+        return false;
+    int x = 1, y = 1;
+    for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
+    {
+        char text[5];
+        _r7f_codepoint_text(j, text);
+        int tw = al_get_text_width(font->font, text) + e;
+        int lh = al_get_font_line_height(font->font) + e;
+        int bbx, bby, bbw, bbh;
+        al_get_text_dimensions(font->font, text, &bbx, &bby, &bbw, &bbh);
+        if(bbx < 0)
+        {
+            tw -= bbx;
+            x -= bbx;
+        }
+        if(x + tw > side)
+        {
+            x = 1;
+            y += lh + 1;
+        }
+        if(y + lh >= side || x + tw > side)
+        {
+            _r7f_destroy_cells(font, j);
+            side *= 2;
+            if(!_r7f_new_sheet(font, side))
+                return false;
+            x = y = 1;
+            j = -1;
+            continue;
+        }
+        R7F_SHEET_GLYPH *glyph = &font->glyph[j];
+        *glyph = {al_create_sub_bitmap(font->sheet, x, y, tw - 1, lh - 1), x, y, tw - 1, lh - 1};
+        if(!glyph->bitmap)
+        {
+            printf("could not create sub-bitmap\n");
+            return false;
+        }
+        _r7f_render_cell(font->font, glyph->bitmap, text, d, outline_color);
+        x += tw + 1;
+    }
+    return true;
+}
+
+static void font_engine_destroy_font_r7f(void *data)
+{
+    R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(data);
+    if(!font)
+        return;
+    _r7f_destroy_cells(font, R7F_SHEET_GLYPHS);
+    if(font->sheet)
+        al_destroy_bitmap(font->sheet);
+    if(font->font)
+        al_destroy_font(font->font);
+    free(font);
+}
+
+R7F_SHEET_FONT *generate_font(const char *source, int size, float size_multiplier, float outline,
+                              ALLEGRO_COLOR outline_color)
+{
+    /* The drawing scale is its inverse, so it must be a real positive factor. */
+    if(!source || !(size_multiplier > 0.0f) || std::isinf(size_multiplier))
+        return nullptr;
+    R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(calloc(1, sizeof(R7F_SHEET_FONT)));
+    if(!font)
+        return nullptr;
+    font->font = _r7f_load_source_font(source, static_cast<int>(size * size_multiplier));
+    if(!font->font)
+    {
+        free(font);
+        return nullptr;
+    }
+    font->outline = outline;
+    float d = size_multiplier * outline;
+    int e = (static_cast<int>(std::ceil(d)) + 2) * 2;
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
+    bool laid_out = _r7f_layout_sheet(font, d, e, outline_color);
+    al_restore_state(&state);
+    if(!laid_out)
+    {
+        font_engine_destroy_font_r7f(font);
+        return nullptr;
+    }
+    font->size_multiplier = size_multiplier;
+    font->scale = 1.0f / size_multiplier;
+    return font;
+}
+
+/* ---- glyph-sheet engine: the font description ------------------------------ */
+
+static const char *_r7f_font_value(ALLEGRO_CONFIG *config, const char *section, const char *key)
+{
+    const char *value = al_get_config_value(config, section ? section : "", key);
+    return value ? value : al_get_config_value(config, "Font", key);
+}
+
+static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, int size, int)
+{
+    char file[R7F_PATH_SIZE], source[R7F_PATH_SIZE];
+    if(!filename || snprintf(file, sizeof(file), "%s", filename) >= static_cast<int>(sizeof(file)))
+        return nullptr;
+    char *hash = strchr(file, '#');
+    const char *section = nullptr;
+    if(hash)
+    {
+        *hash = '\0';
+        section = hash + 1;
+    }
+    ALLEGRO_CONFIG *config = al_load_config_file(file);
+    if(!config)
+        return nullptr;
+    const char *name = _r7f_font_value(config, section, "filename");
+    R7F_SHEET_FONT *font = nullptr;
+    if(name && _r7f_resolve_description_path(file, name, source, sizeof(source)))
+    {
+        const char *outline = _r7f_font_value(config, section, "outline");
+        const char *color = _r7f_font_value(config, section, "outline_color");
+        const char *multiplier = _r7f_font_value(config, section, "size_multiplier");
+        font = generate_font(source, size, multiplier ? _r7f_atof(multiplier) : 1.0f,
+                             outline ? _r7f_atof(outline) : 0.0f, color ? al_color_html(color) : r7f_color_black);
+        const char *scale = _r7f_font_value(config, section, "scale");
+        if(font && scale)
+            font->scale = _r7f_atof(scale);
+    }
+    al_destroy_config(config);
+    return font;
+}
+
+static void _r7f_font_engine_r7f_update(R7F_FONT *font)
+{
+    R7F_SHEET_FONT *sheet = static_cast<R7F_SHEET_FONT *>(font->data);
+    if(sheet && sheet->sheet)
+        al_convert_bitmap(sheet->sheet);
+}
+
+/* ---- glyph-sheet engine: measuring and drawing ------------------------------- */
+
+static const R7F_SHEET_FONT *_r7f_sheet(const void *data)
+{
+    return static_cast<const R7F_SHEET_FONT *>(data);
+}
+
+static const R7F_SHEET_GLYPH *_r7f_cell(const R7F_SHEET_FONT *font, int codepoint)
+{
+    if(codepoint < 0 || codepoint >= R7F_SHEET_GLYPHS || !font->glyph[codepoint].bitmap)
+        return nullptr;
+    return &font->glyph[codepoint];
+}
+
+static void _draw_scaled_character(ALLEGRO_BITMAP *cell, ALLEGRO_COLOR color, float x, float y, float z, float w,
+                                   float h, int flags)
+{
+    float lx = r7f_project_x(x, z), rx = r7f_project_x(x + w, z);
+    float ty = r7f_project_y(y, z), by = r7f_project_y(y + h, z);
+    if(_r7f_focal_length() + z > 0.0f)
+        al_draw_tinted_scaled_bitmap(cell, color, 0, 0, al_get_bitmap_width(cell), al_get_bitmap_height(cell), lx,
+                                     ty, rx - lx, by - ty, flags);
+}
+
+static int font_engine_get_text_width_r7f(const void *data, const char *text)
+{
+    return static_cast<int>(al_get_text_width(_r7f_sheet(data)->font, text) * _r7f_sheet(data)->scale);
+}
+
+static int font_engine_get_font_height_r7f(const void *data)
+{
+    return static_cast<int>(al_get_font_line_height(_r7f_sheet(data)->font) * _r7f_sheet(data)->scale);
+}
+
+static void font_engine_draw_glyph_r7f(const void *data, ALLEGRO_COLOR color, float x, float y, float z,
+                                       int codepoint)
+{
+    const R7F_SHEET_GLYPH *cell = _r7f_cell(_r7f_sheet(data), codepoint);
+    if(cell)
+        _draw_scaled_character(cell->bitmap, color, x, y, z, cell->width, cell->height, 0);
+}
+
+static int font_engine_get_glyph_width_r7f(const void *data, int codepoint)
+{
+    const R7F_SHEET_GLYPH *cell = _r7f_cell(_r7f_sheet(data), codepoint);
+    return cell ? al_get_bitmap_width(cell->bitmap) : 0;
+}
+
+static bool font_engine_get_glyph_dimensions_r7f(const void *data, int codepoint, int *bbx, int *bby, int *bbw,
+                                                 int *bbh)
+{
+    int width = font_engine_get_glyph_width_r7f(data, codepoint);
+    const R7F_SHEET_GLYPH *cell = _r7f_cell(_r7f_sheet(data), codepoint);
+    if(bbx && bby && bbw && bbh)
+    {
+        *bbx = *bby = 0;
+        *bbw = width;
+        *bbh = cell ? al_get_bitmap_height(cell->bitmap) : 0;
+    }
+    return width != 0;
+}
+
+static int font_engine_get_glyph_advance_r7f(const void *data, int codepoint1, int)
+{
+    return font_engine_get_glyph_width_r7f(data, codepoint1);
+}
+
+/* Text is read as UTF-8 up to its end or its first invalid sequence, as the
+   source font measures it; code points without a cell still advance the pen. */
+static void font_engine_draw_text_r7f(const void *data, ALLEGRO_COLOR color, float x, float y, float z, float scale,
+                                      int flags, const char *text)
+{
+    const R7F_SHEET_FONT *font = _r7f_sheet(data);
+    bool held = al_is_bitmap_drawing_held();
+    if(!held)
+        al_hold_bitmap_drawing(true);
+    float fs = font->scale;
+    float p = x - font->outline * font->size_multiplier * fs;
+    if(flags & R7F_FONT_ALIGN_CENTER)
+        p -= scale * (al_get_text_width(font->font, text) * fs) * 0.5f;
+    else if(flags & R7F_FONT_ALIGN_RIGHT)
+        p -= scale * (al_get_text_width(font->font, text) * fs);
+    ALLEGRO_USTR_INFO info;
+    const ALLEGRO_USTR *ustr = al_ref_cstr(&info, text);
+    int position = 0;
+    int32_t codepoint = al_ustr_get_next(ustr, &position);
+    while(codepoint >= 0)
+    {
+        int32_t next = al_ustr_get_next(ustr, &position);
+        if(codepoint != '\n')
+        {
+            const R7F_SHEET_GLYPH *cell = _r7f_cell(font, codepoint);
+            if(cell)
+                _draw_scaled_character(cell->bitmap, color, p, y, z, cell->width * fs * scale,
+                                       cell->height * fs * scale, 0);
+            p += scale * fs * al_get_glyph_advance(font->font, codepoint, next >= 0 ? next : ALLEGRO_NO_KERNING);
+        }
+        codepoint = next;
+    }
+    if(!held)
+        al_hold_bitmap_drawing(false);
+}
+
+static void font_engine_draw_textf_r7f(const void *data, ALLEGRO_COLOR color, float x, float y, float z, int flags,
+                                       const char *format, ...)
+{
+    char text[R7F_TEXT_FORMAT_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    font_engine_draw_text_r7f(data, color, x, y, z, 1.0f, flags, text);
+}
+
+float old_get_text_width(const R7F_SHEET_FONT *font, const char *text)
+{
+    return font && text ? al_get_text_width(font->font, text) * font->scale : 0.0f;
+}
+
+float old_get_font_line_height(const R7F_SHEET_FONT *font)
+{
+    return font ? al_get_font_line_height(font->font) * font->scale : 0.0f;
+}
+
+/* ---- no-op engine --------------------------------------------------------- */
+
+static void *font_engine_load_font_f_none(const char *, ALLEGRO_FILE *, int, int)
+{
+    return nullptr;
+}
+
+static void font_engine_destroy_font_none(void *)
+{
+}
+
+static int font_engine_get_text_width_none(const void *, const char *)
+{
+    return 0;
+}
+
+static int font_engine_get_font_height_none(const void *)
+{
+    return 0;
+}
+
+static void font_engine_draw_glyph_none(const void *, ALLEGRO_COLOR, float, float, float, int)
+{
+}
+
+static int font_engine_get_glyph_width_none(const void *, int)
+{
+    return 0;
+}
+
+static bool font_engine_get_glyph_dimensions_none(const void *, int, int *, int *, int *, int *)
+{
+    return false;
+}
+
+static int font_engine_get_glyph_advance_none(const void *, int, int)
+{
+    return 0;
+}
+
+static void font_engine_draw_text_none(const void *, ALLEGRO_COLOR, float, float, float, float, int, const char *)
+{
+}
+
+static void font_engine_draw_textf_none(const void *, ALLEGRO_COLOR, float, float, float, int, const char *, ...)
+{
+}
+
+const R7F_FONT_ENGINE font_engine[R7F_FONT_ENGINES] = {
+    {font_engine_load_font_f_allegro, nullptr, font_engine_destroy_font_allegro, font_engine_get_text_width_allegro,
+     font_engine_get_font_height_allegro, font_engine_draw_glyph_allegro, font_engine_get_glyph_width_allegro,
+     font_engine_get_glyph_dimensions_allegro, font_engine_get_glyph_advance_allegro, font_engine_draw_text_allegro,
+     font_engine_draw_textf_allegro},
+    {font_engine_load_font_f_r7f, _r7f_font_engine_r7f_update, font_engine_destroy_font_r7f,
+     font_engine_get_text_width_r7f, font_engine_get_font_height_r7f, font_engine_draw_glyph_r7f,
+     font_engine_get_glyph_width_r7f, font_engine_get_glyph_dimensions_r7f, font_engine_get_glyph_advance_r7f,
+     font_engine_draw_text_r7f, font_engine_draw_textf_r7f},
+    {font_engine_load_font_f_none, nullptr, font_engine_destroy_font_none, font_engine_get_text_width_none,
+     font_engine_get_font_height_none, font_engine_draw_glyph_none, font_engine_get_glyph_width_none,
+     font_engine_get_glyph_dimensions_none, font_engine_get_glyph_advance_none, font_engine_draw_text_none,
+     font_engine_draw_textf_none},
+};
+
+/* ---- font data ------------------------------------------------------------ */
+
+void *r7f_load_font_data_with_engine_f(const R7F_FONT_ENGINE *engine, const char *filename, ALLEGRO_FILE *file,
+                                       int size, int flags)
+{
+    return engine ? engine->load_font_f(filename, file, size, flags) : nullptr;
+}
+
+/* A TrueType font made by the library engine reads its open file while it
+   exists and closes it itself; every other file is closed here. */
+void *r7f_load_font_data_with_engine(const R7F_FONT_ENGINE *engine, const char *filename, int size, int flags)
+{
+    if(!engine || !filename)
+        return nullptr;
+    bool ttf = _r7f_is_ttf(filename);
+    ALLEGRO_FILE *file = al_fopen(filename, "rb");
+    if(!file)
+        return nullptr;
+    void *data = engine->load_font_f(filename, file, size, flags);
+    if(!(ttf && engine == &font_engine[R7F_FONT_ENGINE_ALLEGRO]))
+        al_fclose(file);
+    return data;
+}
+
+void *r7f_load_font_data(const char *filename, int engine, int size, int flags)
+{
+    if(!filename)
+        return nullptr;
+    if(engine == -1)
+        engine = strstr(filename, ".ini") ? R7F_FONT_ENGINE_R7F : R7F_FONT_ENGINE_ALLEGRO;
+    if(engine == R7F_FONT_ENGINE_R7F)
+        return font_engine_load_font_f_r7f(filename, nullptr, size, flags);
+    if(engine == R7F_FONT_ENGINE_ALLEGRO)
+        return r7f_load_font_data_with_engine(&font_engine[engine], filename, size, flags);
+    return nullptr;
+}
+
+void *r7f_load_font_data_f(const char *, ALLEGRO_FILE *, int, int, int)
+{
+    return nullptr;
+}
+
+void r7f_destroy_font_data(void *data, int engine)
+{
+    if(data && engine >= 0 && engine < R7F_FONT_ENGINES)
+        font_engine[engine].destroy_font(data);
+}
+
+static bool _r7f_format_float(char *out, int size, float value)
+{
+    std::to_chars_result result =
+        std::to_chars(out, out + size - 1, static_cast<double>(value), std::chars_format::fixed, 6);
+    if(result.ec != std::errc())
+        return false;
+    *result.ptr = '\0';
+    return true;
+}
+
+bool r7f_save_font(const R7F_SHEET_FONT *font, const char *filename)
+{
+    if(!font || !font->sheet || !filename)
+        return false;
+    ALLEGRO_PATH *path = al_create_path(filename);
+    if(!path)
+        return false;
+    bool saved = al_save_bitmap(filename, font->sheet);
+    ALLEGRO_CONFIG *config = al_create_config();
+    char value[64];
+    if(config && _r7f_format_float(value, sizeof(value), font->scale))
+    {
+        al_set_config_value(config, "Settings", "scale", value);
+        for(int n = 0; n < R7F_SHEET_GLYPHS; n++)
+        {
+            char section[32];
+            snprintf(section, sizeof(section), "glyph %d", n);
+            const int32_t field[4] = {font->glyph[n].x, font->glyph[n].y, font->glyph[n].width, font->glyph[n].height};
+            const char *key[4] = {"x", "y", "width", "height"};
+            for(int k = 0; k < 4; k++)
+            {
+                snprintf(value, sizeof(value), "%d", static_cast<int>(field[k]));
+                al_set_config_value(config, section, key[k], value);
+            }
+        }
+        al_set_path_extension(path, ".ini");
+        saved = al_save_config_file(al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP), config) && saved;
+    }
+    else
+        saved = false;
+    if(config)
+        al_destroy_config(config);
+    al_destroy_path(path);
+    return saved;
+}
+
+/* ---- resource handlers ---------------------------------------------------- */
+
+static bool _r7f_font_resource_handler(int engine, void **slot, const char *filename, int size, bool destroy)
+{
+    if(destroy)
+    {
+        r7f_destroy_font_data(*slot, engine);
+        return true;
+    }
+    if(_r7f_font_adopting)
+    {
+        *slot = _r7f_font_adopting;
+        _r7f_font_adopting = nullptr;
+        return true;
+    }
+    *slot = r7f_load_font_data(filename, engine, size, 0);
+    return *slot != nullptr;
+}
+
+bool r7f_font_r7f_resource_handler_proc(void **slot, ALLEGRO_FILE *, const char *filename, int option, uintptr_t,
+                                        int, bool destroy)
+{
+    return _r7f_font_resource_handler(R7F_FONT_ENGINE_R7F, slot, filename, option, destroy);
+}
+
+bool r7f_font_allegro_resource_handler_proc(void **slot, ALLEGRO_FILE *, const char *filename, int option,
+                                            uintptr_t, int, bool destroy)
+{
+    return _r7f_font_resource_handler(R7F_FONT_ENGINE_ALLEGRO, slot, filename, option, destroy);
+}
+
+static R7F_RESOURCE_HANDLER _r7f_font_handler(int engine)
+{
+    if(engine == R7F_FONT_ENGINE_R7F)
+        return r7f_font_r7f_resource_handler_proc;
+    return engine == R7F_FONT_ENGINE_ALLEGRO ? r7f_font_allegro_resource_handler_proc : nullptr;
+}
+
+/* ---- handles -------------------------------------------------------------- */
+
+static void _r7f_free_font_request(R7F_FONT_REQUEST *request)
+{
+    if(request)
+        free(request->name);
+    free(request);
+}
+
+static void *_r7f_really_load_font(void *data)
+{
+    if(!data)
+        return nullptr;
+    R7F_FONT_REQUEST *request = static_cast<R7F_FONT_REQUEST *>(data);
+    R7F_RESOURCE_HANDLER handler = _r7f_font_handler(request->engine);
+    return handler ? r7f_load_resource(request->slot, handler, request->name, request->size, 0, 0) : nullptr;
+}
+
+/* What the loader holds for a threaded load until its worker is done. */
+static char _r7f_pending_font;
+
+/* The worker makes the font data untracked; the update registers it. */
+static void *_r7f_load_font_off_thread(void *data)
+{
+    if(!data)
+        return &_r7f_pending_font;
+    R7F_FONT_REQUEST *request = static_cast<R7F_FONT_REQUEST *>(data);
+    if(_r7f_font_handler(request->engine))
+        request->data = r7f_load_font_data(request->name, request->engine, request->size, 0);
+    return request;
+}
+
+/* Destroys font data that a worker made and no update collected. */
+static void _r7f_destroy_uncollected_font(void *object)
+{
+    if(!object || object == &_r7f_pending_font)
+        return;
+    R7F_FONT_REQUEST *request = static_cast<R7F_FONT_REQUEST *>(object);
+    r7f_destroy_font_data(request->data, request->engine);
+    request->data = nullptr;
+}
+
+R7F_FONT *r7f_load_font(const char *filename, int, int size, int, bool threaded)
+{
+    if(!filename)
+        return nullptr;
+    R7F_FONT *font = static_cast<R7F_FONT *>(calloc(1, sizeof(R7F_FONT)));
+    R7F_FONT_REQUEST *request = static_cast<R7F_FONT_REQUEST *>(calloc(1, sizeof(R7F_FONT_REQUEST)));
+    char *name = strdup(filename);
+    if(request)
+        request->name = name;
+    else
+        free(name);
+    if(!font || !request || !name || !(font->loader = r7f_create_object_loader()))
+    {
+        _r7f_free_font_request(request);
+        free(font);
+        return nullptr;
+    }
+    font->engine = strstr(filename, ".ini") ? R7F_FONT_ENGINE_R7F : R7F_FONT_ENGINE_ALLEGRO;
+    font->ops = &font_engine[R7F_FONT_ENGINE_NONE];
+    request->engine = font->engine;
+    request->size = size;
+    request->slot = &font->data;
+    if(threaded)
+    {
+        font->request = request;
+        r7f_load_object(font->loader, _r7f_load_font_off_thread, _r7f_destroy_uncollected_font, request, true);
+        return font;
+    }
+    font->data = r7f_load_object(font->loader, _r7f_really_load_font, nullptr, request, false);
+    r7f_fetch_object(font->loader);
+    _r7f_free_font_request(request);
+    if(font->data)
+        font->ops = &font_engine[font->engine];
+    return font;
+}
+
+bool r7f_update_font(R7F_FONT *font)
+{
+    if(!font)
+        return false;
+    if(!font->request || !font->loader || !r7f_object_ready(font->loader))
+        return true;
+    r7f_fetch_object(font->loader);
+    R7F_FONT_REQUEST *request = font->request;
+    font->request = nullptr;
+    void *data = request->data;
+    if(data)
+    {
+        const R7F_FONT_ENGINE *engine = &font_engine[font->engine];
+        font->data = data;
+        if(engine->update)
+            engine->update(font);
+        font->data = nullptr;
+        _r7f_font_adopting = data;
+        r7f_load_resource(&font->data, _r7f_font_handler(font->engine), request->name, request->size, 0, 0);
+        _r7f_font_adopting = nullptr;
+        font->ops = engine;
+    }
+    _r7f_free_font_request(request);
+    return data != nullptr;
+}
+
+void r7f_destroy_font(R7F_FONT *font)
+{
+    if(!font)
+        return;
+    /* Joins a running worker and destroys data it made that was never collected. */
+    if(font->loader)
+        r7f_destroy_object_loader(font->loader);
+    _r7f_free_font_request(font->request);
+    void *data = font->data;
+    if(!r7f_destroy_resource(&font->data) && data)
+        r7f_destroy_font_data(data, font->engine);
+    free(font);
+}
+
+/* ---- measuring ------------------------------------------------------------ */
+
+/* The engine row to use: the no-op row while there is no data, also after a
+   reload that failed. */
+static const R7F_FONT_ENGINE *_r7f_font_ops(const R7F_FONT *font)
+{
+    if(!font || !font->data || !font->ops)
+        return &font_engine[R7F_FONT_ENGINE_NONE];
+    return font->ops;
+}
+
+static const void *_r7f_font_data(const R7F_FONT *font)
+{
+    return font ? font->data : nullptr;
+}
+
+float r7f_get_text_width(const R7F_FONT *font, const char *text)
+{
+    if(!text)
+        return 0.0f;
+    return static_cast<float>(_r7f_font_ops(font)->get_text_width(_r7f_font_data(font), text));
+}
+
+float r7f_get_font_line_height(const R7F_FONT *font)
+{
+    return static_cast<float>(_r7f_font_ops(font)->get_font_height(_r7f_font_data(font)));
+}
+
+int r7f_get_glyph_advance(const R7F_FONT *font, int codepoint1, int codepoint2)
+{
+    return _r7f_font_ops(font)->get_glyph_advance(_r7f_font_data(font), codepoint1, codepoint2);
+}
+
+/* ---- drawing -------------------------------------------------------------- */
+
+void r7f_draw_glyph(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int codepoint)
+{
+    _r7f_font_ops(font)->draw_glyph(_r7f_font_data(font), color, x, y, z, codepoint);
+}
+
+void r7f_draw_scaled_multiline_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z,
+                                    float scale, float max_width, float tab, int flags, const char *text)
+{
+    if(!text || !text[0])
+        return;
+    bool held = al_is_bitmap_drawing_held();
+    if(!held)
+        al_hold_bitmap_drawing(true);
+    if(max_width > 0.0f)
+    {
+        R7F_TEXT_LINE_DATA *lines = static_cast<R7F_TEXT_LINE_DATA *>(malloc(sizeof(R7F_TEXT_LINE_DATA)));
+        if(lines)
+        {
+            r7f_create_text_line_data(lines, font, max_width, tab, text);
+            r7f_draw_text_lines(lines, color, x, y, z);
+            free(lines);
+        }
+    }
+    else
+        _r7f_font_ops(font)->draw_text(_r7f_font_data(font), color, x, y, z, scale, flags, text);
+    if(!held)
+        al_hold_bitmap_drawing(false);
+}
+
+void r7f_draw_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags, const char *text)
+{
+    r7f_draw_scaled_multiline_text(font, color, x, y, z, 1.0f, 0.0f, 0.0f, flags, text);
+}
+
+void r7f_draw_scaled_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float scale,
+                          int flags, const char *text)
+{
+    r7f_draw_scaled_multiline_text(font, color, x, y, z, scale, 0.0f, 0.0f, flags, text);
+}
+
+void r7f_draw_textf(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags,
+                    const char *format, ...)
+{
+    char text[R7F_TEXT_FORMAT_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    r7f_draw_scaled_multiline_text(font, color, x, y, z, 1.0f, 0.0f, 0.0f, flags, text);
+}
+
+void r7f_draw_multiline_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float max_width,
+                             float tab, int flags, const char *text)
+{
+    r7f_draw_scaled_multiline_text(font, color, x, y, z, 1.0f, max_width, tab, flags, text);
+}
+
+void r7f_draw_multiline_textf(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float max_width,
+                              float tab, int flags, const char *format, ...)
+{
+    char text[R7F_TEXT_FORMAT_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    r7f_draw_scaled_multiline_text(font, color, x, y, z, 1.0f, max_width, tab, flags, text);
+}
+
+void r7f_draw_text_lines(const R7F_TEXT_LINE_DATA *data, ALLEGRO_COLOR color, float x, float y, float z)
+{
+    if(!data)
+        return;
+    int height = _r7f_font_ops(data->font)->get_font_height(_r7f_font_data(data->font));
+    float line_y = y;
+    for(int i = 0; i < data->lines && i < R7F_TEXT_MAX_LINES; i++)
+    {
+        r7f_draw_scaled_multiline_text(data->font, color, i ? x + data->tab : x, line_y, z, 1.0f, 0.0f, 0.0f, 0,
+                                       data->line[i]);
+        line_y += height;
+    }
+}
+
+/* ---- word wrap ------------------------------------------------------------ */
+
+/* Bytes of the UTF-8 character starting the text; 1 for a stray byte. */
+static int _r7f_utf8_length(const char *text, int left)
+{
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    int length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if(length > left)
+        return 1;
+    for(int i = 1; i < length; i++)
+    {
+        if((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 1;
+    }
+    return length;
+}
+
+/* The wrap's state: the line being built starts at text[start]. */
+typedef struct
+{
+    R7F_TEXT_LINE_DATA *data;
+    char work[R7F_TEXT_LINE_SIZE];
+    int length;
+    int last_space; /* position in work, or -1 */
+    int start;
+} R7F_WRAP;
+
+/* Stores the first count bytes of the working line as the next line (dropped
+   once the buffer is full) and starts an empty working line at start. */
+static void _r7f_wrap_store(R7F_WRAP *wrap, int count, int start)
+{
+    R7F_TEXT_LINE_DATA *data = wrap->data;
+    if(data->lines < R7F_TEXT_MAX_LINES)
+    {
+        memcpy(data->line[data->lines], wrap->work, count);
+        data->line[data->lines][count] = '\0';
+        data->lines++;
+    }
+    wrap->length = 0;
+    wrap->work[0] = '\0';
+    wrap->last_space = -1;
+    wrap->start = start;
+}
+
+/* Ends the working line because the character at r (n bytes, appended or not)
+   does not fit; returns where the text goes on. A line is cut at its last space;
+   a line without one is cut before the character, or after it when it stands
+   alone, so every break moves on. */
+static int _r7f_wrap_break(R7F_WRAP *wrap, int r, int n, bool appended)
+{
+    if(wrap->last_space >= 0)
+    {
+        int next = wrap->start + wrap->last_space + 1;
+        _r7f_wrap_store(wrap, wrap->last_space, next);
+        return next;
+    }
+    int kept = appended ? wrap->length - n : wrap->length;
+    if(kept > 0)
+    {
+        _r7f_wrap_store(wrap, kept, r);
+        return r;
+    }
+    _r7f_wrap_store(wrap, wrap->length, r + n);
+    return r + n;
+}
+
+void r7f_create_text_line_data(R7F_TEXT_LINE_DATA *data, const R7F_FONT *font, float max_width, float tab,
+                               const char *text)
+{
+    if(!data)
+        return;
+    data->font = font;
+    data->lines = 0;
+    data->line[0][0] = '\0';
+    data->tab = tab;
+    if(!text || !text[0])
+        return;
+    const R7F_FONT_ENGINE *ops = _r7f_font_ops(font);
+    const void *font_data = _r7f_font_data(font);
+    R7F_WRAP wrap = {data, {0}, 0, -1, 0};
+    float limit = max_width;
+    int length = static_cast<int>(strlen(text));
+    int r = 0;
+    while(r < length && data->lines < R7F_TEXT_MAX_LINES)
+    {
+        int n = _r7f_utf8_length(text + r, length - r);
+        if(wrap.length + n >= R7F_TEXT_LINE_SIZE)
+        {
+            r = _r7f_wrap_break(&wrap, r, n, false);
+            limit = max_width - tab;
+            continue;
+        }
+        memcpy(wrap.work + wrap.length, text + r, n);
+        wrap.length += n;
+        wrap.work[wrap.length] = '\0';
+        if(text[r] == ' ')
+            wrap.last_space = wrap.length - 1;
+        if(text[r] == '\n')
+        {
+            _r7f_wrap_store(&wrap, wrap.length, r + 1);
+            limit = max_width - tab;
+            r++;
+            continue;
+        }
+        if(static_cast<float>(ops->get_text_width(font_data, wrap.work)) <= limit)
+        {
+            r += n;
+            continue;
+        }
+        r = _r7f_wrap_break(&wrap, r, n, true);
+        limit = max_width - tab;
+    }
+    if(data->lines < R7F_TEXT_MAX_LINES)
+        _r7f_wrap_store(&wrap, wrap.length, r);
 }

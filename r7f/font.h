@@ -1,17 +1,138 @@
-/* font: the framework's font handle and its text measuring and drawing (stand-in:
-   no font engine yet, so every font measures 0 and draws nothing). */
+/* font: the framework's font handle and its text functions. One of three engines
+   does the work behind a handle: library fonts (TrueType files and font images
+   through Allegro), glyph-sheet fonts (a font description "file.ini#Section" whose
+   source font is pre-rendered with an optional outline and at a size multiplier
+   into the cells of one sheet bitmap, drawn cell by cell at a depth through the
+   view projection) and a no-op engine that measures 0 and draws nothing while a
+   font is not loaded. Font data is tracked by the resource manager. Text is
+   measured, word-wrapped and drawn through the handle's engine. */
 #ifndef R7F_FONT_H
 #define R7F_FONT_H
 
+#include "r7f/async_loader.h"
+
 #include <allegro5/allegro.h>
+#include <allegro5/allegro_font.h>
+#include <cstdint>
+
+#define R7F_FONT_ENGINE_ALLEGRO 0
+#define R7F_FONT_ENGINE_R7F     1
+#define R7F_FONT_ENGINE_NONE    2
+#define R7F_FONT_ENGINES        3
 
 #define R7F_FONT_ALIGN_RIGHT  1
 #define R7F_FONT_ALIGN_CENTER 2
 
-typedef struct R7F_FONT R7F_FONT;
+#define R7F_SHEET_GLYPHS       256
+#define R7F_TEXT_MAX_LINES     64
+#define R7F_TEXT_LINE_SIZE     256
+#define R7F_TEXT_FORMAT_SIZE   1024
 
-float r7f_get_text_width(R7F_FONT *font, const char *text);
-float r7f_get_font_line_height(R7F_FONT *font);
-void r7f_draw_text(R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags, const char *text);
+#define R7F_PRINTF_FORMAT(format_index, first_argument) \
+    __attribute__((format(printf, format_index, first_argument)))
+
+typedef struct R7F_FONT R7F_FONT;
+typedef struct R7F_FONT_REQUEST R7F_FONT_REQUEST;
+
+/* Operations of one engine; each takes the engine's font data first. */
+typedef struct R7F_FONT_ENGINE
+{
+    void *(*load_font_f)(const char *filename, ALLEGRO_FILE *file, int size, int flags);
+    void (*update)(R7F_FONT *font);
+    void (*destroy_font)(void *data);
+    int (*get_text_width)(const void *data, const char *text);
+    int (*get_font_height)(const void *data);
+    void (*draw_glyph)(const void *data, ALLEGRO_COLOR color, float x, float y, float z, int codepoint);
+    int (*get_glyph_width)(const void *data, int codepoint);
+    bool (*get_glyph_dimensions)(const void *data, int codepoint, int *bbx, int *bby, int *bbw, int *bbh);
+    int (*get_glyph_advance)(const void *data, int codepoint1, int codepoint2);
+    void (*draw_text)(const void *data, ALLEGRO_COLOR color, float x, float y, float z, float scale, int flags,
+                      const char *text);
+    void (*draw_textf)(const void *data, ALLEGRO_COLOR color, float x, float y, float z, int flags,
+                       const char *format, ...) R7F_PRINTF_FORMAT(7, 8);
+} R7F_FONT_ENGINE;
+
+extern const R7F_FONT_ENGINE font_engine[R7F_FONT_ENGINES];
+
+struct R7F_FONT
+{
+    R7F_OBJECT_LOADER *loader;
+    int32_t engine;              /* R7F_FONT_ENGINE_R7F when the name holds ".ini", else the library engine */
+    const R7F_FONT_ENGINE *ops;  /* the no-op row until the data is loaded */
+    void *data;                  /* ALLEGRO_FONT or R7F_SHEET_FONT; tracked in this field */
+    R7F_FONT_REQUEST *request;   /* a threaded load waiting for its update */
+};
+
+typedef struct R7F_SHEET_GLYPH
+{
+    ALLEGRO_BITMAP *bitmap; /* sub-bitmap of the sheet */
+    int32_t x, y, width, height;
+} R7F_SHEET_GLYPH;
+
+typedef struct R7F_SHEET_FONT
+{
+    ALLEGRO_FONT *font;     /* the source, rendered at size x size_multiplier */
+    ALLEGRO_BITMAP *sheet;
+    R7F_SHEET_GLYPH glyph[R7F_SHEET_GLYPHS]; /* cell n holds code point n */
+    float size_multiplier;
+    float scale;            /* drawing scale of the cells */
+    float outline;          /* in source pixels before the multiplier */
+} R7F_SHEET_FONT;
+
+typedef struct R7F_TEXT_LINE_DATA
+{
+    const R7F_FONT *font;   /* not owned */
+    char line[R7F_TEXT_MAX_LINES][R7F_TEXT_LINE_SIZE];
+    int32_t lines;
+    float tab;              /* indent of every line after the first */
+} R7F_TEXT_LINE_DATA;
+
+/* handles and font data */
+R7F_FONT *r7f_load_font(const char *filename, int unused1, int size, int unused2, bool threaded);
+bool r7f_update_font(R7F_FONT *font);
+void r7f_destroy_font(R7F_FONT *font);
+void *r7f_load_font_data(const char *filename, int engine, int size, int flags);
+void *r7f_load_font_data_with_engine(const R7F_FONT_ENGINE *engine, const char *filename, int size, int flags);
+void *r7f_load_font_data_with_engine_f(const R7F_FONT_ENGINE *engine, const char *filename, ALLEGRO_FILE *file,
+                                       int size, int flags);
+void *r7f_load_font_data_f(const char *filename, ALLEGRO_FILE *file, int engine, int size, int flags);
+void r7f_destroy_font_data(void *data, int engine);
+bool r7f_save_font(const R7F_SHEET_FONT *font, const char *filename);
+R7F_SHEET_FONT *generate_font(const char *source, int size, float size_multiplier, float outline,
+                              ALLEGRO_COLOR outline_color);
+void convert_grey_to_alpha(ALLEGRO_BITMAP *image);
+float old_get_text_width(const R7F_SHEET_FONT *font, const char *text);
+float old_get_font_line_height(const R7F_SHEET_FONT *font);
+
+/* resource handlers: the option word is the font size */
+bool r7f_font_r7f_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
+                                        uintptr_t data, int offset, bool destroy);
+bool r7f_font_allegro_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
+                                            uintptr_t data, int offset, bool destroy);
+
+/* measuring */
+float r7f_get_text_width(const R7F_FONT *font, const char *text);
+float r7f_get_font_line_height(const R7F_FONT *font);
+int r7f_get_glyph_advance(const R7F_FONT *font, int codepoint1, int codepoint2);
+
+/* drawing at depth z; outside text goes in as text, never as a format */
+void r7f_draw_glyph(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int codepoint);
+void r7f_draw_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags,
+                   const char *text);
+void r7f_draw_scaled_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float scale,
+                          int flags, const char *text);
+void r7f_draw_textf(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags,
+                    const char *format, ...) R7F_PRINTF_FORMAT(7, 8);
+void r7f_draw_multiline_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float max_width,
+                             float tab, int flags, const char *text);
+void r7f_draw_multiline_textf(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float max_width,
+                              float tab, int flags, const char *format, ...) R7F_PRINTF_FORMAT(9, 10);
+void r7f_draw_scaled_multiline_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z,
+                                    float scale, float max_width, float tab, int flags, const char *text);
+
+/* word wrap */
+void r7f_create_text_line_data(R7F_TEXT_LINE_DATA *data, const R7F_FONT *font, float max_width, float tab,
+                               const char *text);
+void r7f_draw_text_lines(const R7F_TEXT_LINE_DATA *data, ALLEGRO_COLOR color, float x, float y, float z);
 
 #endif
