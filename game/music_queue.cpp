@@ -126,12 +126,3 @@ void qb_set_music_base_volume(QB_MUSIC_QUEUE *queue, float volume)
     else
         r7f_set_music_volume(volume);
 }
-
-int qb_queue_music(QB_MUSIC_QUEUE *, const char *)
-{
-    return 0;
-}
-
-void qb_finish_current_song(QB_MUSIC_QUEUE *, float)
-{
-}

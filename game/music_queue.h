@@ -48,8 +48,6 @@ int qb_get_music_queue_state(QB_MUSIC_QUEUE *queue);
 
 /* 0 holds a running fade where it is; the default speed resumes it */
 void qb_set_music_fade_speed(QB_MUSIC_QUEUE *queue, float speed);
-int qb_queue_music(QB_MUSIC_QUEUE *queue, const char *path);
-void qb_finish_current_song(QB_MUSIC_QUEUE *queue, float rate);
 
 /* stores the base volume and applies it at once (scaled by a running fade) */
 void qb_set_music_base_volume(QB_MUSIC_QUEUE *queue, float volume);
