@@ -621,27 +621,42 @@ static bool _qb_finish_start(int argc, char **argv, QB_INSTANCE *instance)
     return true;
 }
 
+/* Releases everything the start made, also when it stopped half way. */
+static void _qb_release(QB_INSTANCE *instance)
+{
+    qb_title_free_data(instance);
+    qb_free_data(instance);
+    qb_title_exit(instance);
+    qb_free_leaderboard_data(instance);
+    r7f_destroy_achievements_list(instance->achievements);
+    instance->achievements = nullptr;
+    r7f_destroy_input_handler(instance->input_handler);
+    instance->input_handler = nullptr;
+}
+
+static bool _qb_abandon_start(QB_INSTANCE *instance)
+{
+    _qb_release(instance);
+    return false;
+}
+
 bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
 {
     /* the framework changes into the data directory; command-line files are the user's */
     char start_directory[R7F_PATH_SIZE];
     if(!getcwd(start_directory, sizeof(start_directory)))
         start_directory[0] = '\0';
-    if(!_qb_start_framework(instance) || !_qb_read_command_line(argc, argv, start_directory, instance))
+    if(!_qb_start_framework(instance))
         return false;
+    if(!_qb_read_command_line(argc, argv, start_directory, instance))
+        return _qb_abandon_start(instance);
     _qb_read_config(instance);
     r7f_set_event_handler(qb_process_event);
     qb_load_preferences(instance);
     qb_initialize_video_mode(instance);
     _qb_seed(instance);
-    if(!_qb_create_input(instance))
-        return false;
-    if(!qb_load_data(instance) || !_qb_finish_start(argc, argv, instance))
-    {
-        qb_title_free_data(instance);
-        qb_free_data(instance);
-        return false;
-    }
+    if(!_qb_create_input(instance) || !qb_load_data(instance) || !_qb_finish_start(argc, argv, instance))
+        return _qb_abandon_start(instance);
     return true;
 }
 
@@ -657,12 +672,5 @@ void qb_exit(QB_INSTANCE *instance)
     char path[1024];
     if(instance->profile && r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
         qb_save_profile(instance->profile, path);
-    qb_title_free_data(instance);
-    qb_free_data(instance);
-    qb_title_exit(instance);
-    qb_free_leaderboard_data(instance);
-    r7f_destroy_achievements_list(instance->achievements);
-    instance->achievements = nullptr;
-    r7f_destroy_input_handler(instance->input_handler);
-    instance->input_handler = nullptr;
+    _qb_release(instance);
 }
