@@ -385,68 +385,41 @@ bool qb_load_data(QB_INSTANCE *instance)
            _qb_create_records(instance) && _qb_load_levels(instance);
 }
 
+/* Destroys what a member holds and clears it. */
+template <typename T, typename D> static void _qb_release_member(T *&member, D destroy)
+{
+    destroy(member);
+    member = nullptr;
+}
+
+template <typename T, size_t N, typename D> static void _qb_release_slots(T *(&slots)[N], D destroy)
+{
+    for(T *&slot : slots)
+        _qb_release_member(slot, destroy);
+}
+
 void qb_free_data(QB_INSTANCE *instance)
 {
-    qb_destroy_cinema(instance->cinema);
-    instance->cinema = nullptr;
-    for(R7F_ANIMATION *&animation : instance->animation)
-    {
-        r7f_destroy_animation(animation);
-        animation = nullptr;
-    }
-    for(int i = 0; i < instance->character_count; i++)
-    {
-        qb_destroy_character(instance->character[i]);
-        instance->character[i] = nullptr;
-    }
+    _qb_release_member(instance->cinema, qb_destroy_cinema);
+    _qb_release_slots(instance->animation, r7f_destroy_animation);
+    _qb_release_slots(instance->character, qb_destroy_character);
     instance->character_count = 0;
     np_destroy_nine_patch_bitmap(&instance->box);
-    for(QB_TILE *&tile : instance->tile)
-    {
-        qb_destroy_tile(tile);
-        tile = nullptr;
-    }
-    for(R7F_BITMAP *&bitmap : instance->bitmap)
-    {
-        r7f_destroy_bitmap(bitmap);
-        bitmap = nullptr;
-    }
-    for(ALLEGRO_SAMPLE *&sample : instance->sample)
-    {
-        if(sample)
-            al_destroy_sample(sample);
-        sample = nullptr;
-    }
-    for(R7F_FONT *&font : instance->font)
-    {
-        r7f_destroy_font(font);
-        font = nullptr;
-    }
-    for(R7F_ATLAS *&atlas : instance->atlas)
-    {
-        r7f_destroy_atlas(atlas);
-        atlas = nullptr;
-    }
-    qb_destroy_dictionary(instance->dictionary);
-    instance->dictionary = nullptr;
-    qb_destroy_profile(instance->profile);
-    instance->profile = nullptr;
-    qb_destroy_effects_data(instance->effects);
-    instance->effects = nullptr;
-    qb_destroy_music_queue(instance->music_queue);
-    instance->music_queue = nullptr;
-    qb_destroy_particle_list(instance->frontend_particles);
-    qb_destroy_particle_list(instance->game_particles);
-    instance->frontend_particles = nullptr;
-    instance->game_particles = nullptr;
-    qb_destroy_shape_lists(instance->shape_lists);
-    instance->shape_lists = nullptr;
-    qb_destroy_text_entry_data(instance->text_entry);
-    instance->text_entry = nullptr;
-    qb_destroy_level_list(instance->level_list);
-    instance->level_list = nullptr;
-    qb_destroy_playlist(instance->playlist);
-    instance->playlist = nullptr;
+    _qb_release_slots(instance->tile, qb_destroy_tile);
+    _qb_release_slots(instance->bitmap, r7f_destroy_bitmap);
+    _qb_release_slots(instance->sample, al_destroy_sample);
+    _qb_release_slots(instance->font, r7f_destroy_font);
+    _qb_release_slots(instance->atlas, r7f_destroy_atlas);
+    _qb_release_member(instance->dictionary, qb_destroy_dictionary);
+    _qb_release_member(instance->profile, qb_destroy_profile);
+    _qb_release_member(instance->effects, qb_destroy_effects_data);
+    _qb_release_member(instance->music_queue, qb_destroy_music_queue);
+    _qb_release_member(instance->frontend_particles, qb_destroy_particle_list);
+    _qb_release_member(instance->game_particles, qb_destroy_particle_list);
+    _qb_release_member(instance->shape_lists, qb_destroy_shape_lists);
+    _qb_release_member(instance->text_entry, qb_destroy_text_entry_data);
+    _qb_release_member(instance->level_list, qb_destroy_level_list);
+    _qb_release_member(instance->playlist, qb_destroy_playlist);
     if(instance->leaderboard_loader)
         r7f_destroy_object_loader(instance->leaderboard_loader);
     instance->leaderboard_loader = nullptr;
@@ -628,10 +601,8 @@ static void _qb_release(QB_INSTANCE *instance)
     qb_free_data(instance);
     qb_title_exit(instance);
     qb_free_leaderboard_data(instance);
-    r7f_destroy_achievements_list(instance->achievements);
-    instance->achievements = nullptr;
-    r7f_destroy_input_handler(instance->input_handler);
-    instance->input_handler = nullptr;
+    _qb_release_member(instance->achievements, r7f_destroy_achievements_list);
+    _qb_release_member(instance->input_handler, r7f_destroy_input_handler);
 }
 
 static bool _qb_abandon_start(QB_INSTANCE *instance)

@@ -249,8 +249,13 @@ TEST(Startup, FillsEverySlotAndSavesTheCommandLineSettingsAtExit)
     _qb_reset_load_icon();
     _qb_load_icon_clock = [] { return al_get_time(); };
     QB_INSTANCE *instance = qb_create_instance();
-    Arguments a({"--set-config-value", "Config", "dead_zone", "0.3", "--unlock", "--lock"});
+    Arguments a({"--set-config-value", "Config", "dead_zone", "0.3", "--unlock", "--import_profile", "old.dat",
+                 "--lock"});
+    char start[1024];
+    ASSERT_NE(getcwd(start, sizeof(start)), nullptr);
     ASSERT_TRUE(qb_initialize(a.argc(), a.argv.data(), instance));
+    ASSERT_NE(instance->import_file, nullptr);
+    EXPECT_EQ(std::string(instance->import_file), std::string(start) + "/old.dat");
 
     for(int slot : {8, 0, 3, 4, 1, 2, 5})
         EXPECT_NE(instance->bitmap[slot], nullptr) << "bitmap " << slot;
@@ -290,7 +295,7 @@ TEST(Startup, FillsEverySlotAndSavesTheCommandLineSettingsAtExit)
     EXPECT_FLOAT_EQ(instance->resource_scale, qb_resource_scale_for_display(al_get_display_width(r7f_display),
                                                                             al_get_display_height(r7f_display)));
     EXPECT_EQ(instance->preference[QB_PREFERENCE_FIRST_RUN], 1);
-    EXPECT_EQ(instance->current_menu, QB_MENU_OPTIONS) << "a first run opens the initial setup";
+    EXPECT_EQ(instance->current_menu, QB_MENU_OPTIONS) << "a first run opens the initial setup, not the import";
     EXPECT_STREQ(instance->options_title_caption, "INITIAL SETUP");
     EXPECT_STREQ(instance->options_back_caption, "DONE");
     EXPECT_EQ(instance->state, QB_STATE_TITLE);
