@@ -2,11 +2,15 @@
 #ifndef QB_MENU_H
 #define QB_MENU_H
 
+#define QB_MENU_MAIN      0
+#define QB_MENU_OPTIONS   2
 #define QB_MENU_GAME_EXIT 8
 #define QB_MENU_DYNAMIC   17
 
 struct QB_INSTANCE;
 
 void qb_title_process_menu(int id, QB_INSTANCE *instance);
+/* makes a menu current, remembering the one before */
+void qb_select_menu(int id, QB_INSTANCE *instance);
 
 #endif

@@ -10,5 +10,6 @@ typedef struct QB_CINEMA
 } QB_CINEMA;
 
 void qb_handle_cinema_skip(QB_CINEMA *cinema, QB_INSTANCE *instance);
+void qb_destroy_cinema(QB_CINEMA *cinema);
 
 #endif
