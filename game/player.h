@@ -72,4 +72,9 @@ typedef struct QB_PLAYER
     int32_t last_word;
 } QB_PLAYER;
 
+struct QB_INSTANCE;
+
+/* the life-loss rule shared by hop costs and hazard hits */
+void qb_game_player_subtract_life(float amount, QB_INSTANCE *instance);
+
 #endif

@@ -22,6 +22,8 @@ typedef struct QB_GAME
     int32_t powerup_countdown;
     int32_t hazard_timer;
     QB_SPRITE sprites[QB_MAX_SPRITES];
+    QB_SPRITE *sprite_draw_list[QB_MAX_SPRITE_DRAW_LIST];
+    int32_t sprite_draw_count;
     int32_t normal_move_range;
     int32_t health_box_switch;
     int32_t light_bulb_switch;

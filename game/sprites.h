@@ -1,9 +1,16 @@
-/* sprites: the character, hazards and power-ups that move over the board (stand-in:
-   the record, taking a pool slot and ending a sprite; no per-tick behaviour or
-   drawing yet). */
+/* sprites: everything that moves over the letter board during play. The player's
+   character, the hazards (bomb, laser, spike), the power-up pickups (health box,
+   light bulb, hourglass) and a floating "-100" effect. A pool of 64 sprites lives in
+   the game record; each tick runs every sprite by its kind (falling, fuses, sweeps,
+   bobbing, hits on the player), lets hazards and power-ups mark the board tiles, and
+   rebuilds a draw list sorted back to front. Drawing puts shadows on the screen
+   plane first, then the sprites; an ended hazard or power-up bursts into debris.
+   Positions are board units: tile (c, r) has its top-left corner at (48c, 48r); z is
+   0 on the board and negative above it. */
 #ifndef QB_SPRITES_H
 #define QB_SPRITES_H
 
+#include <allegro5/allegro.h>
 #include <cstdint>
 
 #define QB_MAX_SPRITES 64
@@ -26,7 +33,12 @@
 #define QB_SPRITE_STATE_LEFT   6
 #define QB_SPRITE_STATE_RIGHT  7
 
+/* the draw list holds the character and every pool sprite */
+#define QB_MAX_SPRITE_DRAW_LIST (QB_MAX_SPRITES + 1)
+
+struct R7F_ANIMATION;
 struct R7F_COLLISION_OBJECT;
+struct R7F_FONT;
 struct QB_GAME;
 struct QB_INSTANCE;
 
@@ -47,10 +59,47 @@ typedef struct QB_SPRITE
     int32_t hold;
 } QB_SPRITE;
 
+/* Where sprite drawing goes: the framework's animation drawing and the game's text
+   drawing, unless a test installs its own table to record the calls. */
+typedef struct QB_SPRITE_DRAW_DRIVER
+{
+    void (*draw)(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float x, float y, float z, int flags);
+    void (*draw_scaled)(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float x, float y, float z,
+                        float scale, int flags);
+    void (*draw_rotated)(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float cx, float cy, float x,
+                         float y, float z, float angle, int flags);
+    void (*draw_text)(R7F_FONT *font, ALLEGRO_COLOR color, ALLEGRO_COLOR outline_color, ALLEGRO_COLOR shadow_color,
+                      float x, float y, float depth_offset, float second_offset, int flags, const char *text);
+} QB_SPRITE_DRAW_DRIVER;
+
+/* Where sprite sounds go: the instance's sample slot at a volume, pan and speed. */
+typedef void (*QB_SPRITE_SOUND_PROC)(QB_INSTANCE *instance, int sample, float volume, float pan, float speed,
+                                     void *data);
+
 /* takes the first free pool slot for a sprite of this kind; its index, or -1 when
    all are in use */
 int qb_game_add_sprite(QB_GAME *game, int kind);
-/* ends a sprite */
+/* the kind's starting values for a power-up or effect record */
+QB_SPRITE *qb_game_initialize_sprite(QB_SPRITE *sprite);
+
+/* one tick of the character and every active pool sprite; rebuilds the draw list */
+void qb_game_sprite_logic(QB_GAME *game, QB_INSTANCE *instance);
+/* one tick of one sprite, by its kind */
+void qb_sprite_logic(QB_SPRITE *sprite, QB_INSTANCE *instance);
+/* the bobbing over its tile that every power-up shares */
+void qb_sprite_powerup_common_logic(QB_SPRITE *sprite);
+/* ends a hazard or power-up in a burst of debris */
 void qb_explode_sprite(QB_SPRITE *sprite, QB_INSTANCE *instance);
+
+/* depth order for the standard sort: back (smaller y + size) first */
+int qb_sprite_sorter(const void *a, const void *b);
+void qb_sprite_list_sort(QB_SPRITE **list, int count);
+
+void qb_sprite_shadow_render(QB_SPRITE *sprite, QB_INSTANCE *instance);
+void qb_sprite_render(QB_SPRITE *sprite, QB_INSTANCE *instance);
+
+/* Test seams: null puts back the framework's drawing or sample playing. */
+void _qb_set_sprite_draw_driver(const QB_SPRITE_DRAW_DRIVER *driver);
+void _qb_set_sprite_sound_proc(QB_SPRITE_SOUND_PROC proc, void *data);
 
 #endif
