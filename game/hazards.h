@@ -1,0 +1,11 @@
+/* hazards: which hazard comes to a story level, when, and where it starts
+   (stand-in: the chart rebuild only). */
+#ifndef QB_HAZARDS_H
+#define QB_HAZARDS_H
+
+struct QB_INSTANCE;
+
+/* rebuilds the hazard chart for the player's current level; the entries filled */
+int qb_update_hazard_chart(QB_INSTANCE *instance);
+
+#endif
