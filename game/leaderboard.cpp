@@ -1,5 +1,6 @@
 /* leaderboard: stand-in until leaderboard synchronisation is complete. */
 #include "game/leaderboard.h"
+#include "game/instance.h"
 #include "online/leaderboard.h"
 
 void *_qb_leaderboard_download_proc(void *)
@@ -10,4 +11,21 @@ void *_qb_leaderboard_download_proc(void *)
 void _qb_leaderboard_destroy_proc(void *object)
 {
     r7net_destroy_leaderboard(static_cast<R7NET_LEADERBOARD *>(object));
+}
+
+void qb_free_leaderboard_data(QB_INSTANCE *instance)
+{
+    r7net_destroy_leaderboard(instance->leaderboard);
+    instance->leaderboard = nullptr;
+}
+
+void _qb_unload_leaderboard(QB_INSTANCE *instance)
+{
+    qb_free_leaderboard_data(instance);
+}
+
+bool qb_download_scores(QB_INSTANCE *instance)
+{
+    instance->download_request = true;
+    return true;
 }

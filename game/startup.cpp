@@ -1,14 +1,545 @@
-/* startup: starts the framework and the game, and releases everything at the end. */
+/* startup: the game's start-up, data loading and shutdown. */
+#include "game/startup.h"
+#include "game/achievements.h"
+#include "game/characters.h"
+#include "game/effects.h"
+#include "game/input.h"
 #include "game/instance.h"
+#include "game/leaderboard.h"
+#include "game/level_list.h"
+#include "game/menu.h"
+#include "game/menu_options.h"
+#include "game/menu_profile.h"
+#include "game/music_queue.h"
+#include "game/particles.h"
+#include "game/playlist.h"
+#include "game/preferences.h"
+#include "game/random.h"
+#include "game/shapes.h"
+#include "game/text.h"
+#include "game/tile.h"
+#include "game/title.h"
+#include "modules/cinema.h"
+#include "modules/dictionary.h"
+#include "modules/nine_patch.h"
+#include "modules/profile.h"
+#include "online/request.h"
 #include "r7f/r7f.h"
 
+#include <allegro5/allegro_audio.h>
+#include <allegro5/allegro_font.h>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 static const float QB_MIN_ASPECT = 4.0f / 3.0f;
 static const float QB_MAX_ASPECT = 16.0f / 9.0f;
 static const int QB_FRAMEWORK_FLAGS = 0x255F;
+static const int QB_PAD_ALL = 15;
+static const int QB_PARTICLES = 512;
+static const int QB_SHAPES = 32;
+static const int QB_FADE_IN_TICKS = 60;
 
-bool qb_initialize(int, char **, QB_INSTANCE *instance)
+static const char *const QB_DICTIONARY_FILE = "data/misc/dictionary.txt";
+static const char *const QB_CENSOR_FILE = "data/misc/censored.txt";
+static const char *const QB_THEME_FILE = "data/music/theme.ogg";
+
+typedef struct
+{
+    int slot;
+    const char *name;
+} QB_SLOT_FILE;
+
+typedef struct
+{
+    int slot;
+    const char *name;
+    int option; /* bitmap flags, font pixel size or tile mask */
+} QB_SLOT_FILE_OPTION;
+
+static const QB_SLOT_FILE qb_animation_files[] = {
+    {4, "data/graphics/core/guru.ini"},
+    {5, "data/graphics/core/bomb.ini"},
+    {21, "data/graphics/core/bomb_shadow.ini"},
+    {6, "data/graphics/core/laser.ini"},
+    {22, "data/graphics/core/laser_shadow.ini"},
+    {1, "data/graphics/core/particle.ini"},
+    {3, "data/graphics/core/particle2.ini"},
+    {11, "data/graphics/core/particle3.ini"},
+    {28, "data/graphics/core/particle4.ini"},
+    {7, "data/graphics/core/powerup_health.ini"},
+    {23, "data/graphics/core/powerup_health_shadow.ini"},
+    {10, "data/graphics/core/powerup_guru.ini"},
+    {25, "data/graphics/core/powerup_guru_shadow.ini"},
+    {26, "data/graphics/core/powerup_hourglass.ini"},
+    {27, "data/graphics/core/powerup_hourglass_shadow.ini"},
+    {8, "data/graphics/core/spike.ini"},
+    {12, "data/graphics/core/spike2.ini"},
+    {24, "data/graphics/core/spike_shadow.ini"},
+    {9, "data/graphics/core/selector.ini"},
+};
+
+static const QB_SLOT_FILE_OPTION qb_bitmap_files[] = {
+    {0, "data/graphics/core/life.ini", 15},      {3, "data/graphics/core/life_fill.ini", 0},
+    {4, "data/graphics/core/life_overlay.ini", 0}, {1, "data/graphics/core/level.ini", 15},
+    {2, "data/graphics/core/level_fill.ini", 0},  {5, "data/graphics/core/popup.ini", 0},
+};
+
+static const QB_SLOT_FILE_OPTION qb_tile_files[] = {
+    {0, "data/graphics/core/tile_24.ini", QB_TILE_PIECES_SINGLE | QB_TILE_PIECES_ROW},
+    {1, "data/graphics/core/tile_32.ini", QB_TILE_PIECES_SINGLE | QB_TILE_PIECES_ROW},
+    {2, "data/graphics/core/tile_48.ini", QB_TILE_PIECES_GRID},
+};
+
+static const QB_SLOT_FILE_OPTION qb_font_files[] = {
+    {0, "data/fonts/teen.ini", 24}, {6, "data/fonts/teen_outline.ini", 24},
+    {1, "data/fonts/teen.ini", 14}, {7, "data/fonts/teen_outline.ini", 14},
+    {2, "data/fonts/teen.ini", 40}, {5, "data/fonts/teen_outline.ini", 40},
+    {3, "data/fonts/teen.ini", 12}, {4, "data/fonts/teen_outline.ini", 24},
+};
+
+static const QB_SLOT_FILE qb_sample_files[] = {
+    {0, "data/sounds/jump.wav"},         {1, "data/sounds/land.wav"},       {2, "data/sounds/bad_word.wav"},
+    {3, "data/sounds/word.wav"},         {4, "data/sounds/good_word.wav"},  {6, "data/sounds/amazing_word.wav"},
+    {7, "data/sounds/shatter.wav"},      {8, "data/sounds/bomb.wav"},       {9, "data/sounds/spike.wav"},
+    {10, "data/sounds/laser.wav"},       {11, "data/sounds/life_up.wav"},   {12, "data/sounds/life_low.wav"},
+    {13, "data/sounds/guru.wav"},        {14, "data/sounds/hourglass.wav"}, {15, "data/sounds/swoosh.wav"},
+    {16, "data/sounds/hurt.wav"},        {17, "data/sounds/destroy.wav"},   {20, "data/sounds/best_word.wav"},
+    {21, "data/sounds/freeze.wav"},      {22, "data/sounds/thaw.wav"},      {23, "data/sounds/menu_tap.ogg"},
+    {24, "data/sounds/menu_move.ogg"},
+};
+
+/* what goes on the sprite atlas after the popup bitmap, and on the meter atlas */
+static const int qb_sprite_atlas_animations[] = {9, 5, 21, 6, 22, 1, 3, 11, 28, 7, 23, 10, 25, 26, 27, 8, 12, 24};
+static const int qb_meter_atlas_bitmaps[] = {1, 2, 0, 3, 4};
+
+static const char *const qb_endpoint_key[4][2] = {
+    {"leaderboard_upload_url", "/scripts/leaderboards/update.php"},
+    {"leaderboard_download_url", "/scripts/leaderboards/query.php"},
+    {"leaderboard_key_url", "/scripts/leaderboards/get_user_key.php"},
+    {"leaderboard_username_url", "/scripts/leaderboards/set_user_name.php"},
+};
+
+static float _qb_load_time = -1.0f;
+static int32_t _qb_load_color = 255;
+static char _qb_import_path[R7F_PATH_SIZE];
+
+static double _qb_default_load_icon_clock(void)
+{
+    return al_get_time();
+}
+
+double (*_qb_load_icon_clock)(void) = _qb_default_load_icon_clock;
+
+/* ---- names and sizes ---------------------------------------------------- */
+
+const char *qb_scaled_name(char *buffer, int size, const char *name, float scale)
+{
+    snprintf(buffer, static_cast<size_t>(size), "%s#Size %1.1f", name, static_cast<double>(scale));
+    return buffer;
+}
+
+void qb_atlas_size(int atlas, float scale, int *width, int *height)
+{
+    *width = static_cast<int>((atlas == QB_SPRITE_ATLAS ? 440.0f : 448.0f) * scale);
+    *height = static_cast<int>((atlas == QB_SPRITE_ATLAS ? 440.0f : 380.0f) * scale);
+}
+
+/* ---- load icon ---------------------------------------------------------- */
+
+void _qb_reset_load_icon(void)
+{
+    _qb_load_time = -1.0f;
+    _qb_load_color = 255;
+}
+
+void _qb_show_load_icon(R7F_BITMAP *icon)
+{
+    float now = static_cast<float>(_qb_load_icon_clock());
+    if(_qb_load_time >= 0.0f && now - _qb_load_time < 1.0f)
+        return;
+    if(r7f_display && r7f_default_view)
+    {
+        r7f_select_view(r7f_default_view);
+        al_clear_to_color(r7f_color_black);
+        if(icon)
+        {
+            unsigned char c = static_cast<unsigned char>(_qb_load_color);
+            r7f_draw_bitmap(icon, al_map_rgba(c, c, c, c), r7f_default_view->visible_right - icon->target_width - 8.0f,
+                            r7f_default_view->visible_bottom - icon->target_height - 8.0f, 0.0f, 0);
+        }
+        al_flip_display();
+    }
+    _qb_load_color -= 128;
+    if(_qb_load_color <= 0)
+        _qb_load_color = 255;
+    _qb_load_time = now;
+}
+
+/* ---- slot loaders ------------------------------------------------------- */
+
+static void _qb_fail_line(const char *what, int slot)
+{
+    printf("Failed to load %s %d!\n", what, slot);
+    fflush(stdout);
+}
+
+bool qb_load_bitmap(int slot, const char *name, int flags, float scale, QB_INSTANCE *instance)
+{
+    char scaled[QB_SCALED_NAME_SIZE];
+    _qb_show_load_icon(instance->bitmap[QB_BITMAP_LOAD_ICON]);
+    instance->bitmap[slot] = r7f_load_bitmap(qb_scaled_name(scaled, sizeof(scaled), name, scale), flags, false);
+    if(!instance->bitmap[slot])
+        _qb_fail_line("bitmap", slot);
+    return instance->bitmap[slot] != nullptr;
+}
+
+bool qb_load_animation(int slot, const char *name, float scale, QB_INSTANCE *instance)
+{
+    char scaled[QB_SCALED_NAME_SIZE];
+    _qb_show_load_icon(instance->bitmap[QB_BITMAP_LOAD_ICON]);
+    instance->animation[slot] = r7f_load_animation(qb_scaled_name(scaled, sizeof(scaled), name, scale), QB_PAD_ALL,
+                                                   false);
+    if(!instance->animation[slot])
+        _qb_fail_line("animation", slot);
+    return instance->animation[slot] != nullptr;
+}
+
+bool qb_load_font(int slot, const char *name, int size, float scale, QB_INSTANCE *instance)
+{
+    char scaled[QB_SCALED_NAME_SIZE];
+    _qb_show_load_icon(instance->bitmap[QB_BITMAP_LOAD_ICON]);
+    instance->font[slot] = r7f_load_font(qb_scaled_name(scaled, sizeof(scaled), name, scale), 0, size, 0, false);
+    if(!instance->font[slot])
+        _qb_fail_line("font", slot);
+    return instance->font[slot] != nullptr;
+}
+
+bool qb_load_tileset(int slot, const char *name, int mask, float scale, QB_INSTANCE *instance)
+{
+    char scaled[QB_SCALED_NAME_SIZE];
+    instance->tile[slot] = qb_load_tile(qb_scaled_name(scaled, sizeof(scaled), name, scale), mask);
+    if(!instance->tile[slot])
+        _qb_fail_line("tile", slot);
+    return instance->tile[slot] != nullptr;
+}
+
+bool qb_load_sample(int slot, const char *name, QB_INSTANCE *instance)
+{
+    instance->sample[slot] = al_load_sample(name);
+    if(!instance->sample[slot])
+        _qb_fail_line("sample", slot);
+    return instance->sample[slot] != nullptr;
+}
+
+bool qb_load_nine_patch(NINE_PATCH_BITMAP **slot, const char *name, float scale)
+{
+    char scaled[QB_SCALED_NAME_SIZE];
+    return np_load_nine_patch_bitmap(slot, qb_scaled_name(scaled, sizeof(scaled), name, scale)) != nullptr;
+}
+
+/* ---- data --------------------------------------------------------------- */
+
+static bool _qb_load_graphics(QB_INSTANCE *instance)
+{
+    float scale = instance->resource_scale;
+    for(const QB_SLOT_FILE &file : qb_animation_files)
+        if(!qb_load_animation(file.slot, file.name, scale, instance))
+            return false;
+    for(const QB_SLOT_FILE_OPTION &file : qb_bitmap_files)
+        if(!qb_load_bitmap(file.slot, file.name, file.option, scale, instance))
+            return false;
+    if(!qb_load_nine_patch(&instance->box, "data/graphics/core/box_85.ini", scale))
+        return false;
+    for(const QB_SLOT_FILE_OPTION &file : qb_tile_files)
+        if(!qb_load_tileset(file.slot, file.name, file.option, scale, instance))
+            return false;
+    return true;
+}
+
+static bool _qb_load_characters(QB_INSTANCE *instance)
+{
+    if(!qb_load_characters(instance))
+    {
+        printf("failed to load characters\n");
+        fflush(stdout);
+        return false;
+    }
+    if(instance->character_count < 1)
+    {
+        printf("no characters found!\n");
+        fflush(stdout);
+        return false;
+    }
+    return true;
+}
+
+/* An atlas that cannot be made is left out with its contents. */
+static void _qb_build_atlases(QB_INSTANCE *instance)
+{
+    int width, height;
+    qb_atlas_size(QB_SPRITE_ATLAS, instance->resource_scale, &width, &height);
+    R7F_ATLAS *sprites = instance->atlas[QB_SPRITE_ATLAS] = r7f_create_atlas(width, height);
+    if(sprites)
+    {
+        r7f_add_bitmap_to_atlas(sprites, &instance->bitmap[5]->bitmap, 0);
+        for(int slot : qb_sprite_atlas_animations)
+            r7f_add_animation_to_atlas(sprites, instance->animation[slot], 0);
+        for(int i = 0; i < instance->character_count; i++)
+            qb_add_character_to_atlas(instance->character[i], sprites);
+    }
+    qb_atlas_size(QB_METER_ATLAS, instance->resource_scale, &width, &height);
+    R7F_ATLAS *meters = instance->atlas[QB_METER_ATLAS] = r7f_create_atlas(width, height);
+    if(meters)
+        for(int slot : qb_meter_atlas_bitmaps)
+            r7f_add_bitmap_to_atlas(meters, &instance->bitmap[slot]->bitmap, 0);
+}
+
+static bool _qb_load_sounds_and_fonts(QB_INSTANCE *instance)
+{
+    for(const QB_SLOT_FILE_OPTION &file : qb_font_files)
+        if(!qb_load_font(file.slot, file.name, file.option, instance->resource_scale, instance))
+            return false;
+    for(const QB_SLOT_FILE &file : qb_sample_files)
+        if(!qb_load_sample(file.slot, file.name, instance))
+            return false;
+    return true;
+}
+
+static bool _qb_load_words(QB_INSTANCE *instance)
+{
+    instance->dictionary = qb_load_dictionary(QB_DICTIONARY_FILE);
+    if(!instance->dictionary)
+    {
+        printf("Unable to load dictionary!\n");
+        fflush(stdout);
+        return false;
+    }
+    instance->dictionary_checksum = r7f_checksum_file(QB_DICTIONARY_FILE);
+    if(instance->preference[QB_PREFERENCE_DISABLE_CENSORSHIP] != 0)
+        return true;
+    QB_DICTIONARY *censor_list = qb_load_dictionary(QB_CENSOR_FILE);
+    if(!censor_list)
+    {
+        printf("Unable to load censored word list, required because option 'Disable Censorship' is not set!\n");
+        fflush(stdout);
+        return false;
+    }
+    qb_apply_censorship_to_dictionary(instance->dictionary, censor_list);
+    qb_destroy_dictionary(censor_list);
+    return true;
+}
+
+static bool _qb_load_profile(QB_INSTANCE *instance)
+{
+    char path[1024];
+    if(!r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
+        return false;
+    instance->profile = qb_load_profile(path);
+    if(!instance->profile)
+        instance->profile = qb_create_profile();
+    return instance->profile != nullptr;
+}
+
+static bool _qb_create_records(QB_INSTANCE *instance)
+{
+    instance->effects = qb_create_effects_data();
+    instance->music_queue = qb_create_music_queue();
+    if(instance->music_queue)
+        qb_set_music_base_volume(instance->music_queue,
+                                 static_cast<float>(instance->preference[QB_PREFERENCE_MUSIC_VOLUME]) / 100.0f);
+    instance->frontend_particles = qb_create_particle_list(QB_PARTICLES);
+    instance->game_particles = qb_create_particle_list(QB_PARTICLES);
+    instance->shape_lists = qb_create_shape_lists(QB_SHAPES);
+    instance->text_entry = qb_create_text_entry_data();
+    return instance->effects && instance->music_queue && instance->frontend_particles && instance->game_particles &&
+           instance->shape_lists && instance->text_entry;
+}
+
+static bool _qb_load_levels(QB_INSTANCE *instance)
+{
+    int count = qb_count_installed_levels();
+    if(count <= 0)
+        return false;
+    instance->level_list = qb_create_level_list(count);
+    if(!instance->level_list)
+        return false;
+    qb_catalog_installed_levels(instance->level_list);
+    instance->playlist = qb_create_playlist(instance->level_list->count);
+    return instance->playlist != nullptr;
+}
+
+bool qb_load_data(QB_INSTANCE *instance)
+{
+    _qb_reset_load_icon();
+    instance->bitmap[QB_BITMAP_LOAD_ICON] = r7f_load_bitmap("data/graphics/core/load_icon.png", 0, false);
+    if(!instance->bitmap[QB_BITMAP_LOAD_ICON])
+        return false;
+    instance->leaderboard_loader = r7f_create_object_loader();
+    if(!instance->leaderboard_loader)
+        return false;
+    if(!_qb_load_graphics(instance) || !_qb_load_characters(instance))
+        return false;
+    _qb_build_atlases(instance);
+    return _qb_load_sounds_and_fonts(instance) && _qb_load_words(instance) && _qb_load_profile(instance) &&
+           _qb_create_records(instance) && _qb_load_levels(instance);
+}
+
+void qb_free_data(QB_INSTANCE *instance)
+{
+    qb_destroy_cinema(instance->cinema);
+    instance->cinema = nullptr;
+    for(R7F_ANIMATION *&animation : instance->animation)
+    {
+        r7f_destroy_animation(animation);
+        animation = nullptr;
+    }
+    for(int i = 0; i < instance->character_count; i++)
+    {
+        qb_destroy_character(instance->character[i]);
+        instance->character[i] = nullptr;
+    }
+    instance->character_count = 0;
+    np_destroy_nine_patch_bitmap(&instance->box);
+    for(QB_TILE *&tile : instance->tile)
+    {
+        qb_destroy_tile(tile);
+        tile = nullptr;
+    }
+    for(R7F_BITMAP *&bitmap : instance->bitmap)
+    {
+        r7f_destroy_bitmap(bitmap);
+        bitmap = nullptr;
+    }
+    for(ALLEGRO_SAMPLE *&sample : instance->sample)
+    {
+        if(sample)
+            al_destroy_sample(sample);
+        sample = nullptr;
+    }
+    for(R7F_FONT *&font : instance->font)
+    {
+        r7f_destroy_font(font);
+        font = nullptr;
+    }
+    for(R7F_ATLAS *&atlas : instance->atlas)
+    {
+        r7f_destroy_atlas(atlas);
+        atlas = nullptr;
+    }
+    qb_destroy_dictionary(instance->dictionary);
+    instance->dictionary = nullptr;
+    qb_destroy_profile(instance->profile);
+    instance->profile = nullptr;
+    qb_destroy_effects_data(instance->effects);
+    instance->effects = nullptr;
+    qb_destroy_music_queue(instance->music_queue);
+    instance->music_queue = nullptr;
+    qb_destroy_particle_list(instance->frontend_particles);
+    qb_destroy_particle_list(instance->game_particles);
+    instance->frontend_particles = nullptr;
+    instance->game_particles = nullptr;
+    qb_destroy_shape_lists(instance->shape_lists);
+    instance->shape_lists = nullptr;
+    qb_destroy_text_entry_data(instance->text_entry);
+    instance->text_entry = nullptr;
+    qb_destroy_level_list(instance->level_list);
+    instance->level_list = nullptr;
+    qb_destroy_playlist(instance->playlist);
+    instance->playlist = nullptr;
+    if(instance->leaderboard_loader)
+        r7f_destroy_object_loader(instance->leaderboard_loader);
+    instance->leaderboard_loader = nullptr;
+}
+
+/* ---- command line ------------------------------------------------------- */
+
+static bool _qb_argument_is(const char *argument, const char *option)
+{
+    return argument && strcmp(argument, option) == 0;
+}
+
+void _qb_apply_config_arguments(int argc, char **argv, ALLEGRO_CONFIG *config)
+{
+    if(argc - 1 < 4 || !config)
+        return;
+    for(int i = 1; i <= argc - 4; i++)
+        if(_qb_argument_is(argv[i], "--set-config-value"))
+            al_set_config_value(config, argv[i + 1], argv[i + 2], argv[i + 3]);
+}
+
+const char *_qb_find_import_file(int argc, char **argv, const char *start_directory, char *buffer, int size)
+{
+    const char *file = nullptr;
+    for(int i = 1; i <= argc - 2; i++)
+        if(_qb_argument_is(argv[i], "--import_profile"))
+            file = argv[i + 1];
+    if(!file || !buffer || size <= 0)
+        return nullptr;
+    int written = file[0] == '/' || !start_directory || !start_directory[0]
+                      ? snprintf(buffer, static_cast<size_t>(size), "%s", file)
+                      : snprintf(buffer, static_cast<size_t>(size), "%s/%s", start_directory, file);
+    return written >= 0 && written < size ? buffer : nullptr;
+}
+
+void _qb_reset_achievements(int argc, char **argv, QB_INSTANCE *instance)
+{
+    R7F_ACHIEVEMENTS_LIST *list = instance->achievements;
+    for(int i = 1; i < argc; i++)
+    {
+        if(!_qb_argument_is(argv[i], "--reset-steam-stats"))
+            continue;
+        r7f_reset_steam_stats();
+        for(int j = 0; list && j < list->count; j++)
+        {
+            r7f_update_achievement_progress(list, j, 0);
+            list->entry[j].store_step = 0;
+        }
+    }
+}
+
+void _qb_reset_profile(int argc, char **argv, QB_INSTANCE *instance)
+{
+    for(int i = 1; i < argc; i++)
+    {
+        if(!_qb_argument_is(argv[i], "--reset-profile") || !instance->profile)
+            continue;
+        QB_PROFILE *fresh = qb_create_profile();
+        if(!fresh)
+            continue;
+        memcpy(fresh->name, instance->profile->name, sizeof(fresh->name));
+        qb_destroy_profile(instance->profile);
+        instance->profile = fresh;
+    }
+}
+
+void _qb_apply_lock_arguments(int argc, char **argv, QB_INSTANCE *instance)
+{
+    if(argc < 2 || !instance->profile)
+        return;
+    for(int i = 1; i < argc; i++)
+        if(_qb_argument_is(argv[i], "--lock"))
+            instance->profile->flags &= ~static_cast<uint32_t>(QB_PROFILE_FLAG_UNLOCKED);
+    for(int i = 1; i < argc; i++)
+        if(_qb_argument_is(argv[i], "--unlock") || _qb_argument_is(argv[i], "--unlocked"))
+            instance->profile->flags |= QB_PROFILE_FLAG_UNLOCKED;
+}
+
+void _qb_write_config_defaults(ALLEGRO_CONFIG *config)
+{
+    char url[256];
+    for(const auto &endpoint : qb_endpoint_key)
+    {
+        if(al_get_config_value(config, "Config", endpoint[0]))
+            continue;
+        snprintf(url, sizeof(url), "%s%s", QB_LEADERBOARD_SERVICE, endpoint[1]);
+        al_set_config_value(config, "Config", endpoint[0], url);
+    }
+}
+
+/* ---- start-up ----------------------------------------------------------- */
+
+static bool _qb_start_framework(QB_INSTANCE *instance)
 {
     if(!r7f_initialize("Quorblex FE", 854, 480, 60.0, qb_logic, qb_render, QB_FRAMEWORK_FLAGS, instance))
     {
@@ -18,10 +549,128 @@ bool qb_initialize(int, char **, QB_INSTANCE *instance)
     }
     if(r7f_default_view)
         r7f_constrain_view_aspect_ratio(r7f_default_view, QB_MIN_ASPECT, QB_MAX_ASPECT);
-    r7f_set_event_handler(qb_process_event);
+    return r7net_setup(nullptr, r7f_temp_path ? al_path_cstr(r7f_temp_path, '/') : nullptr);
+}
+
+/* The first pass over the command line, and the achievements it may reset. */
+static bool _qb_read_command_line(int argc, char **argv, const char *start_directory, QB_INSTANCE *instance)
+{
+    _qb_apply_config_arguments(argc, argv, r7f_config);
+    instance->import_file = _qb_find_import_file(argc, argv, start_directory, _qb_import_path, sizeof(_qb_import_path));
+    if(!qb_set_up_achievements(instance))
+        return false;
+    r7f_load_achievements_data(instance->achievements, r7f_user_data, QB_ACHIEVEMENTS_SECTION);
+    instance->platform_integration = r7f_init_steam_integration();
+    _qb_reset_achievements(argc, argv, instance);
     return true;
 }
 
-void qb_exit(QB_INSTANCE *)
+static void _qb_read_config(QB_INSTANCE *instance)
 {
+    _qb_write_config_defaults(r7f_config);
+    const char *dead_zone = al_get_config_value(r7f_config, "Config", "dead_zone");
+    if(dead_zone)
+        instance->dead_zone = qb_clamp_dead_zone(_r7f_atof(dead_zone));
+}
+
+static void _qb_seed(QB_INSTANCE *instance)
+{
+    uint32_t seed = qb_clock_seed();
+    qb_srand(seed);
+    r7f_srand(&instance->rng_state, seed);
+}
+
+static bool _qb_create_input(QB_INSTANCE *instance)
+{
+    if(!r7f_initialize_input())
+        return false;
+    instance->input_handler = r7f_create_input_handler(R7F_INPUT_HANDLER_TYPE_GAMEPAD);
+    if(!instance->input_handler)
+        return false;
+    if(al_is_joystick_installed() && al_get_num_joysticks() > 0)
+        r7f_map_input_for_xbox_controller(instance->input_handler, 0);
+    qb_select_input(qb_get_default_input_type(), 0, instance);
+    return true;
+}
+
+static void _qb_open_first_menu(QB_INSTANCE *instance)
+{
+    if(instance->preference[QB_PREFERENCE_FIRST_RUN] != 0)
+    {
+        qb_create_options_menu("INITIAL SETUP", "DONE", instance);
+        qb_select_menu(QB_MENU_OPTIONS, instance);
+    }
+    else if(instance->import_file && qb_create_import_profile_menu(instance))
+        qb_select_menu(QB_MENU_DYNAMIC, instance);
+}
+
+/* Everything after the data: profile options, the title and the theme. */
+static bool _qb_finish_start(int argc, char **argv, QB_INSTANCE *instance)
+{
+    _qb_reset_profile(argc, argv, instance);
+    _qb_apply_lock_arguments(argc, argv, instance);
+    const char *platform_name = instance->platform_integration ? r7f_get_steam_user_display_name() : nullptr;
+    if(platform_name && instance->profile)
+        snprintf(instance->profile->name, sizeof(instance->profile->name), "%s", platform_name);
+    instance->game.messages.count = 0;
+    if(!qb_title_load_data(instance, false) || !qb_title_init(instance))
+        return false;
+    _qb_open_first_menu(instance);
+    qb_play_music(instance->music_queue, QB_THEME_FILE);
+    qb_fade_to(instance->effects, r7f_color_black, al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.0f), QB_FADE_IN_TICKS);
+    return true;
+}
+
+/* Releases everything the start made, also when it stopped half way. */
+static void _qb_release(QB_INSTANCE *instance)
+{
+    qb_title_free_data(instance);
+    qb_free_data(instance);
+    qb_title_exit(instance);
+    qb_free_leaderboard_data(instance);
+    r7f_destroy_achievements_list(instance->achievements);
+    instance->achievements = nullptr;
+    r7f_destroy_input_handler(instance->input_handler);
+    instance->input_handler = nullptr;
+}
+
+static bool _qb_abandon_start(QB_INSTANCE *instance)
+{
+    _qb_release(instance);
+    return false;
+}
+
+bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
+{
+    /* the framework changes into the data directory; command-line files are the user's */
+    char start_directory[R7F_PATH_SIZE];
+    if(!getcwd(start_directory, sizeof(start_directory)))
+        start_directory[0] = '\0';
+    if(!_qb_start_framework(instance))
+        return false;
+    if(!_qb_read_command_line(argc, argv, start_directory, instance))
+        return _qb_abandon_start(instance);
+    _qb_read_config(instance);
+    r7f_set_event_handler(qb_process_event);
+    qb_load_preferences(instance);
+    qb_initialize_video_mode(instance);
+    _qb_seed(instance);
+    if(!_qb_create_input(instance) || !qb_load_data(instance) || !_qb_finish_start(argc, argv, instance))
+        return _qb_abandon_start(instance);
+    return true;
+}
+
+/* ---- shutdown ----------------------------------------------------------- */
+
+void qb_exit(QB_INSTANCE *instance)
+{
+    /* the leaderboard run reads what is saved and freed below */
+    if(instance->leaderboard_loader)
+        r7f_stop_object_loader(instance->leaderboard_loader);
+    r7f_save_achievements_data(instance->achievements, r7f_user_data, QB_ACHIEVEMENTS_SECTION);
+    qb_save_preferences(instance);
+    char path[1024];
+    if(instance->profile && r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
+        qb_save_profile(instance->profile, path);
+    _qb_release(instance);
 }

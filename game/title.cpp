@@ -1,6 +1,30 @@
 /* title: stand-in until the title screen is complete; it draws a plain background. */
 #include "game/title.h"
 #include "game/instance.h"
+#include "r7f/gui.h"
+
+bool qb_title_load_data(QB_INSTANCE *, bool)
+{
+    return true;
+}
+
+void qb_title_free_data(QB_INSTANCE *)
+{
+}
+
+bool qb_title_init(QB_INSTANCE *)
+{
+    return true;
+}
+
+void qb_title_exit(QB_INSTANCE *instance)
+{
+    for(R7F_GUI *&menu : instance->menu)
+    {
+        r7f_destroy_gui(menu);
+        menu = nullptr;
+    }
+}
 
 void qb_title_logic(QB_INSTANCE *)
 {

@@ -15,6 +15,13 @@ typedef struct QB_TITLE_DATA
     int word_count;
 } QB_TITLE_DATA;
 
+/* loads the title pictures and the logo; stop_timer halts the logic timer meanwhile */
+bool qb_title_load_data(QB_INSTANCE *instance, bool stop_timer);
+void qb_title_free_data(QB_INSTANCE *instance);
+/* creates the menu system and places the words and letters */
+bool qb_title_init(QB_INSTANCE *instance);
+/* destroys every menu of the table */
+void qb_title_exit(QB_INSTANCE *instance);
 void qb_title_logic(QB_INSTANCE *instance);
 void qb_title_render(QB_INSTANCE *instance);
 void qb_title_exit_logic(QB_INSTANCE *instance);

@@ -1,8 +1,22 @@
-/* platform: no store or mobile platform exists here, so these hooks do nothing. */
+/* platform: store and mobile hooks (no such platform here), the web page opener,
+   the debug log, the primitives cache, the window icon and the text conversion. */
 #include "r7f/platform.h"
+#include "r7f/core.h"
 
+#include <allegro5/allegro_image.h>
+#include <cerrno>
 #include <cstdarg>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+FILE *r7f_debug_file = nullptr;
+
+/* ---- store platform ----------------------------------------------------- */
 
 bool r7f_init_steam_integration(void)
 {
@@ -31,6 +45,8 @@ void r7f_steam_integration_logic(void)
 {
 }
 
+/* ---- mobile platform ---------------------------------------------------- */
+
 void r7f_android_support_helper(void)
 {
 }
@@ -48,17 +64,190 @@ bool r7f_run_url(void)
     return false;
 }
 
-void r7f_set_windows_icon(const char *)
+/* ---- web pages ---------------------------------------------------------- */
+
+static bool _r7f_web_address(const char *url)
 {
+    return url && (strncmp(url, "http://", 7) == 0 || strncmp(url, "https://", 8) == 0);
 }
 
-/* Stand-in for the debug log: the message, cut to 1023 characters, goes to standard output. */
+pid_t _r7f_spawn_url_opener(const char *url)
+{
+    if(!_r7f_web_address(url))
+        return -1;
+    char program[] = "xdg-open";
+    char *argv[] = {program, const_cast<char *>(url), nullptr};
+    pid_t pid = -1;
+    if(posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    /* The browser may take its time; a detached waiter reaps the opener whenever it ends. */
+    std::thread([pid]() {
+        int status = 0;
+        while(waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+    }).detach();
+    return pid;
+}
+
+void r7f_open_url(const char *url)
+{
+    if(r7f_timer)
+        al_stop_timer(r7f_timer);
+    _r7f_spawn_url_opener(url);
+    if(r7f_timer)
+        al_start_timer(r7f_timer);
+}
+
+/* ---- debug log ---------------------------------------------------------- */
+
+bool r7f_open_debug_log(const char *path)
+{
+    r7f_close_debug_log();
+    if(!path)
+        return false;
+    r7f_debug_file = fopen(path, "w");
+    return r7f_debug_file != nullptr;
+}
+
+void r7f_close_debug_log(void)
+{
+    if(r7f_debug_file)
+        fclose(r7f_debug_file);
+    r7f_debug_file = nullptr;
+}
+
 void r7f_debug_message(const char *format, ...)
 {
-    char text[1024];
+    char text[R7F_DEBUG_MESSAGE_SIZE];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    printf("%s", text);
+    if(r7f_debug_file)
+    {
+        fputs(text, r7f_debug_file);
+        fflush(r7f_debug_file);
+    }
+    else
+        printf("%s", text);
+}
+
+/* ---- primitives cache --------------------------------------------------- */
+
+R7F_PRIMITIVES_CACHE *r7f_create_primitives_cache(int capacity)
+{
+    if(capacity <= 0)
+        return nullptr;
+    R7F_PRIMITIVES_CACHE *cache = static_cast<R7F_PRIMITIVES_CACHE *>(calloc(1, sizeof(R7F_PRIMITIVES_CACHE)));
+    if(!cache)
+        return nullptr;
+    cache->vertex = static_cast<ALLEGRO_VERTEX *>(calloc(capacity, sizeof(ALLEGRO_VERTEX)));
+    if(!cache->vertex)
+    {
+        free(cache);
+        return nullptr;
+    }
+    cache->capacity = capacity;
+    return cache;
+}
+
+void r7f_destroy_primitives_cache(R7F_PRIMITIVES_CACHE *cache)
+{
+    if(!cache)
+        return;
+    free(cache->vertex);
+    free(cache);
+}
+
+bool r7f_cache_primitive(R7F_PRIMITIVES_CACHE *cache, const ALLEGRO_VERTEX *vertices, int n)
+{
+    if(!cache || !vertices || n <= 0 || n > cache->capacity - cache->count)
+        return false;
+    memcpy(&cache->vertex[cache->count], vertices, sizeof(ALLEGRO_VERTEX) * static_cast<size_t>(n));
+    cache->count += n;
+    return true;
+}
+
+bool r7f_cache_vertex(R7F_PRIMITIVES_CACHE *cache, float x, float y, float z, ALLEGRO_COLOR color, float u, float v)
+{
+    if(!cache || cache->count >= cache->capacity)
+        return false;
+    ALLEGRO_VERTEX *vertex = &cache->vertex[cache->count++];
+    vertex->x = x;
+    vertex->y = y;
+    vertex->z = z;
+    vertex->color = color;
+    vertex->u = u;
+    vertex->v = v;
+    return true;
+}
+
+int r7f_flush_cached_primitives(R7F_PRIMITIVES_CACHE *cache, ALLEGRO_BITMAP *texture, int type)
+{
+    if(!cache)
+        return 0;
+    int drawn = al_draw_prim(cache->vertex, nullptr, texture, 0, cache->count, type);
+    cache->count = 0;
+    return drawn;
+}
+
+/* ---- window icon -------------------------------------------------------- */
+
+/* The icon file beside the working directory, else beside the program. */
+static ALLEGRO_BITMAP *_r7f_load_icon_file(void)
+{
+    ALLEGRO_BITMAP *icon = nullptr;
+    if(al_filename_exists(R7F_WINDOW_ICON_FILE))
+        icon = al_load_bitmap(R7F_WINDOW_ICON_FILE);
+    ALLEGRO_PATH *resources = icon ? nullptr : al_get_standard_path(ALLEGRO_RESOURCES_PATH);
+    if(resources)
+    {
+        ALLEGRO_PATH *file = al_create_path(R7F_WINDOW_ICON_FILE);
+        al_rebase_path(resources, file);
+        const char *name = al_path_cstr(file, ALLEGRO_NATIVE_PATH_SEP);
+        if(al_filename_exists(name))
+            icon = al_load_bitmap(name);
+        al_destroy_path(file);
+        al_destroy_path(resources);
+    }
+    return icon;
+}
+
+void r7f_set_windows_icon(const char *resource_name)
+{
+    if(!r7f_display || !resource_name || strcmp(resource_name, R7F_WINDOW_ICON_NAME) != 0 ||
+       !al_is_image_addon_initialized())
+        return;
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    ALLEGRO_BITMAP *icon = _r7f_load_icon_file();
+    al_restore_state(&state);
+    if(!icon)
+        return;
+    al_set_display_icon(r7f_display, icon);
+    al_destroy_bitmap(icon);
+}
+
+/* ---- text --------------------------------------------------------------- */
+
+char *r7f_windows_text_to_utf8(const char *text, char *buffer, int size)
+{
+    if(!text || !buffer || size <= 0)
+        return buffer;
+    ALLEGRO_USTR *converted = al_ustr_new("");
+    if(!converted)
+        return buffer;
+    for(const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++)
+        al_ustr_append_chr(converted, *c);
+    /* cut where a whole character still fits, so the result stays valid UTF-8 */
+    int length = 0;
+    int position = 0;
+    while(al_ustr_next(converted, &position) && position <= size - 1)
+        length = position;
+    memcpy(buffer, al_cstr(converted), static_cast<size_t>(length));
+    buffer[length] = '\0';
+    al_ustr_free(converted);
+    return buffer;
 }

@@ -1,19 +1,69 @@
-/* platform: store-platform and mobile hooks (no such platform here), opening a web
-   page, the debug log, a primitives cache and the window icon. */
+/* platform: hooks for a store platform and a mobile platform that this system does
+   not serve (they do nothing), opening a web page in the default browser, the debug
+   log, a cache that batches vertices for one primitive call, the window icon and a
+   conversion of single-byte Western text to UTF-8. */
 #ifndef R7F_PLATFORM_H
 #define R7F_PLATFORM_H
 
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_primitives.h>
+#include <cstdint>
+#include <cstdio>
+#include <sys/types.h>
+
+#define R7F_DEBUG_MESSAGE_SIZE 1024
+
+/* the window icon the display code asks for, shipped as a PNG in the data directory */
+#define R7F_WINDOW_ICON_NAME "allegro_icon"
+#define R7F_WINDOW_ICON_FILE "data/graphics/core/icon.png"
+
+typedef struct R7F_PRIMITIVES_CACHE
+{
+    int32_t capacity;
+    ALLEGRO_VERTEX *vertex;
+    int32_t count;
+} R7F_PRIMITIVES_CACHE;
+
+extern FILE *r7f_debug_file;
+
+/* store platform */
 bool r7f_init_steam_integration(void);
 void r7f_shutdown_steam_integration(void);
 bool r7f_show_steam_text_input(void);
 const char *r7f_get_steam_user_display_name(void);
 void r7f_reset_steam_stats(void);
 void r7f_steam_integration_logic(void);
+
+/* mobile platform */
 void r7f_android_support_helper(void);
 void r7f_open_edit_box(void);
 void r7f_show_soft_keyboard(void);
 bool r7f_run_url(void);
-void r7f_set_windows_icon(const char *resource_name);
+
+/* Opens an http:// or https:// address with the desktop's opener; the logic timer
+   is stopped meanwhile. Anything else is refused. */
+void r7f_open_url(const char *url);
+/* starts the opener without waiting (the child is reaped in the background);
+   its process id, or -1 when refused or not started */
+pid_t _r7f_spawn_url_opener(const char *url);
+
+/* debug log; the format is a printf format, so outside text goes as an argument */
+bool r7f_open_debug_log(const char *path);
+void r7f_close_debug_log(void);
 void r7f_debug_message(const char *format, ...);
+
+/* primitives cache */
+R7F_PRIMITIVES_CACHE *r7f_create_primitives_cache(int capacity);
+void r7f_destroy_primitives_cache(R7F_PRIMITIVES_CACHE *cache);
+bool r7f_cache_primitive(R7F_PRIMITIVES_CACHE *cache, const ALLEGRO_VERTEX *vertices, int n);
+bool r7f_cache_vertex(R7F_PRIMITIVES_CACHE *cache, float x, float y, float z, ALLEGRO_COLOR color, float u, float v);
+int r7f_flush_cached_primitives(R7F_PRIMITIVES_CACHE *cache, ALLEGRO_BITMAP *texture, int type);
+
+/* Sets the display's icon from the PNG shipped for the named icon; nothing when
+   there is no display, no such icon or no file. */
+void r7f_set_windows_icon(const char *resource_name);
+/* text whose bytes are code points 0 to 255 into UTF-8, cut at a character boundary
+   to at most size - 1 bytes and always terminated */
+char *r7f_windows_text_to_utf8(const char *text, char *buffer, int size);
 
 #endif

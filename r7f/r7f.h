@@ -5,6 +5,7 @@
 #include "r7f/core.h"
 #include "r7f/view.h"
 #include "r7f/display.h"
+#include "r7f/achievements.h"
 #include "r7f/animation.h"
 #include "r7f/async_loader.h"
 #include "r7f/atlas.h"

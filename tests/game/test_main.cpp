@@ -1,6 +1,7 @@
 // The real program end to end: it starts, opens its window, runs, closes on a
 // window-manager close request and saves its settings; and it fails cleanly
 // without a display.
+#include "support/program.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -20,82 +21,6 @@
 namespace
 {
 
-std::string program()
-{
-    return qb_build_dir() + "/quorblex";
-}
-
-// Starts the program in dir with stdout into a file; returns its pid.
-pid_t start_program(const std::string &dir, const std::string &out, bool with_display)
-{
-    pid_t pid = fork();
-    if(pid == 0)
-    {
-        if(!with_display)
-            unsetenv("DISPLAY");
-        if(chdir(dir.c_str()) != 0)
-            _exit(111);
-        FILE *file = freopen(out.c_str(), "w", stdout);
-        (void)file;
-        std::string path = program();
-        execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
-        _exit(112);
-    }
-    return pid;
-}
-
-// Waits up to the limit; returns the wait status, or -1 when it is still running.
-int wait_for_exit(pid_t pid, double seconds)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while(std::chrono::steady_clock::now() < until)
-    {
-        int status = 0;
-        if(waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
-Window find_window(Display *x, Window root, const char *title)
-{
-    Window parent, *children = nullptr;
-    unsigned int count = 0;
-    if(!XQueryTree(x, root, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for(unsigned int i = 0; i < count && !found; i++)
-    {
-        XTextProperty name = {};
-        if(XGetTextProperty(x, children[i], &name, XInternAtom(x, "_NET_WM_NAME", False)) && name.value)
-        {
-            std::string text(reinterpret_cast<char *>(name.value), name.nitems);
-            if(text == title)
-                found = children[i];
-            XFree(name.value);
-        }
-        if(!found)
-            found = find_window(x, children[i], title);
-    }
-    if(children)
-        XFree(children);
-    return found;
-}
-
-void send_close_request(Display *x, Window window)
-{
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, window, False, NoEventMask, &event);
-    XFlush(x);
-}
-
 std::string real(const std::string &path)
 {
     char *resolved = realpath(path.c_str(), nullptr);
@@ -111,7 +36,7 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     std::string elsewhere = qb_scratch_dir() + "/cwd";
     mkdir(elsewhere.c_str(), 0700);
     std::string out = qb_scratch_dir() + "/stdout.txt";
-    pid_t pid = start_program(elsewhere, out, true);
+    pid_t pid = qb_start_program(elsewhere, out, true);
     ASSERT_GT(pid, 0);
 
     Display *x = XOpenDisplay(nullptr);
@@ -119,7 +44,7 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     Window window = 0;
     for(int i = 0; i < 250 && !window; i++)
     {
-        window = find_window(x, DefaultRootWindow(x), "Quorblex FE");
+        window = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE");
         if(!window)
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
@@ -137,11 +62,11 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_EQ(real(cwd_link), real(qb_build_dir()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(wait_for_exit(pid, 0.0), -1) << "the program ended on its own";
+    EXPECT_EQ(qb_wait_for_exit(pid, 0.0), -1) << "the program ended on its own";
 
     auto asked = std::chrono::steady_clock::now();
-    send_close_request(x, window);
-    int status = wait_for_exit(pid, 30.0);
+    qb_send_close_request(x, window);
+    int status = qb_wait_for_exit(pid, 30.0);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     XCloseDisplay(x);
     if(status == -1)
@@ -173,9 +98,9 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
 TEST(Program, WithoutADisplayPrintsItsFailureAndReturnsMinusOne)
 {
     std::string out = qb_scratch_dir() + "/headless.txt";
-    pid_t pid = start_program(qb_scratch_dir(), out, false);
+    pid_t pid = qb_start_program(qb_scratch_dir(), out, false);
     ASSERT_GT(pid, 0);
-    int status = wait_for_exit(pid, 20.0);
+    int status = qb_wait_for_exit(pid, 20.0);
     ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);

@@ -1,0 +1,11 @@
+/* menu_profile: the profile menus and the legacy profile import (stand-in until the
+   profile menus are complete). */
+#ifndef QB_MENU_PROFILE_H
+#define QB_MENU_PROFILE_H
+
+struct QB_INSTANCE;
+
+/* builds the import menu from the given legacy file; false when it gives no profiles */
+bool qb_create_import_profile_menu(QB_INSTANCE *instance);
+
+#endif

@@ -1,0 +1,124 @@
+// Helpers for tests that run the real program: start it in a directory with its
+// standard output in a file, wait for it, find its window and ask it to close.
+#ifndef QB_TEST_PROGRAM_H
+#define QB_TEST_PROGRAM_H
+
+#include "support/test_env.h"
+
+// GoogleTest before Xlib, whose macros (None, Bool) clash with it
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+inline std::string qb_program()
+{
+    return qb_build_dir() + "/quorblex";
+}
+
+// Starts the program in dir with stdout into a file; returns its pid.
+inline pid_t qb_start_program(const std::string &dir, const std::string &out, bool with_display,
+                              const std::vector<std::string> &args = {})
+{
+    pid_t pid = fork();
+    if(pid == 0)
+    {
+        if(!with_display)
+            unsetenv("DISPLAY");
+        if(chdir(dir.c_str()) != 0)
+            _exit(111);
+        FILE *file = freopen(out.c_str(), "w", stdout);
+        (void)file;
+        std::string path = qb_program();
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(path.c_str()));
+        for(const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(112);
+    }
+    return pid;
+}
+
+// Waits up to the limit; returns the wait status, or -1 when it is still running.
+inline int qb_wait_for_exit(pid_t pid, double seconds)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do
+    {
+        int status = 0;
+        if(waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while(std::chrono::steady_clock::now() < until);
+    return -1;
+}
+
+inline Window qb_find_window(Display *x, Window root, const char *title)
+{
+    Window parent, *children = nullptr;
+    unsigned int count = 0;
+    if(!XQueryTree(x, root, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for(unsigned int i = 0; i < count && !found; i++)
+    {
+        XTextProperty name = {};
+        if(XGetTextProperty(x, children[i], &name, XInternAtom(x, "_NET_WM_NAME", False)) && name.value)
+        {
+            std::string text(reinterpret_cast<char *>(name.value), name.nitems);
+            if(text == title)
+                found = children[i];
+            XFree(name.value);
+        }
+        if(!found)
+            found = qb_find_window(x, children[i], title);
+    }
+    if(children)
+        XFree(children);
+    return found;
+}
+
+// Polls for the window for up to ten seconds.
+inline Window qb_wait_for_window(Display *x, const char *title)
+{
+    Window window = 0;
+    for(int i = 0; i < 250 && !window; i++)
+    {
+        window = qb_find_window(x, DefaultRootWindow(x), title);
+        if(!window)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return window;
+}
+
+inline void qb_send_close_request(Display *x, Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XFlush(x);
+}
+
+inline void qb_kill_program(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+#endif
