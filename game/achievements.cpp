@@ -1,4 +1,4 @@
-/* achievements: registration of the game's achievements. */
+/* achievements: registration of the game's achievements (stand-in: the condition test is empty). */
 #include "game/achievements.h"
 #include "game/instance.h"
 #include "r7f/achievements.h"
@@ -33,4 +33,8 @@ bool qb_set_up_achievements(QB_INSTANCE *instance)
     r7f_destroy_achievements_list(instance->achievements);
     instance->achievements = list;
     return true;
+}
+
+void qb_achievements_logic(R7F_ACHIEVEMENTS_LIST *, int, QB_INSTANCE *)
+{
 }

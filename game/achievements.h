@@ -1,5 +1,6 @@
 /* achievements: the game's 18 achievements, registered in the framework's
-   achievement list with one progress step each. */
+   achievement list with one progress step each, and the tests of their conditions
+   at fixed moments of play (stand-in: the test is empty). */
 #ifndef QB_ACHIEVEMENTS_H
 #define QB_ACHIEVEMENTS_H
 
@@ -25,6 +26,7 @@
 #define QB_ACHIEVEMENT_TRANSCENDENCE          16
 #define QB_ACHIEVEMENT_EPONYMOUS              17
 
+struct R7F_ACHIEVEMENTS_LIST;
 struct QB_INSTANCE;
 
 /* identifier and display name of each achievement, by number */
@@ -33,5 +35,8 @@ extern const char *const qb_achievement_name[QB_ACHIEVEMENT_COUNT];
 
 /* creates and describes the instance's list; false (and no list) on any failure */
 bool qb_set_up_achievements(QB_INSTANCE *instance);
+
+/* tests one achievement's condition and marks it earned when it holds */
+void qb_achievements_logic(R7F_ACHIEVEMENTS_LIST *list, int number, QB_INSTANCE *instance);
 
 #endif

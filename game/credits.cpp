@@ -19,3 +19,8 @@ void qb_privacy_render(QB_INSTANCE *)
 {
     _qb_render_plain_background();
 }
+
+void qb_credits_initialize(QB_CREDITS *credits, int, QB_INSTANCE *)
+{
+    credits->position = 0.0f;
+}

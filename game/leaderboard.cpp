@@ -18,3 +18,14 @@ void qb_free_leaderboard_data(QB_INSTANCE *instance)
     r7net_destroy_leaderboard(instance->leaderboard);
     instance->leaderboard = nullptr;
 }
+
+void _qb_unload_leaderboard(QB_INSTANCE *instance)
+{
+    qb_free_leaderboard_data(instance);
+}
+
+bool qb_download_scores(QB_INSTANCE *instance)
+{
+    instance->download_request = true;
+    return true;
+}

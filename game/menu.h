@@ -4,7 +4,10 @@
 
 #define QB_MENU_MAIN      0
 #define QB_MENU_OPTIONS   2
+#define QB_MENU_GAME_OVER 5
 #define QB_MENU_GAME_EXIT 8
+#define QB_MENU_RETRY     10
+#define QB_MENU_GAME_OVERLAY 12
 #define QB_MENU_DYNAMIC   17
 
 struct QB_INSTANCE;

@@ -1,6 +1,9 @@
-/* player: the player's record, its hop across the board and the word it builds
-   (stand-in: the record only; movement and word building come with the player
-   module). */
+/* player: the play itself. The player's record, the active input read into a
+   hovered tile and a queue of clicked tiles, the hop from tile to tile within the
+   move range, letters taken off the board into the word and given back, the
+   exchange of the word on the player's own tile (scored, or punished in the story
+   modes), the power-ups landed on, the life cost of every hop and the level meter
+   that ends casual games, advances story levels and completes stories. */
 #ifndef QB_PLAYER_H
 #define QB_PLAYER_H
 
@@ -10,9 +13,12 @@
 
 #define QB_MAX_PLAYERS       16
 #define QB_MAX_CLICKS        64
-#define QB_MAX_WORD_LENGTH   256
+#define QB_MAX_WORD_LENGTH   256 /* with the terminating zero */
 #define QB_MAX_PLAYER_WORDS  1024
 #define QB_MAX_BEST_WORDS    6
+#define QB_MAX_MOVE_RANGE    7
+#define QB_HOP_TICKS         21
+#define QB_LIST_ANIMATION_TICKS 24
 
 #ifndef QB_STORY_PROGRESS_STEP
 #define QB_STORY_PROGRESS_STEP 150
@@ -74,7 +80,33 @@ typedef struct QB_PLAYER
 
 struct QB_INSTANCE;
 
+/* input to the hovered tile and the click queue; acts on the oldest click */
+void qb_game_player_control(QB_INSTANCE *instance);
+/* range easing, motion, landing, meters, freeze, timers and the low-life beep */
+void qb_game_player_logic(QB_INSTANCE *instance);
+/* the level meter, a pending level change and death */
+void qb_player_rules_logic(QB_INSTANCE *instance);
+
+/* the penalty of an invalid word: life, the word's letters and both powers lost */
+void qb_game_player_use_invalid_word(QB_INSTANCE *instance);
+/* appends a scored word to the recent words and ranks it among the best words */
+void qb_game_player_add_word_to_list(int index, int points, QB_INSTANCE *instance);
+/* whether a tutorial runs when the character lands at the start of this game */
+bool qb_player_needs_tutorial(QB_INSTANCE *instance);
+/* the cursor of the keyboard and the gamepad */
+void _handle_keyboard_controls(QB_INSTANCE *instance);
+#define _handle_gamepad_controls _handle_keyboard_controls
+
 /* the life-loss rule shared by hop costs and hazard hits */
 void qb_game_player_subtract_life(float amount, QB_INSTANCE *instance);
+void qb_game_player_add_life(float amount, QB_INSTANCE *instance);
+
+int qb_game_player_pos_to_move(int column, int row);
+int qb_game_player_move_to_x(int index);
+int qb_game_player_move_to_y(int index);
+
+/* Test seam: the player's sounds go to this procedure instead of the instance's
+   sample slots; null puts the samples back. */
+void _qb_set_player_sound_proc(QB_SPRITE_SOUND_PROC proc, void *data);
 
 #endif

@@ -1,6 +1,37 @@
 /* session_states: stand-in until this screen is complete; it draws a plain background. */
 #include "game/session_states.h"
 #include "game/instance.h"
+#include "game/screen.h"
+
+void qb_game_tally_score(QB_INSTANCE *)
+{
+}
+
+void _qb_update_high_scores(QB_INSTANCE *)
+{
+}
+
+void qb_game_update_best_flags(QB_INSTANCE *)
+{
+}
+
+void qb_game_view_logic(QB_INSTANCE *)
+{
+}
+
+void qb_game_view_render(QB_INSTANCE *instance)
+{
+    qb_game_render(instance);
+}
+
+void qb_ending_view_logic(QB_INSTANCE *)
+{
+}
+
+void qb_ending_view_render(QB_INSTANCE *instance)
+{
+    qb_game_render(instance);
+}
 
 void qb_game_intro_logic(QB_INSTANCE *)
 {

@@ -11,3 +11,12 @@ void qb_destroy_cinema(QB_CINEMA *cinema)
 {
     free(cinema);
 }
+
+QB_CINEMA *qb_load_cinema_script(const char *, float)
+{
+    return nullptr;
+}
+
+void qb_set_cinema_view_callbacks(QB_CINEMA *, QB_CINEMA_VIEW_PROC, QB_CINEMA_VIEW_PROC)
+{
+}

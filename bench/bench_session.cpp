@@ -1,0 +1,125 @@
+// Game session speed: one play tick over a full board with a full sprite pool, and
+// one frame of the game screen drawn by the real game with the shipped content
+// (that one needs a display and skips itself without one).
+#include "game/board.h"
+#include "game/characters.h"
+#include "game/instance.h"
+#include "game/level_list.h"
+#include "game/particles.h"
+#include "game/scoring.h"
+#include "game/session.h"
+#include "game/shapes.h"
+#include "modules/profile.h"
+#include "r7f/collision.h"
+#include "r7f/core.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace
+{
+
+const int bench_kinds[] = {QB_SPRITE_HEALTH_BOX, QB_SPRITE_LIGHT_BULB, QB_SPRITE_HOURGLASS, QB_SPRITE_EFFECT};
+
+/* an instance in play without files: a dealt board, the character standing, every
+   pool sprite a power-up or effect over a tile */
+QB_INSTANCE *make_play_instance()
+{
+    QB_INSTANCE *instance = static_cast<QB_INSTANCE *>(calloc(1, sizeof(QB_INSTANCE)));
+    instance->state = QB_STATE_GAME;
+    instance->game_particles = qb_create_particle_list(512);
+    instance->frontend_particles = qb_create_particle_list(64);
+    instance->shape_lists = qb_create_shape_lists(32);
+    instance->profile = qb_create_profile();
+    QB_GAME *game = &instance->game;
+    game->mode = QB_MODE_CASUAL;
+    qb_game_setup_type(instance);
+    qb_setup_board_tiles(instance);
+    for(QB_BOARD_TILE &tile : game->tiles)
+        tile.letter = qb_board_generate_letter(false, instance);
+    QB_PLAYER *player = &game->players[0];
+    player->column = player->row = 3;
+    player->move_range = 3;
+    player->life = 100.0f;
+    player->motion = QB_PLAYER_MOTION_STAND;
+    player->sprite.kind = QB_SPRITE_CHARACTER;
+    player->sprite.active = true;
+    player->sprite.cobject = r7f_create_collision_object(8, 8, 24, 24, 32, 32, 0);
+    for(int i = 0; i < QB_MAX_SPRITES; i++)
+    {
+        QB_SPRITE *sprite = &game->sprites[i];
+        sprite->kind = bench_kinds[i % 4];
+        qb_game_initialize_sprite(sprite);
+        sprite->x = static_cast<float>(48 * (i % 7));
+        sprite->y = static_cast<float>(48 * (i / 7 % 7));
+        sprite->active = true;
+        sprite->cobject = r7f_create_collision_object(0, 0, 32, 32, 32, 32, 0);
+    }
+    game->panel_x = QB_GAME_PANEL_X;
+    game->board_fill_counter = -1;
+    game->failed_preload_level = -1;
+    return instance;
+}
+
+void destroy_play_instance(QB_INSTANCE *instance)
+{
+    _qb_game_free_collision_boxes(&instance->game);
+    qb_destroy_particle_list(instance->game_particles);
+    qb_destroy_particle_list(instance->frontend_particles);
+    qb_destroy_shape_lists(instance->shape_lists);
+    qb_destroy_profile(instance->profile);
+    free(instance);
+}
+
+void BM_PlayTick(benchmark::State &state)
+{
+    QB_INSTANCE *instance = make_play_instance();
+    for(auto _ : state)
+    {
+        // keep the pool full: sprites that ended come back over their tiles
+        for(QB_SPRITE &sprite : instance->game.sprites)
+            sprite.active = true;
+        qb_game_logic(instance);
+        instance->tick++;
+    }
+    destroy_play_instance(instance);
+}
+BENCHMARK(BM_PlayTick);
+
+void BM_GameFrame(benchmark::State &state)
+{
+    const char *display = getenv("DISPLAY");
+    if(!display || !display[0])
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    QB_INSTANCE *instance = qb_create_instance();
+    char name[] = "quorblex";
+    char *argv[] = {name, nullptr};
+    if(!qb_initialize(1, argv, instance))
+    {
+        state.SkipWithError("the game did not start");
+        qb_destroy_instance(instance);
+        return;
+    }
+    instance->profile->flags |= QB_PROFILE_FLAG_NO_TUTORIALS;
+    instance->game.players[0].character = qb_get_character_by_name("Quorblex Guy", instance);
+    instance->game.mode = QB_MODE_CASUAL;
+    if(!qb_game_initialize(instance, 0))
+        state.SkipWithError("the game could not begin");
+    for(int i = 0; i < 60; i++)
+        qb_logic(instance);
+    for(auto _ : state)
+    {
+        r7f_render(true);
+    }
+    qb_game_exit(instance);
+    qb_exit(instance);
+    r7f_finish();
+    qb_destroy_instance(instance);
+}
+BENCHMARK(BM_GameFrame)->Iterations(200);
+
+} // namespace
