@@ -233,7 +233,9 @@ TEST_F(SessionTest, TheModesSetTheirOwnRules)
         ASSERT_TRUE(start(c.mode, 0, 0)) << c.mode;
         EXPECT_EQ(instance->game.life_meter_on, c.life_meter) << c.mode;
         if(c.range >= 0)
+        {
             EXPECT_EQ(instance->game.normal_move_range, c.range) << c.mode;
+        }
         EXPECT_EQ(instance->state, c.state) << c.mode;
     }
     EXPECT_EQ(instance->profile->games_played, 5);
@@ -265,7 +267,9 @@ TEST_F(SessionTest, TheBoardFillsOneDiagonalEverySecondTickAndLeavesTheCentre)
     EXPECT_EQ(letter(3, 3), QB_TILE_EMPTY);
     for(int i = 0; i < QB_BOARD_TILES; i++)
         if(i != QB_BOARD_CENTER)
+        {
             EXPECT_NE(instance->game.tiles[i].letter, QB_TILE_UNFILLED) << i;
+        }
     ticks(4);
     EXPECT_EQ(instance->game.board_fill_counter, -1);
 
@@ -425,7 +429,9 @@ TEST_F(SessionTest, ALevelChangeWaitsForTheRunningTransitionAndTheNextLevel)
     while(game.players[0].level == 1 && waited++ < 2000)
     {
         if(game.transition_running)
+        {
             EXPECT_EQ(instance->next_level->level_index, 0);
+        }
         al_rest(0.001);
         ticks(1);
     }
