@@ -1,5 +1,7 @@
 /* level_list: level catalogue, story modes and unlocking. */
 #include "game/level_list.h"
+#include "r7f/bitmap.h"
+#include "r7f/core.h"
 #include "modules/profile.h"
 #include "r7f/file.h"
 
@@ -75,43 +77,19 @@ static bool _qb_story_text(ALLEGRO_CONFIG *config, const char *key, char **value
     return *value != nullptr;
 }
 
-/* True when a name given in a data file may not be used: absolute, or climbing out of
-   its directory with "..". */
-static bool _qb_unsafe_data_name(const char *name)
-{
-    if(name[0] == '/' || name[0] == '\\')
-        return true;
-    for(const char *part = name; *part;)
-    {
-        size_t length = strcspn(part, "/\\");
-        if(length == 2 && part[0] == '.' && part[1] == '.')
-            return true;
-        part += length;
-        if(*part)
-            part++;
-    }
-    return false;
-}
-
-/* A file named inside a level file: relative to the level file's directory, or to the
-   directory holding "data" when it begins with "data/". Unsafe names give none. */
+/* A file named inside a level file, resolved by the rule for names inside data files;
+   an unusable name leaves the value alone (the story default stays). */
 static bool _qb_story_file(ALLEGRO_CONFIG *config, const char *key, const char *ini_path, char **value)
 {
     const char *name = al_get_config_value(config, "Story Data", key);
-    if(!name || !name[0] || _qb_unsafe_data_name(name))
+    char path[R7F_PATH_SIZE];
+    if(!name || !_r7f_resolve_description_path(ini_path, name, path, sizeof(path)))
         return true;
-    size_t directory = 0;
-    if(strncmp(name, "data/", 5) != 0)
-    {
-        const char *slash = strrchr(ini_path, '/');
-        directory = slash ? static_cast<size_t>(slash - ini_path + 1) : 0;
-    }
-    size_t length = strlen(name);
-    *value = static_cast<char *>(malloc(directory + length + 1));
-    if(!*value)
+    char *copy = strdup(path);
+    if(!copy)
         return false;
-    memcpy(*value, ini_path, directory);
-    memcpy(*value + directory, name, length + 1);
+    free(*value);
+    *value = copy;
     return true;
 }
 

@@ -361,42 +361,12 @@ R7F_ANIMATION_DATA *_r7f_load_animation_data_f(ALLEGRO_FILE *file, const char *f
 
 /* ---- loading -------------------------------------------------------------- */
 
-static const char *_r7f_animation_value(ALLEGRO_CONFIG *config, const char *section, const char *key)
-{
-    const char *value = al_get_config_value(config, section ? section : "", key);
-    if(!value)
-        value = al_get_config_value(config, "Animation", key);
-    return value ? value : al_get_config_value(config, "Bitmap", key);
-}
-
 /* Fills the request's path and the handle's target size from the name. */
 static bool _r7f_read_animation_name(const char *name, R7F_ANIMATION *animation, R7F_ANIMATION_REQUEST *request)
 {
-    char file[R7F_PATH_SIZE];
-    if(snprintf(file, sizeof(file), "%s", name) >= static_cast<int>(sizeof(file)))
-        return false;
-    char *hash = strchr(file, '#');
-    const char *section = nullptr;
-    if(hash)
-    {
-        *hash = '\0';
-        section = hash + 1;
-    }
-    if(!strstr(file, ".ini"))
-        return snprintf(request->path, sizeof(request->path), "%s", file) < static_cast<int>(sizeof(request->path));
-    ALLEGRO_CONFIG *config = al_load_config_file(file);
-    if(!config)
-        return false;
-    const char *image = _r7f_animation_value(config, section, "filename");
-    bool found = image && _r7f_resolve_description_path(file, image, request->path, sizeof(request->path));
-    const char *width = _r7f_animation_value(config, section, "target_width");
-    const char *height = _r7f_animation_value(config, section, "target_height");
-    if(width)
-        animation->target_width = _r7f_atof(width);
-    if(height)
-        animation->target_height = _r7f_atof(height);
-    al_destroy_config(config);
-    return found;
+    static const char *const fallbacks[] = {"Animation", "Bitmap", nullptr};
+    return _r7f_read_description_name(name, fallbacks, request->path, sizeof(request->path),
+                                      &animation->target_width, &animation->target_height);
 }
 
 /* The request's file as an animation file, else as a plain image; untracked. */

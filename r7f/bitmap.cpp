@@ -366,14 +366,18 @@ static R7F_BITMAP *_r7f_new_bitmap_record(int flags, bool with_loader)
     return bitmap;
 }
 
-static const char *_r7f_description_value(ALLEGRO_CONFIG *config, const char *section, const char *key)
+/* A key of the section, else of the first fallback section that has it. */
+static const char *_r7f_description_value(ALLEGRO_CONFIG *config, const char *section, const char *const *fallbacks,
+                                          const char *key)
 {
     const char *value = al_get_config_value(config, section ? section : "", key);
-    return value ? value : al_get_config_value(config, "Bitmap", key);
+    for(int i = 0; !value && fallbacks && fallbacks[i]; i++)
+        value = al_get_config_value(config, fallbacks[i], key);
+    return value;
 }
 
-/* Fills the request's path and the record's target size from the name. */
-static bool _r7f_read_bitmap_name(const char *name, R7F_BITMAP *bitmap, R7F_BITMAP_REQUEST *request)
+bool _r7f_read_description_name(const char *name, const char *const *fallbacks, char *path, int path_size,
+                                 float *target_width, float *target_height)
 {
     char file[R7F_PATH_SIZE];
     if(snprintf(file, sizeof(file), "%s", name) >= static_cast<int>(sizeof(file)))
@@ -386,20 +390,28 @@ static bool _r7f_read_bitmap_name(const char *name, R7F_BITMAP *bitmap, R7F_BITM
         section = hash + 1;
     }
     if(!strstr(file, ".ini"))
-        return snprintf(request->path, sizeof(request->path), "%s", file) < static_cast<int>(sizeof(request->path));
+        return snprintf(path, static_cast<size_t>(path_size), "%s", file) < path_size;
     ALLEGRO_CONFIG *config = al_load_config_file(file);
     if(!config)
         return false;
-    const char *image = _r7f_description_value(config, section, "filename");
-    bool found = image && _r7f_resolve_description_path(file, image, request->path, sizeof(request->path));
-    const char *width = _r7f_description_value(config, section, "target_width");
-    const char *height = _r7f_description_value(config, section, "target_height");
+    const char *image = _r7f_description_value(config, section, fallbacks, "filename");
+    bool found = image && _r7f_resolve_description_path(file, image, path, path_size);
+    const char *width = _r7f_description_value(config, section, fallbacks, "target_width");
+    const char *height = _r7f_description_value(config, section, fallbacks, "target_height");
     if(width)
-        bitmap->target_width = _r7f_atof(width);
+        *target_width = _r7f_atof(width);
     if(height)
-        bitmap->target_height = _r7f_atof(height);
+        *target_height = _r7f_atof(height);
     al_destroy_config(config);
     return found;
+}
+
+/* Fills the request's path and the record's target size from the name. */
+static bool _r7f_read_bitmap_name(const char *name, R7F_BITMAP *bitmap, R7F_BITMAP_REQUEST *request)
+{
+    static const char *const fallbacks[] = {"Bitmap", nullptr};
+    return _r7f_read_description_name(name, fallbacks, request->path, sizeof(request->path), &bitmap->target_width,
+                                      &bitmap->target_height);
 }
 
 static void *_r7f_load_actual_bitmap(void *data)
