@@ -793,15 +793,11 @@ protected:
     {
         if(!allegro_ready)
             return;
-        al_set_new_bitmap_flags(0);
-        al_set_new_display_flags(ALLEGRO_OPENGL);
-        display = al_create_display(200, 100);
+        display = qb_create_suite_display(200, 100);
     }
     static void TearDownTestSuite()
     {
-        if(display)
-            al_destroy_display(display);
-        display = nullptr;
+        qb_destroy_suite_display(&display);
     }
     void SetUp() override
     {

@@ -35,4 +35,19 @@ inline ALLEGRO_BITMAP *qb_fixture_image(int w, int h)
     return image;
 }
 
+/* A display for a whole test suite: the GL driver keeps some memory per display made. */
+inline ALLEGRO_DISPLAY *qb_create_suite_display(int w, int h)
+{
+    al_set_new_bitmap_flags(0);
+    al_set_new_display_flags(ALLEGRO_OPENGL);
+    return al_create_display(w, h);
+}
+
+inline void qb_destroy_suite_display(ALLEGRO_DISPLAY **display)
+{
+    if(*display)
+        al_destroy_display(*display);
+    *display = nullptr;
+}
+
 #endif
