@@ -394,15 +394,24 @@ TEST_F(NinePatchTest, ConcurrentDrawsOfDifferentSizesKeepTheirLayout)
     ALLEGRO_BITMAP *expected[2];
     for(int i = 0; i < 2; i++)
         expected[i] = create_bitmap_from_nine_patch(p9, sizes[i][0], sizes[i][1]);
+    // The expected pixels are read before the threads start: reading one bitmap's
+    // pixels locks it, so two threads must not read the same bitmap at once.
+    auto probes = [&](int i) {
+        int w = sizes[i][0], h = sizes[i][1];
+        return std::array<std::array<int, 2>, 4>{{{w - 1, h - 1}, {w - 2, 0}, {1, h - 2}, {w / 2, h / 2}}};
+    };
+    QB_RGBA want[2][4];
+    for(int i = 0; i < 2; i++)
+        for(int k = 0; k < 4; k++)
+            want[i][k] = qb_pixel(expected[i], probes(i)[k][0], probes(i)[k][1]);
     bool same[2] = {true, true};
     auto draw = [&](int first) {
         for(int round = 0; round < 100; round++)
         {
             int i = (first + round) % 2;
             ALLEGRO_BITMAP *drawn = create_bitmap_from_nine_patch(p9, sizes[i][0], sizes[i][1]);
-            int w = sizes[i][0], h = sizes[i][1];
-            for(std::array<int, 2> at : {std::array<int, 2>{w - 1, h - 1}, {w - 2, 0}, {1, h - 2}, {w / 2, h / 2}})
-                if(qb_pixel(drawn, at[0], at[1]) != qb_pixel(expected[i], at[0], at[1]))
+            for(int k = 0; k < 4; k++)
+                if(qb_pixel(drawn, probes(i)[k][0], probes(i)[k][1]) != want[i][k])
                     same[first] = false;
             al_destroy_bitmap(drawn);
         }
