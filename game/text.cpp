@@ -43,6 +43,11 @@ static size_t _qb_utf8_prefix(const char *text, size_t size, size_t limit)
     return limit;
 }
 
+size_t qb_text_prefix_size(const char *text, size_t size, size_t limit)
+{
+    return text ? _qb_utf8_prefix(text, size, limit) : 0;
+}
+
 /* ---- drawing -------------------------------------------------------------- */
 
 void qb_draw_text(R7F_FONT *font, ALLEGRO_COLOR color, ALLEGRO_COLOR, ALLEGRO_COLOR shadow_color, float x, float y,

@@ -6,6 +6,7 @@
 #define QB_TEXT_H
 
 #include <allegro5/allegro.h>
+#include <cstddef>
 #include <cstdint>
 
 #define QB_TEXT_FLAG_CENTRE 1
@@ -41,6 +42,10 @@ typedef struct QB_TEXT_ENTRY
 
 /* Width of a text in units; wrapping measures through it. */
 typedef float (*QB_TEXT_MEASURE_PROC)(const char *text, void *data);
+
+/* Bytes of the longest prefix of text (size bytes) of at most limit bytes that
+   does not split a UTF-8 character. */
+size_t qb_text_prefix_size(const char *text, size_t size, size_t limit);
 
 void qb_draw_text(R7F_FONT *font, ALLEGRO_COLOR color, ALLEGRO_COLOR outline_color, ALLEGRO_COLOR shadow_color,
                   float x, float y, float depth_offset, float second_offset, int flags, const char *text);
