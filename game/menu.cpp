@@ -163,6 +163,8 @@ void qb_menu_render_element(R7F_GUI *gui, int element, bool selected, int flags)
     _QB_MENU_STYLE style = _qb_menu_style(e);
     const QB_TILE *kit = qb_gui_data->tile[style.kit];
     int n = qb_menu_get_element_characters(e->text);
+    if(n <= 0)
+        return;
     float left = static_cast<float>(gui->x + _qb_menu_row_left(e, style.cell * n));
     float y = static_cast<float>(gui->y + e->y);
     if(flags & QB_MENU_RENDER_SHADOW)
