@@ -244,7 +244,7 @@ TEST_F(MenuTest, NavigatesWithEveryInputType)
         int input_type;
         int start;
         Action action;
-        float mouse_x, mouse_y;
+        float pointer_x, pointer_y; // the mouse, and touch slot 1
         int selected;
         std::vector<int> activated;
         std::vector<float> sounds;
@@ -268,7 +268,9 @@ TEST_F(MenuTest, NavigatesWithEveryInputType)
         {"mouse selects the hovered row", QB_INPUT_MOUSE, 1, SELECT, 427, 180, 1, {1}, {1.0f}},
         {"mouse select over nothing", QB_INPUT_MOUSE, 1, SELECT, 10, 10, -1, {}, {}},
         {"mouse over the title", QB_INPUT_MOUSE, 1, NONE, 427, 130, -1, {}, {}},
-        {"touch clears the selection", QB_INPUT_TOUCH, 2, NONE, 0, 0, -1, {}, {}},
+        {"touch clears the selection", QB_INPUT_TOUCH, 2, NONE, 427, 230, -1, {}, {}},
+        {"touch selects the touched row", QB_INPUT_TOUCH, -1, SELECT, 427, 230, 2, {2}, {1.0f}},
+        {"touch select over nothing", QB_INPUT_TOUCH, 2, SELECT, 10, 10, -1, {}, {}},
     };
     for(const Case &c : cases)
     {
@@ -277,7 +279,9 @@ TEST_F(MenuTest, NavigatesWithEveryInputType)
         ASSERT_EQ(menu->y, 128);
         menu->selected = c.start;
         instance->input_type = c.input_type;
-        set_mouse(c.mouse_x, c.mouse_y);
+        set_mouse(c.pointer_x, c.pointer_y);
+        _r7f_touch_state[1].x = c.pointer_x;
+        _r7f_touch_state[1].y = c.pointer_y;
         instance->user_input = QB_USER_INPUT{};
         instance->user_input.up.pressed = c.action == UP;
         instance->user_input.down.pressed = c.action == DOWN;
