@@ -1,6 +1,7 @@
 /* title: stand-in until the title screen is complete; it draws a plain background. */
 #include "game/title.h"
 #include "game/instance.h"
+#include "game/menu.h"
 #include "r7f/gui.h"
 
 bool qb_title_load_data(QB_INSTANCE *, bool)
@@ -12,8 +13,9 @@ void qb_title_free_data(QB_INSTANCE *)
 {
 }
 
-bool qb_title_init(QB_INSTANCE *)
+bool qb_title_init(QB_INSTANCE *instance)
 {
+    qb_set_menu_driver(instance);
     return true;
 }
 
