@@ -49,7 +49,7 @@ static const QB_LEVEL_ENTRY *_qb_hazard_entry(QB_INSTANCE *instance)
 
 static int _qb_fill_chart(int from, int chances, int kind)
 {
-    int end = std::min(QB_HAZARD_CHART_SIZE, from + std::max(chances, 0));
+    int end = static_cast<int>(std::min<int64_t>(QB_HAZARD_CHART_SIZE, int64_t{from} + std::max(chances, 0)));
     for(int i = from; i < end; i++)
         qb_hazard_chart[i] = kind;
     return std::max(end, from);
