@@ -210,15 +210,27 @@ static void _qb_draw_background(const QB_LEVEL *level, ALLEGRO_COLOR tint)
                                    level->depth, level->angle, 0);
 }
 
+/* the level being left while a change runs, or none */
+static const QB_LEVEL *_qb_leaving_level(const QB_INSTANCE *instance)
+{
+    return instance->game.transition_timer > 0 ? instance->next_level : nullptr;
+}
+
+ALLEGRO_COLOR _qb_level_bg_tint(const QB_INSTANCE *instance)
+{
+    const QB_LEVEL *old = _qb_leaving_level(instance);
+    float c = static_cast<float>(instance->game.transition_timer) / _QB_TRANSITION_TICKS;
+    return old ? qb_fade_color(instance->level->color, old->color, c) : instance->level->color;
+}
+
 void qb_game_level_bg_render(QB_INSTANCE *instance)
 {
     const QB_LEVEL *level = instance->level;
     if(!level)
         return;
-    int timer = instance->game.transition_timer;
-    float c = static_cast<float>(timer) / _QB_TRANSITION_TICKS;
-    const QB_LEVEL *old = timer > 0 ? instance->next_level : nullptr;
-    ALLEGRO_COLOR tint = old ? qb_fade_color(level->color, old->color, c) : level->color;
+    float c = static_cast<float>(instance->game.transition_timer) / _QB_TRANSITION_TICKS;
+    const QB_LEVEL *old = _qb_leaving_level(instance);
+    ALLEGRO_COLOR tint = _qb_level_bg_tint(instance);
     _qb_draw_background(level, al_map_rgba_f(1, 1, 1, 1));
     _qb_draw_background(old, al_map_rgba_f(c, c, c, c));
     QB_SHAPE_LISTS *lists = instance->shape_lists;
@@ -270,6 +282,9 @@ bool qb_level_transition_complete(QB_INSTANCE *instance)
 {
     if(!instance->level || !instance->level->shape_placed)
         return false;
+    /* A level without shapes of its own waits until the old ones have left, so the
+       old level and its texture are not freed under shapes still drawn. */
+    const bool own_shapes = instance->level->shape_count > 0 && _qb_level_texture(instance->level);
     QB_SHAPE_LISTS *lists = instance->shape_lists;
     for(int index = 0; lists && index < 2; index++)
     {
@@ -279,6 +294,8 @@ bool qb_level_transition_complete(QB_INSTANCE *instance)
             const QB_SHAPE *shape = &lists->layer[index][i];
             if(!shape->active)
                 continue;
+            if(!own_shapes)
+                return false;
             if(!first)
                 first = shape->texture;
             else if(shape->texture != first)
