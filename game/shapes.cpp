@@ -231,6 +231,7 @@ void qb_game_level_bg_render(QB_INSTANCE *instance)
     float c = static_cast<float>(instance->game.transition_timer) / _QB_TRANSITION_TICKS;
     const QB_LEVEL *old = _qb_leaving_level(instance);
     ALLEGRO_COLOR tint = _qb_level_bg_tint(instance);
+    al_clear_to_color(al_map_rgb(0, 0, 0));
     _qb_draw_background(level, al_map_rgba_f(1, 1, 1, 1));
     _qb_draw_background(old, al_map_rgba_f(c, c, c, c));
     QB_SHAPE_LISTS *lists = instance->shape_lists;

@@ -5,14 +5,14 @@
 #include "game/hazards.h"
 #include "game/instance.h"
 #include "game/level_list.h"
-#include "game/random.h"
 #include "r7f/sound.h"
+
+#include "support/scripted_rand.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 namespace
@@ -24,20 +24,7 @@ struct SoundCall
     float volume, pan, speed;
 };
 
-std::deque<int> rand_values;
 std::vector<SoundCall> sounds;
-
-int next_rand(void *)
-{
-    if(rand_values.empty())
-    {
-        ADD_FAILURE() << "an unscripted draw";
-        return 0;
-    }
-    int value = rand_values.front();
-    rand_values.pop_front();
-    return value;
-}
 
 void record_sound(QB_INSTANCE *, int sample, float volume, float pan, float speed, void *)
 {
@@ -59,17 +46,16 @@ protected:
         player = &instance->game.players[0];
         player->level = 0;
         stand(3, 3);
-        rand_values.clear();
         sounds.clear();
-        QB_RANDOM_HOOK hook = {next_rand, nullptr, nullptr, nullptr};
-        _qb_set_random_hook(&hook);
+        scripted_rand::install();
         _qb_set_hazard_sound_proc(record_sound, nullptr);
     }
     void TearDown() override
     {
-        EXPECT_TRUE(rand_values.empty()) << "scripted draws left over";
+        EXPECT_TRUE(scripted_rand::values.empty()) << "scripted draws left over";
+        EXPECT_EQ(scripted_rand::unscripted, 0) << "draws beyond the script";
         _qb_set_hazard_sound_proc(nullptr, nullptr);
-        _qb_set_random_hook(nullptr);
+        scripted_rand::remove();
         free(instance);
     }
 
@@ -91,7 +77,7 @@ protected:
 
     QB_SPRITE *place(int kind, std::initializer_list<int> draws)
     {
-        rand_values.assign(draws.begin(), draws.end());
+        scripted_rand::values.assign(draws.begin(), draws.end());
         QB_SPRITE *sprite = &instance->game.sprites[0];
         sprite->kind = kind;
         last_result = qb_game_initialize_hazard(sprite, instance);
@@ -179,7 +165,7 @@ TEST_F(HazardTest, TimerFiresWhenItRunsOutAndReArmsAroundTheDelay)
     qb_game_hazard_logic(instance);
     EXPECT_EQ(instance->game.hazard_timer, 1);
     EXPECT_EQ(active_count(), 0);
-    rand_values = {4, 0, 0}; /* chart entry, bomb tile, re-arm */
+    scripted_rand::values = {4, 0, 0}; /* chart entry, bomb tile, re-arm */
     qb_game_hazard_logic(instance);
     EXPECT_EQ(active_count(), 1);
     EXPECT_EQ(instance->game.sprites[0].kind, QB_SPRITE_BOMB);
@@ -198,7 +184,7 @@ TEST_F(HazardTest, ReArmTable)
         entry.hazard_delay = c.delay;
         instance->game.hazard_timer = 1;
         instance->game.sprites[0].active = false;
-        rand_values = {0, 0, c.draw};
+        scripted_rand::values = {0, 0, c.draw};
         qb_game_hazard_logic(instance);
         EXPECT_EQ(instance->game.hazard_timer, c.timer) << c.delay << " " << c.draw;
     }
@@ -206,9 +192,9 @@ TEST_F(HazardTest, ReArmTable)
 
 TEST_F(HazardTest, HugeDelayDoesNotOverflow)
 {
-    rand_values = {299};
+    scripted_rand::values = {299};
     EXPECT_EQ(qb_hazard_delay_ticks(INT_MAX), INT_MAX);
-    rand_values = {0};
+    scripted_rand::values = {0};
     EXPECT_EQ(qb_hazard_delay_ticks(INT_MIN), INT_MIN + 1);
 }
 
@@ -219,11 +205,11 @@ TEST_F(HazardTest, DelayZeroKeepsFiringUntilThePoolIsFull)
     instance->game.hazard_timer = 0;
     for(int i = 0; i < QB_MAX_SPRITES; i++)
     {
-        rand_values = {i % 10, i % 4, 0}; /* chart, edge, re-arm to -150 */
+        scripted_rand::values = {i % 10, i % 4, 0}; /* chart, edge, re-arm to -150 */
         qb_game_hazard_logic(instance);
         ASSERT_EQ(active_count(), i + 1);
     }
-    rand_values = {10}; /* a full pool draws only the re-arm */
+    scripted_rand::values = {10}; /* a full pool draws only the re-arm */
     qb_game_hazard_logic(instance);
     EXPECT_EQ(active_count(), QB_MAX_SPRITES);
     EXPECT_EQ(instance->game.hazard_timer, 10 - 150);
@@ -235,7 +221,7 @@ TEST_F(HazardTest, HazardGoesIntoTheFirstFreeSlot)
     instance->game.sprites[0].active = true;
     instance->game.sprites[1].active = true;
     instance->game.hazard_timer = 1;
-    rand_values = {0, 0, 0};
+    scripted_rand::values = {0, 0, 0};
     qb_game_hazard_logic(instance);
     EXPECT_TRUE(instance->game.sprites[2].active);
     EXPECT_EQ(instance->game.sprites[2].kind, QB_SPRITE_LASER);
@@ -343,7 +329,7 @@ TEST_F(HazardTest, BombWithNoCandidateLeavesTheSlotFreeAndTheTimerReArms)
     for(QB_BOARD_TILE &t : instance->game.tiles)
         t.hazard_marker = 1;
     instance->game.hazard_timer = 1;
-    rand_values = {0, 100}; /* chart entry, re-arm: no tile is drawn */
+    scripted_rand::values = {0, 100}; /* chart entry, re-arm: no tile is drawn */
     qb_game_hazard_logic(instance);
     EXPECT_EQ(active_count(), 0);
     EXPECT_EQ(instance->game.hazard_timer, 120 + 100 - 150);

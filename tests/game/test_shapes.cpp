@@ -4,28 +4,17 @@
 // Textures are opaque bitmap pointers that are never drawn.
 #include "game/instance.h"
 #include "game/level.h"
-#include "game/random.h"
 #include "game/shapes.h"
 #include "r7f/bitmap.h"
+
+#include "support/scripted_rand.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 
 namespace
 {
-
-std::deque<int> rand_values;
-
-int next_rand(void *)
-{
-    if(rand_values.empty())
-        return 0;
-    int value = rand_values.front();
-    rand_values.pop_front();
-    return value;
-}
 
 ALLEGRO_BITMAP *fake_texture(uintptr_t n)
 {
@@ -45,13 +34,11 @@ protected:
         instance->shape_lists = qb_create_shape_lists(32);
         ASSERT_NE(instance->shape_lists, nullptr);
         lists = instance->shape_lists;
-        rand_values.clear();
-        QB_RANDOM_HOOK hook = {next_rand, nullptr, nullptr, nullptr};
-        _qb_set_random_hook(&hook);
+        scripted_rand::install();
     }
     void TearDown() override
     {
-        _qb_set_random_hook(nullptr);
+        scripted_rand::remove();
         for(int i = 0; i < 2; i++)
         {
             free(level[i]);
@@ -180,7 +167,7 @@ TEST_F(ShapeTest, LayerGrowsOnlyWhenNoShapeIsLeftOfItsThreshold)
     lay(0, 0, 0, -64.0f); /* -63 after the step: the back layer needs one more */
     lay(1, 0, 0, -33.0f); /* -32 after the step: still covers the front layer's edge */
     instance->game.shape_count[0] = instance->game.shape_count[1] = 1;
-    rand_values = {2};
+    scripted_rand::values = {2};
     qb_game_level_bg_logic(instance);
     EXPECT_EQ(active(1), 1);
     ASSERT_EQ(active(0), 2);
