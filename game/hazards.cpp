@@ -40,11 +40,7 @@ static QB_PLAYER *_qb_player(QB_INSTANCE *instance)
 /* the player's level entry, or none when the level is outside the list */
 static const QB_LEVEL_ENTRY *_qb_hazard_entry(QB_INSTANCE *instance)
 {
-    const QB_LEVEL_LIST *list = instance->level_list;
-    int level = _qb_player(instance)->level;
-    if(!list || !list->entries || level < 0 || level >= list->count)
-        return nullptr;
-    return &list->entries[level];
+    return qb_get_level_entry(instance->level_list, _qb_player(instance)->level);
 }
 
 static int _qb_fill_chart(int from, int chances, int kind)

@@ -38,10 +38,7 @@ bool qb_resolve_data_file_name(const char *data_file, const char *name, char *ou
 
 static const QB_LEVEL_ENTRY *_qb_level_entry(const QB_INSTANCE *instance, int index)
 {
-    const QB_LEVEL_LIST *list = instance ? instance->level_list : nullptr;
-    if(!list || !list->entries || index < 0 || index >= list->count)
-        return nullptr;
-    return &list->entries[index];
+    return qb_get_level_entry(instance ? instance->level_list : nullptr, index);
 }
 
 static char *_qb_copy_text(const char *text)

@@ -438,3 +438,10 @@ void qb_update_unlocked_level_list(QB_LEVEL_LIST *list, const QB_PROFILE *profil
     _qb_sort(list->unlocked_levels, list->unlocked_levels + list->unlocked_count, _unlocked_story_mode_name_compare);
     _qb_work_level_list = nullptr;
 }
+
+const QB_LEVEL_ENTRY *qb_get_level_entry(const QB_LEVEL_LIST *list, int index)
+{
+    if(!list || !list->entries || index < 0 || index >= list->count)
+        return nullptr;
+    return &list->entries[index];
+}

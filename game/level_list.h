@@ -79,6 +79,8 @@ typedef struct QB_LEVEL_LIST
 extern QB_LEVEL_LIST *_qb_work_level_list;
 
 /* the number of level files under "data/levels" */
+/* the entry of a level index, or none outside the list */
+const QB_LEVEL_ENTRY *qb_get_level_entry(const QB_LEVEL_LIST *list, int index);
 int qb_count_installed_levels(void);
 
 QB_LEVEL_LIST *qb_create_level_list(int n);

@@ -114,11 +114,7 @@ static void _qb_achievement(QB_INSTANCE *instance, int number)
 
 static const QB_LEVEL_ENTRY *_qb_level_entry(QB_INSTANCE *instance)
 {
-    const QB_LEVEL_LIST *list = instance->level_list;
-    int level = _qb_player(instance)->level;
-    if(!list || !list->entries || level < 0 || level >= list->count)
-        return nullptr;
-    return &list->entries[level];
+    return qb_get_level_entry(instance->level_list, _qb_player(instance)->level);
 }
 
 /* the story the current level belongs to, or none */
