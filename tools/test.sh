@@ -25,7 +25,8 @@ suite() {
   (cd "$top/$dir" && ctest --output-on-failure -j"$jobs" $ctest_args)
 }
 
-suite build-fuzz "-L fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON \
+# The fuzz targets run two at a time: each is busy for its whole time budget.
+suite build-fuzz "-L fuzz -j2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ || status=1
 suite build-tsan "-L tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TSAN=ON || status=1
 suite build-asan "" -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON || status=1

@@ -72,7 +72,8 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
 #else
     const double per_request = 3.0;
 #endif
-    auto asked = std::chrono::steady_clock::now();
+    auto first_asked = std::chrono::steady_clock::now();
+    auto asked = first_asked;
     int status = -1;
     for(int attempt = 0; attempt < 10 && status == -1; attempt++)
     {
@@ -80,7 +81,9 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
         qb_send_close_request(x, window);
         status = qb_wait_for_exit(pid, per_request);
     }
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    auto ended = std::chrono::steady_clock::now();
+    double took = std::chrono::duration<double>(ended - asked).count();
+    double since_first = std::chrono::duration<double>(ended - first_asked).count();
     XCloseDisplay(x);
     if(status == -1)
     {
@@ -90,7 +93,7 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_GE(took, 0.9) << "the exit fade lasts 60 ticks";
+    EXPECT_GE(since_first, 0.9) << "the exit fade lasts 60 ticks";
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their exit checks take longer
     EXPECT_LT(took, 5.0); // one second of fade; a loaded machine needs some slack
 #endif
