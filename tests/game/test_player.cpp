@@ -13,7 +13,7 @@
 #include "modules/dictionary.h"
 #include "modules/profile.h"
 #include "r7f/rng.h"
-#include "support/test_env.h"
+#include "support/dictionary.h"
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
@@ -66,11 +66,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
-        std::string path = qb_scratch_dir() + "/player_dictionary.txt";
-        qb_write_file(path, fixture_words);
         instance = qb_create_instance();
         ASSERT_NE(instance, nullptr);
-        instance->dictionary = qb_load_dictionary(path.c_str());
+        instance->dictionary = qb_load_test_dictionary("player_dictionary.txt", fixture_words);
         ASSERT_NE(instance->dictionary, nullptr);
         instance->profile = qb_create_profile();
         instance->profile->flags = QB_PROFILE_FLAG_NO_TUTORIALS;
