@@ -6,7 +6,7 @@
 #include "game/random.h"
 #include "game/session.h"
 #include "modules/dictionary.h"
-#include "support/test_env.h"
+#include "support/dictionary.h"
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
@@ -43,11 +43,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
-        std::string path = qb_scratch_dir() + "/scoring_dictionary.txt";
-        qb_write_file(path, fixture_words);
         instance = qb_create_instance();
         ASSERT_NE(instance, nullptr);
-        instance->dictionary = qb_load_dictionary(path.c_str());
+        instance->dictionary = qb_load_test_dictionary("scoring_dictionary.txt", fixture_words);
         ASSERT_NE(instance->dictionary, nullptr);
         game = &instance->game;
         player = &game->players[0];
