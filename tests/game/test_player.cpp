@@ -200,6 +200,7 @@ protected:
         QB_LEVEL *level = static_cast<QB_LEVEL *>(calloc(1, sizeof(QB_LEVEL)));
         level->level_index = index;
         level->name = strdup(name);
+        level->shape_placed = true; // a level without shapes counts as having placed them
         return level;
     }
     int active_particles(int kind)
