@@ -75,8 +75,12 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     auto first_asked = std::chrono::steady_clock::now();
     auto asked = first_asked;
     int status = -1;
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // a window replaced meanwhile
     for(int attempt = 0; attempt < 10 && status == -1; attempt++)
     {
+        // Start-up may replace the window when it sets the video mode: find it anew.
+        if(Window current = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"))
+            window = current;
         asked = std::chrono::steady_clock::now();
         qb_send_close_request(x, window);
         status = qb_wait_for_exit(pid, per_request);
