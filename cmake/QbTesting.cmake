@@ -8,7 +8,8 @@
 #   X server of that screen size; registered as <name>_screen_<WxH>.
 # qb_add_fuzz(<name> SOURCES <files...> LIBS <libs...> [CORPUS <dir>])
 #   A libFuzzer target (LLVMFuzzerTestOneInput). With QB_FUZZ it fuzzes for a bounded
-#   time from its corpus; otherwise it replays the corpus as a plain test.
+#   time from its corpus; otherwise it replays the corpus as a plain test. REPLAY_ONLY
+#   keeps a target out of the timed runs (only its corpus is replayed).
 find_package(GTest REQUIRED)
 set(QB_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/tools/launch.sh)
 
@@ -68,8 +69,8 @@ function(qb_add_screen_test name screen)
 endfunction()
 
 function(qb_add_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
-  if(QB_TSAN)
+  cmake_parse_arguments(F "REPLAY_ONLY" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(QB_TSAN OR (QB_FUZZ AND F_REPLAY_ONLY))
     return()
   endif()
   add_executable(fuzz_${name} ${F_SOURCES})
