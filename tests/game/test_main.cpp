@@ -3,6 +3,7 @@
 // without a display.
 #include "support/program.h"
 #include "support/test_env.h"
+#include "support/xinput.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -126,4 +130,39 @@ TEST(Program, WithoutADisplayPrintsItsFailureAndReturnsMinusOne)
     EXPECT_EQ(WEXITSTATUS(status), 255);
     EXPECT_EQ(qb_read_file(out),
               "Failed to create display!\nFailed to initialize program!\nFailed to initialize game!\n");
+}
+
+// A key stroke through XTest reaches the program the way a keyboard does: the
+// backquote key saves a screenshot beside data/.
+TEST(Program, RealKeyStrokesReachTheGame)
+{
+    QB_RUNNING_PROGRAM run;
+    ASSERT_TRUE(qb_start_e2e(&run)) << qb_read_file(run.out);
+    ASSERT_TRUE(qb_xtest_available(run.x));
+    auto screenshots = []() {
+        std::vector<std::string> names;
+        if(DIR *dir = opendir(qb_build_dir().c_str()))
+        {
+            while(dirent *entry = readdir(dir))
+                if(strncmp(entry->d_name, "screenshot_", 11) == 0)
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        return names;
+    };
+    std::vector<std::string> before = screenshots();
+    std::string made;
+    for(int attempt = 0; attempt < 20 && made.empty(); attempt++)
+    {
+        qb_xtest_key(run.x, XK_grave);
+        for(const std::string &name : screenshots())
+            if(std::find(before.begin(), before.end(), name) == before.end())
+                made = name;
+    }
+    EXPECT_FALSE(made.empty()) << "no screenshot after the backquote key";
+    if(!made.empty())
+        unlink((qb_build_dir() + "/" + made).c_str());
+    QB_CAPTURE capture = qb_keep_screenshot(run.x, qb_e2e_window(&run), "program_running");
+    EXPECT_GT(capture.width, 0);
+    qb_e2e_finish(&run);
 }
