@@ -2,6 +2,7 @@
    resizing and projected drawing. */
 #include "r7f/bitmap.h"
 #include "r7f/atlas.h"
+#include "r7f/config.h"
 #include "r7f/core.h"
 #include "r7f/resource.h"
 #include "r7f/view.h"
@@ -391,7 +392,7 @@ bool _r7f_read_description_name(const char *name, const char *const *fallbacks, 
     }
     if(!strstr(file, ".ini"))
         return snprintf(path, static_cast<size_t>(path_size), "%s", file) < path_size;
-    ALLEGRO_CONFIG *config = al_load_config_file(file);
+    ALLEGRO_CONFIG *config = r7f_load_config_file(file);
     if(!config)
         return false;
     const char *image = _r7f_description_value(config, section, fallbacks, "filename");
