@@ -363,8 +363,7 @@ static bool _qb_load_levels(QB_INSTANCE *instance)
     int count = qb_count_installed_levels();
     if(count <= 0)
     {
-        printf("No levels found in %s!\n", QB_LEVELS_DIRECTORY);
-        fflush(stdout);
+        r7f_log(R7F_LOG_ERROR, "No levels found in %s!", QB_LEVELS_DIRECTORY);
         return false;
     }
     instance->level_list = qb_create_level_list(count);
@@ -381,8 +380,7 @@ bool qb_load_data(QB_INSTANCE *instance)
     instance->bitmap[QB_BITMAP_LOAD_ICON] = r7f_load_bitmap(QB_LOAD_ICON_FILE, 0, false);
     if(!instance->bitmap[QB_BITMAP_LOAD_ICON])
     {
-        printf("Failed to load the load icon %s!\n", QB_LOAD_ICON_FILE);
-        fflush(stdout);
+        r7f_log(R7F_LOG_ERROR, "Failed to load the load icon %s!", QB_LOAD_ICON_FILE);
         return false;
     }
     instance->leaderboard_loader = r7f_create_object_loader();
@@ -461,8 +459,7 @@ void _qb_apply_config_arguments(int argc, char **argv, ALLEGRO_CONFIG *config)
             al_set_config_value(config, argv[i + 1], argv[i + 2], argv[i + 3]);
         else
         {
-            printf("Ignored --set-config-value: its section, key and value must be valid UTF-8 text.\n");
-            fflush(stdout);
+            r7f_log(R7F_LOG_WARNING, "Ignored --set-config-value: its section, key and value must be valid UTF-8 text.");
         }
     }
 }

@@ -488,8 +488,8 @@ static ALLEGRO_CONFIG *_r7f_load_user_config(ALLEGRO_PATH *directory, const char
     {
         /* kept for the user to look at; the next save starts afresh */
         bool kept = r7f_keep_refused_file(filename);
-        printf("Refused damaged configuration file %s%s; using defaults.\n", filename, kept ? " (kept as .bad)" : "");
-        fflush(stdout);
+        r7f_log(R7F_LOG_WARNING, "Refused damaged configuration file %s%s; using defaults.", filename,
+                kept ? " (kept as .bad)" : "");
     }
     return config ? config : al_create_config();
 }
