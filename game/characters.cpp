@@ -4,6 +4,7 @@
 #include "r7f/animation.h"
 #include "r7f/bitmap.h"
 #include "r7f/config.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/file.h"
 
 #include <cstdio>

@@ -2,6 +2,7 @@
    per-file sound settings. */
 #include "r7f/sound.h"
 #include "r7f/config.h"
+#include "r7f/sound_internal.h"
 #include "r7f/core.h"
 
 #include <charconv>

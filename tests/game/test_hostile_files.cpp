@@ -5,9 +5,13 @@
 #include "game/characters.h"
 #include "game/instance.h"
 #include "game/level.h"
+#include "game/level_internal.h"
 #include "game/level_list.h"
 #include "modules/nine_patch.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/r7f.h"
+#include "r7f/resource_internal.h"
+#include "r7f/sound_internal.h"
 #include "support/test_env.h"
 
 #include <allegro5/allegro_image.h>

@@ -12,6 +12,7 @@
 
 #include "online/request.h"
 #include "online/runner.h"
+#include "online/runner_internal.h"
 #include "online_helpers.h"
 
 namespace
