@@ -6,6 +6,7 @@
 
 #include "r7f/bitmap.h"
 #include "r7f/core.h"
+#include "r7f/log.h"
 #include "r7f/sound.h"
 
 #include <algorithm>
@@ -503,7 +504,7 @@ QB_CINEMA *qb_load_cinema_script(const char *path, float scale)
     cinema->path = strdup(path);
     if(!cinema->config || !cinema->path)
     {
-        printf("Failed to load %s!\n", path);
+        r7f_log(R7F_LOG_ERROR, "Failed to load %s!", path);
         qb_destroy_cinema(cinema);
         _qb_start_logic_timer();
         return nullptr;
@@ -529,7 +530,7 @@ int _get_entity_id(const QB_CINEMA *cinema, const char *name, int default_id)
     for(int i = 0; i < cinema->entities; i++)
         if(cinema->entity[i].name && strcmp(cinema->entity[i].name, name) == 0)
             return i;
-    printf("Error: No match for entity name %s!\n", name);
+    r7f_log(R7F_LOG_ERROR, "Error: No match for entity name %s!", name);
     return default_id;
 }
 
@@ -682,7 +683,7 @@ static void _qb_load_scene_pictures(QB_CINEMA *cinema, const ALLEGRO_CONFIG *con
         snprintf(name, sizeof(name), "%s#Size %1.1f", resolved ? file : value, static_cast<double>(cinema->scale));
         cinema->picture[number] = resolved ? _qb_cinema_picture_loader(name) : nullptr;
         if(!cinema->picture[number])
-            printf("Failed to load %s!\n", name);
+            r7f_log(R7F_LOG_ERROR, "Failed to load %s!", name);
     }
 }
 
