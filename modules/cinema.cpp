@@ -5,6 +5,7 @@
 #include "modules/cinema_internal.h"
 
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
 #include "r7f/sound.h"

@@ -142,8 +142,6 @@ int qb_cinema_add_event(QB_CINEMA *cinema, int tick, int type, const QB_CINEMA_A
                         int spare);
 /* runs one event; music and sounds only with an instance and not while loading */
 void qb_process_cinema_event(QB_CINEMA *cinema, int index, QB_INSTANCE *instance);
-/* the first entity named so, or the default (with an error line) when none is */
-int _get_entity_id(const QB_CINEMA *cinema, const char *name, int default_id);
 /* drops an event; the later ones move down */
 void qb_cinema_remove_event(QB_CINEMA *cinema, int index);
 /* scene pictures are only ever named by scripts: adding one directly is refused */
