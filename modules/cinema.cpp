@@ -6,6 +6,7 @@
 
 #include "r7f/bitmap.h"
 #include "r7f/bitmap_internal.h"
+#include "r7f/config.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
 #include "r7f/sound.h"
@@ -47,11 +48,10 @@ void qb_set_cinema_host(const QB_CINEMA_HOST *host)
 
 /* ---- reading values ------------------------------------------------------ */
 
-/* Scripts are outside input: this reader is where a checking configuration reader
-   plugs in. */
+/* Scripts are outside input: read through the checking configuration reader. */
 static ALLEGRO_CONFIG *_qb_read_script(const char *path)
 {
-    return path ? al_load_config_file(path) : nullptr;
+    return path ? r7f_load_config_file(path) : nullptr;
 }
 
 static int64_t _qb_script_int(const char *text)

@@ -14,32 +14,6 @@
 
 static std::string _fuzz_root;
 
-/* Allegro's configuration parser (5.2.8) never returns on some text that is not
-   UTF-8; the game's readers refuse such files before parsing, so the fuzzer skips them. */
-static bool _fuzz_valid_utf8(const uint8_t *data, size_t size)
-{
-    size_t i = 0;
-    while(i < size)
-    {
-        uint8_t c = data[i];
-        int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if(more < 0 || i + more >= size)
-            return false;
-        uint32_t code = more == 0 ? c : c & (0x3f >> more);
-        for(int k = 1; k <= more; k++)
-        {
-            if((data[i + k] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (data[i + k] & 0x3f);
-        }
-        static const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if(code < least[more] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
-
 static void _fuzz_check_name(const char *name)
 {
     if(!name)
@@ -83,7 +57,7 @@ static bool _fuzz_setup(void)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool ready = _fuzz_setup();
-    if(!ready || !_fuzz_valid_utf8(data, size))
+    if(!ready)
         return 0;
     FILE *file = fopen("data/scripts/fuzz.script", "wb");
     if(!file)
