@@ -1,3 +1,4 @@
+// STAND-IN: the credits and privacy screens
 /* credits: stand-in until the credits and privacy screens are complete; both
    screens go straight back to the main menu. */
 #include "game/credits.h"

@@ -1,3 +1,4 @@
+// STAND-IN: the leaderboard screens
 /* leaderboard_screen: stand-in until the leaderboard screens are complete; BACK
    returns to the menu each screen was opened from. */
 #include "game/leaderboard_screen.h"

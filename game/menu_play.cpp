@@ -1,3 +1,4 @@
+// STAND-IN: the play menus
 /* menu_play: stand-in until the play menus are complete; no game can be chosen. */
 #include "game/menu_play.h"
 #include "game/instance.h"

@@ -52,13 +52,7 @@ QB_TITLE_HAND_OVER qb_title_hand_over = {qb_title_default_initialize, qb_load_ci
 static R7F_BITMAP *qb_title_load_picture(const char *name, int flags, float scale)
 {
     char scaled[QB_SCALED_NAME_SIZE];
-    R7F_BITMAP *bitmap = r7f_load_bitmap(qb_scaled_name(scaled, sizeof(scaled), name, scale), flags, false);
-    if(!bitmap)
-    {
-        printf("Failed to load title picture %s!\n", name);
-        fflush(stdout);
-    }
-    return bitmap;
+    return r7f_load_bitmap(qb_scaled_name(scaled, sizeof(scaled), name, scale), flags, false);
 }
 
 static bool qb_title_load_pictures(QB_INSTANCE *instance)
@@ -89,6 +83,8 @@ static bool qb_title_load_pictures(QB_INSTANCE *instance)
 
 bool qb_title_load_data(QB_INSTANCE *instance, bool stop_timer)
 {
+    /* a reload on the way back to the title replaces what an earlier load kept */
+    qb_title_free_data(instance);
     bool stopped = stop_timer && r7f_timer;
     if(stopped)
         al_stop_timer(r7f_timer);
@@ -453,8 +449,7 @@ static bool qb_title_start_game(QB_INSTANCE *instance)
 /* A game that cannot start leaves the player on the title rather than a black screen. */
 static void qb_title_return_after_failed_start(QB_INSTANCE *instance)
 {
-    printf("Failed to start the game!\n");
-    fflush(stdout);
+    r7f_log(R7F_LOG_ERROR, "Failed to start the game!");
     qb_destroy_cinema(instance->cinema);
     instance->cinema = nullptr;
     qb_title_load_data(instance, true);
