@@ -4,6 +4,7 @@
 #include "game/effects.h"
 #include "game/instance.h"
 #include "game/leaderboard.h"
+#include "game/leaderboard_internal.h"
 #include "game/leaderboard_screen.h"
 #include "game/level_list.h"
 #include "game/menu.h"

@@ -73,7 +73,5 @@ void qb_generate_title_word(QB_TITLE_WORD *word, QB_INSTANCE *instance);
 void qb_title_word_logic(QB_INSTANCE *instance);
 /* draws all floating words in black at their alpha times alpha_factor */
 void qb_title_word_render(R7F_FONT *font, float alpha_factor, QB_INSTANCE *instance);
-/* the background, the words and the foreground (also under the credits and endings) */
-void _qb_draw_title_bg(QB_INSTANCE *instance);
 
 #endif

@@ -16,6 +16,8 @@ typedef struct QB_TITLE_HAND_OVER
 
 extern QB_TITLE_HAND_OVER qb_title_hand_over;
 
+/* the background, the words and the foreground (also under the credits and endings) */
+void _qb_draw_title_bg(QB_INSTANCE *instance);
 /* one step of one letter: the hop, the depth, and whether it leaves at its next touch */
 void qb_title_tile_logic(QB_TITLE_LETTER *letter, bool skip_hop, bool skip_depth, bool fly_off);
 /* one depth step of all letters, then the drawing order sorted again */
