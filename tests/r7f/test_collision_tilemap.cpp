@@ -371,8 +371,8 @@ TEST_F(CollisionTilemapTest, DamagedFilesLoadAsNone)
     R7F_COLLISION_TILEMAP *m = sample_map(2);
     maps.push_back(m);
     std::vector<uint8_t> good = save_bytes(m);
-    ASSERT_NE(load_bytes(good), nullptr);
     maps.push_back(load_bytes(good));
+    ASSERT_NE(maps.back(), nullptr);
 
     auto with = [&](size_t at, uint8_t value) {
         std::vector<uint8_t> bytes = good;
