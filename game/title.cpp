@@ -37,6 +37,14 @@ void qb_title_render(QB_INSTANCE *)
     _qb_render_plain_background();
 }
 
+void qb_title_word_logic(QB_INSTANCE *)
+{
+}
+
+void qb_title_word_render(R7F_FONT *, float, QB_INSTANCE *)
+{
+}
+
 void qb_title_exit_logic(QB_INSTANCE *)
 {
 }

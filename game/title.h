@@ -7,6 +7,7 @@
 
 struct QB_INSTANCE;
 struct R7F_ATLAS;
+struct R7F_FONT;
 
 typedef struct QB_TITLE_DATA
 {
@@ -24,6 +25,9 @@ bool qb_title_init(QB_INSTANCE *instance);
 void qb_title_exit(QB_INSTANCE *instance);
 void qb_title_logic(QB_INSTANCE *instance);
 void qb_title_render(QB_INSTANCE *instance);
+/* the floating words behind the title: their motion, and their drawing at a share of their alpha */
+void qb_title_word_logic(QB_INSTANCE *instance);
+void qb_title_word_render(R7F_FONT *font, float alpha_factor, QB_INSTANCE *instance);
 void qb_title_exit_logic(QB_INSTANCE *instance);
 void qb_title_exit_render(QB_INSTANCE *instance);
 void qb_title_to_game_logic(QB_INSTANCE *instance);

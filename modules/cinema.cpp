@@ -3,6 +3,18 @@
 
 #include <cstdlib>
 
+bool qb_process_cinema(QB_CINEMA *cinema, QB_INSTANCE *)
+{
+    if(!cinema)
+        return true;
+    cinema->tick++;
+    return cinema->end_tick <= cinema->tick;
+}
+
+void qb_render_cinema(QB_CINEMA *, QB_INSTANCE *)
+{
+}
+
 void qb_handle_cinema_skip(QB_CINEMA *, QB_INSTANCE *)
 {
 }
