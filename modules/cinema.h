@@ -1,5 +1,4 @@
-/* cinema: cut-scene scripts, their entities and the skip request (stand-in: no
-   script loads, so no cut-scene ever runs). */
+/* cinema: cut-scene scripts, their entities and the skip request. */
 #ifndef QB_CINEMA_H
 #define QB_CINEMA_H
 
