@@ -3,6 +3,7 @@
    score tally, game over and the done screen; the live-game views that cut-scenes
    draw, and the recording of the personal high score and best word. */
 #include "game/session_states.h"
+#include "game/session_states_internal.h"
 #include "game/board.h"
 #include "game/credits.h"
 #include "game/effects.h"
@@ -16,6 +17,7 @@
 #include "game/scoring.h"
 #include "game/screen.h"
 #include "game/session.h"
+#include "game/session_internal.h"
 #include "game/shapes.h"
 #include "game/sprites.h"
 #include "game/title.h"

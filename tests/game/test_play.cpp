@@ -9,6 +9,7 @@
 #include "game/menu.h"
 #include "game/preferences.h"
 #include "game/random.h"
+#include "game/random_internal.h"
 #include "game/scoring.h"
 #include "game/session.h"
 #include "modules/dictionary.h"

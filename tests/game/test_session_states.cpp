@@ -8,6 +8,7 @@
 #include "game/preferences.h"
 #include "game/scoring.h"
 #include "game/session_states.h"
+#include "game/session_states_internal.h"
 #include "modules/dictionary.h"
 #include "r7f/core.h"
 #include "support/dictionary.h"
