@@ -342,7 +342,7 @@ bool qb_game_initialize(QB_INSTANCE *instance, int flags)
 /* ---- play tick ------------------------------------------------------------- */
 
 /* The next story level loads in the background; a level whose load failed at once
-   is not asked for again. */
+   waits for the next level-change request before it is asked for again. */
 static void _qb_preload_next_level(QB_INSTANCE *instance)
 {
     const QB_STORY_MODE *story = _qb_game_story(instance);
@@ -351,7 +351,21 @@ static void _qb_preload_next_level(QB_INSTANCE *instance)
         return;
     instance->next_level = qb_load_level(next, QB_LEVEL_LOAD_ASYNC, instance);
     if(!instance->next_level)
+    {
         instance->game.failed_preload_level = next;
+        instance->game.failed_preload_tick = instance->tick;
+    }
+}
+
+void qb_game_request_level_change(QB_INSTANCE *instance)
+{
+    QB_GAME *game = &instance->game;
+    game->pending_level_changes++;
+    int64_t age = static_cast<int64_t>(instance->tick) - game->failed_preload_tick;
+    if(game->failed_preload_level < 0 || age < QB_PRELOAD_RETRY_TICKS)
+        return;
+    game->failed_preload_level = -1;
+    _qb_preload_next_level(instance);
 }
 
 void qb_game_board_fill_logic(QB_INSTANCE *instance)

@@ -143,6 +143,15 @@ protected:
         }
     }
 
+    /* the character's next word fills the level meter on the next tick */
+    void fill_level_meter()
+    {
+        QB_PLAYER &player = instance->game.players[0];
+        player.progress += QB_STORY_PROGRESS_STEP;
+        player.shown_progress = static_cast<int32_t>(player.progress) - 1;
+        ticks(1);
+    }
+
     char letter(int column, int row)
     {
         return instance->game.tiles[row * QB_BOARD_COLUMNS + column].letter;
@@ -378,7 +387,7 @@ TEST_F(SessionTest, BackPausesPlayButNotAGameThatEndedInTheSameTick)
     EXPECT_EQ(instance->state, QB_STATE_GAME_TALLY);
 }
 
-TEST_F(SessionTest, TheNextStoryLevelPreloadsAndAFailedPreloadIsNotRetried)
+TEST_F(SessionTest, TheNextStoryLevelPreloadsAndAFailedPreloadWaitsForTheNextLevelChange)
 {
     ASSERT_TRUE(start(QB_MODE_STORY, 0, 0));
     ticks(1);
@@ -394,7 +403,22 @@ TEST_F(SessionTest, TheNextStoryLevelPreloadsAndAFailedPreloadIsNotRetried)
     EXPECT_EQ(instance->next_level, nullptr);
     qb_write_file("data/levels/level2.ini", text);
     ticks(5);
-    EXPECT_EQ(instance->next_level, nullptr) << "a failed preload is asked for again";
+    EXPECT_EQ(instance->next_level, nullptr) << "not asked for again every tick";
+    fill_level_meter();
+    EXPECT_EQ(instance->game.pending_level_changes, 1);
+    EXPECT_EQ(instance->next_level, nullptr) << "not within a second of the failed attempt";
+
+    ticks(QB_PRELOAD_RETRY_TICKS);
+    fill_level_meter();
+    EXPECT_EQ(instance->game.pending_level_changes, 2);
+    ASSERT_NE(instance->next_level, nullptr) << "a failed preload is asked for again";
+    EXPECT_EQ(instance->next_level->level_index, 2);
+    for(int i = 0; i < 2000 && instance->game.players[0].level == 1; i++)
+    {
+        al_rest(0.001);
+        ticks(1);
+    }
+    EXPECT_EQ(instance->game.players[0].level, 2) << "the story goes on";
 
     // the last level preloads nothing
     ASSERT_TRUE(start(QB_MODE_STORY, 2, 0));
