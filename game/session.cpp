@@ -20,6 +20,7 @@
 #include "game/scoring.h"
 #include "game/session_states.h"
 #include "game/shapes.h"
+#include "game/sprites.h"
 #include "game/title.h"
 #include "modules/cinema.h"
 #include "modules/profile.h"
@@ -533,12 +534,8 @@ static void _qb_explode_every_sprite(QB_INSTANCE *instance)
         first = false;
         if(sprite->kind == QB_SPRITE_LASER)
             continue;
-        int column = static_cast<int>(sprite->x + QB_BOARD_CENTER) / QB_BOARD_TILE_SIZE;
-        int row = static_cast<int>(sprite->y + QB_BOARD_CENTER) / QB_BOARD_TILE_SIZE;
-        if(column < 0 || column >= QB_BOARD_COLUMNS || row < 0 || row >= QB_BOARD_ROWS)
-            continue;
-        QB_BOARD_TILE *tile = &game->tiles[row * QB_BOARD_COLUMNS + column];
-        if(_qb_clears_tile_under(tile->letter))
+        QB_BOARD_TILE *tile = qb_tile_under_sprite(sprite, instance);
+        if(tile && _qb_clears_tile_under(tile->letter))
             tile->letter = QB_TILE_EMPTY;
     }
 }

@@ -12,6 +12,7 @@
 #include "game/screen.h"
 #include "game/session.h"
 #include "game/shapes.h"
+#include "game/sprites.h"
 #include "modules/profile.h"
 #include "r7f/collision.h"
 #include "support/image_tracking.h"
@@ -348,6 +349,41 @@ TEST_F(SessionTest, ALostStoryShowsTheGameOverMenuOrTheLeaderboard)
     EXPECT_EQ(instance->current_menu, QB_MENU_DYNAMIC);
     EXPECT_EQ(instance->leaderboard_mode_slot, QB_MODE_STORY);
     EXPECT_TRUE(instance->download_request);
+}
+
+// The story's end bursts every sprite and empties the tile under each power-up; a
+// sprite between tiles stands on the tile its truncated position falls in.
+TEST_F(SessionTest, TheStoryEndEmptiesTheTileUnderEachPowerUp)
+{
+    struct Case
+    {
+        float x, y;
+        int column, row;
+    };
+    const Case cases[] = {{96.0f, 192.0f, 2, 4}, {126.0f, 232.0f, 2, 4}, {143.9f, 239.9f, 2, 4}, {0.0f, 0.0f, 0, 0}};
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        ASSERT_TRUE(start(QB_MODE_STORY, 0, 0));
+        QB_GAME &game = instance->game;
+        for(QB_BOARD_TILE &tile : game.tiles)
+            tile.letter = QB_TILE_HEALTH_BOX;
+        QB_SPRITE &sprite = game.sprites[0];
+        sprite.active = true;
+        sprite.kind = QB_SPRITE_HEALTH_BOX;
+        sprite.x = c.x;
+        sprite.y = c.y;
+        EXPECT_EQ(qb_tile_under_sprite(&sprite, instance), &game.tiles[c.row * QB_BOARD_COLUMNS + c.column]);
+        qb_game_end_story(instance);
+        std::string emptied;
+        for(int i = 0; i < QB_BOARD_TILES; i++)
+            if(game.tiles[i].letter == QB_TILE_EMPTY && i != game.players[0].row * QB_BOARD_COLUMNS + game.players[0].column)
+                emptied += std::to_string(i % QB_BOARD_COLUMNS) + "," + std::to_string(i / QB_BOARD_COLUMNS);
+        EXPECT_EQ(emptied, std::to_string(c.column) + "," + std::to_string(c.row));
+    }
+    QB_SPRITE beside = {};
+    beside.x = 7.0f * QB_BOARD_TILE_SIZE;
+    EXPECT_EQ(qb_tile_under_sprite(&beside, instance), nullptr) << "off the board";
 }
 
 TEST_F(SessionTest, NonStoryEndsGoToTheTallyWithTheModesDelay)
