@@ -262,8 +262,7 @@ BENCH_RUN run_once(const std::string &display)
             result.seconds = std::chrono::duration<double>(bench_clock::now() - start).count();
             break;
         }
-        if(!window)
-            pause_ms(1);
+        pause_ms(2);
     }
     if(result.seconds > 0.0)
     {
