@@ -4,6 +4,7 @@
 #include "r7f/animation.h"
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
+#include "r7f/desktop.h"
 #include "r7f/input.h"
 #include "r7f/keyboard.h"
 #include "r7f/menu.h"
@@ -372,6 +373,11 @@ static int _r7f_create_display(int width, int height, int flags)
 {
     R7F_DISPLAY_PLAN plan = _r7f_plan_display(r7f_config, width, height, flags);
     r7f_flags = (r7f_flags & ~plan.clear_flags) | plan.set_flags;
+    /* Only a window manager makes a window full screen; without one Allegro would
+       wait a second for the change and still show the window at its asked size,
+       so it is asked for that window straight away. */
+    if((plan.display_flags & ALLEGRO_FULLSCREEN_WINDOW) && !r7f_window_manager_running())
+        plan.display_flags &= ~ALLEGRO_FULLSCREEN_WINDOW;
     _r7f_suggest_display_options(plan, height, width);
     if(plan.place_window)
         al_set_new_window_position(plan.window_x, plan.window_y);
