@@ -295,11 +295,26 @@ static void _qb_build_atlases(QB_INSTANCE *instance)
             r7f_add_bitmap_to_atlas(meters, &instance->bitmap[slot]->bitmap, 0);
 }
 
+/* The slot an earlier row of the font table loads with the same description and
+   size, or -1: such slots share one font, so its sheet is generated once. */
+static int _qb_earlier_font_slot(const QB_SLOT_FILE_OPTION *row)
+{
+    for(const QB_SLOT_FILE_OPTION *earlier = qb_font_files; earlier < row; earlier++)
+        if(earlier->option == row->option && strcmp(earlier->name, row->name) == 0)
+            return earlier->slot;
+    return -1;
+}
+
 static bool _qb_load_sounds_and_fonts(QB_INSTANCE *instance)
 {
     for(const QB_SLOT_FILE_OPTION &file : qb_font_files)
-        if(!qb_load_font(file.slot, file.name, file.option, instance->resource_scale, instance))
+    {
+        int shared = _qb_earlier_font_slot(&file);
+        if(shared >= 0)
+            instance->font[file.slot] = instance->font[shared];
+        else if(!qb_load_font(file.slot, file.name, file.option, instance->resource_scale, instance))
             return false;
+    }
     for(const QB_SLOT_FILE &file : qb_sample_files)
         if(!qb_load_sample(file.slot, file.name, instance))
             return false;
@@ -398,6 +413,19 @@ template <typename T, size_t N, typename D> static void _qb_release_slots(T *(&s
         _qb_release_member(slot, destroy);
 }
 
+/* Destroys each font once, however many slots share it. */
+static void _qb_release_fonts(QB_INSTANCE *instance)
+{
+    for(R7F_FONT *&slot : instance->font)
+    {
+        R7F_FONT *font = slot;
+        for(R7F_FONT *&other : instance->font)
+            if(other == font)
+                other = nullptr;
+        r7f_destroy_font(font);
+    }
+}
+
 void qb_free_data(QB_INSTANCE *instance)
 {
     _qb_release_member(instance->cinema, qb_destroy_cinema);
@@ -408,7 +436,7 @@ void qb_free_data(QB_INSTANCE *instance)
     _qb_release_slots(instance->tile, qb_destroy_tile);
     _qb_release_slots(instance->bitmap, r7f_destroy_bitmap);
     _qb_release_slots(instance->sample, al_destroy_sample);
-    _qb_release_slots(instance->font, r7f_destroy_font);
+    _qb_release_fonts(instance);
     _qb_release_slots(instance->atlas, r7f_destroy_atlas);
     _qb_release_member(instance->dictionary, qb_destroy_dictionary);
     _qb_release_member(instance->profile, qb_destroy_profile);
