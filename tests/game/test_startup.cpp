@@ -268,7 +268,9 @@ TEST(Startup, FillsEverySlotAndSavesTheCommandLineSettingsAtExit)
         for(int other = slot + 1; other < 8; other++)
         {
             if(other != 6 || slot != 4)
+            {
                 EXPECT_NE(instance->font[slot], instance->font[other]) << slot << " " << other;
+            }
         }
     for(int slot = 0; slot < 25; slot++)
         EXPECT_EQ(instance->sample[slot] != nullptr, slot != 5 && slot != 18 && slot != 19) << "sample " << slot;
