@@ -1,3 +1,4 @@
+// STAND-IN: the short question menus and the name entry
 /* menu_dialog: stand-in until the dialog menus are complete. */
 #include "game/menu_dialog.h"
 #include "game/instance.h"

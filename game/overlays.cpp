@@ -1,3 +1,4 @@
+// STAND-IN: the in-game overlays (only the pause button's procedure)
 /* overlays: stand-in until the in-game overlays are complete; the pause button
    pauses play. */
 #include "game/overlays.h"
