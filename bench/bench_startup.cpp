@@ -3,7 +3,8 @@
 // exec to the first frame after loading, seen from outside as the moment the load
 // icon in the lower right corner gives way to the game's own picture. After that
 // frame the run also reports the program's processor use over a few idle seconds
-// (percent of one core, all threads) and its peak resident memory.
+// (percent of one core, all threads) and its peak resident memory, and the seconds
+// of each start-up phase the program wrote to its debug log.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -190,6 +191,7 @@ pid_t start_program(const std::string &display, const std::string &home)
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        setenv("R7F_DEBUG_LOG", (home + "/debug.log").c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
@@ -234,7 +236,25 @@ struct BENCH_RUN
     double seconds = -1.0;
     double idle_percent = 0.0;
     double peak_mb = 0.0;
+    std::vector<std::pair<std::string, double>> phases; /* from the program's debug log */
 };
+
+/* The phases the program wrote: "start-up: <phase> <at> s (+<took> s)". */
+std::vector<std::pair<std::string, double>> read_phases(const std::string &path)
+{
+    std::vector<std::pair<std::string, double>> phases;
+    std::ifstream in(path);
+    std::string line;
+    while(std::getline(in, line))
+    {
+        size_t plus = line.rfind("(+");
+        size_t at = line.rfind(' ', line.rfind(" s (+") - 1);
+        if(line.rfind("start-up: ", 0) != 0 || plus == std::string::npos || at == std::string::npos || at < 10)
+            continue;
+        phases.emplace_back(line.substr(10, at - 10), atof(line.c_str() + plus + 2));
+    }
+    return phases;
+}
 
 /* One start: exec, wait for the icon, then for the first picture without it. */
 BENCH_RUN run_once(const std::string &display)
@@ -272,6 +292,7 @@ BENCH_RUN run_once(const std::string &display)
         result.peak_mb = peak_rss_mb(pid);
     }
     stop_process(pid);
+    result.phases = read_phases(home + "/debug.log");
     XCloseDisplay(d);
     std::string remove = "rm -rf '" + home + "'";
     if(system(remove.c_str()) != 0)
@@ -300,6 +321,8 @@ void startup(benchmark::State &state, bool with_window_manager)
         state.SetIterationTime(run.seconds);
         idle += run.idle_percent;
         peak = run.peak_mb > peak ? run.peak_mb : peak;
+        for(const auto &phase : run.phases)
+            state.counters[phase.first] = phase.second;
     }
     stop_x_server(&x);
     state.counters["idle_cpu_percent"] = benchmark::Counter(idle / static_cast<double>(state.iterations()));

@@ -304,7 +304,7 @@ static int _qb_earlier_font_slot(const QB_SLOT_FILE_OPTION *row)
     return -1;
 }
 
-static bool _qb_load_sounds_and_fonts(QB_INSTANCE *instance)
+static bool _qb_load_fonts(QB_INSTANCE *instance)
 {
     for(const QB_SLOT_FILE_OPTION &file : qb_font_files)
     {
@@ -314,6 +314,11 @@ static bool _qb_load_sounds_and_fonts(QB_INSTANCE *instance)
         else if(!qb_load_font(file.slot, file.name, file.option, instance->resource_scale, instance))
             return false;
     }
+    return true;
+}
+
+static bool _qb_load_samples(QB_INSTANCE *instance)
+{
     for(const QB_SLOT_FILE &file : qb_sample_files)
         if(!qb_load_sample(file.slot, file.name, instance))
             return false;
@@ -392,11 +397,25 @@ bool qb_load_data(QB_INSTANCE *instance)
     instance->leaderboard_loader = r7f_create_object_loader();
     if(!instance->leaderboard_loader)
         return false;
-    if(!_qb_load_graphics(instance) || !_qb_load_characters(instance))
+    if(!_qb_load_graphics(instance))
+        return false;
+    r7f_log_startup_phase("graphics");
+    if(!_qb_load_characters(instance))
         return false;
     _qb_build_atlases(instance);
-    return _qb_load_sounds_and_fonts(instance) && _qb_load_words(instance) && _qb_load_profile(instance) &&
-           _qb_create_records(instance) && _qb_load_levels(instance);
+    r7f_log_startup_phase("characters and atlases");
+    if(!_qb_load_fonts(instance))
+        return false;
+    r7f_log_startup_phase("fonts");
+    if(!_qb_load_samples(instance))
+        return false;
+    r7f_log_startup_phase("sounds");
+    if(!_qb_load_words(instance))
+        return false;
+    r7f_log_startup_phase("dictionary");
+    bool loaded = _qb_load_profile(instance) && _qb_create_records(instance) && _qb_load_levels(instance);
+    r7f_log_startup_phase("profile, records and levels");
+    return loaded;
 }
 
 /* Destroys what a member holds and clears it. */
@@ -653,8 +672,10 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
     qb_load_preferences(instance);
     qb_initialize_video_mode(instance);
     _qb_seed(instance);
+    r7f_log_startup_phase("game settings");
     if(!_qb_create_input(instance) || !qb_load_data(instance) || !_qb_finish_start(argc, argv, instance))
         return _qb_abandon_start(instance);
+    r7f_log_startup_phase("title screen");
     return true;
 }
 
