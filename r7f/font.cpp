@@ -4,6 +4,7 @@
 #include "r7f/font.h"
 #include "r7f/font_internal.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
 #include "r7f/file.h"

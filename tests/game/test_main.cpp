@@ -152,7 +152,10 @@ TEST(Program, RealKeyStrokesReachTheGame)
     };
     std::vector<std::string> before = screenshots();
     std::string made;
-    for(int attempt = 0; attempt < 20 && made.empty(); attempt++)
+    // The program may still be loading its data when its window appears: keep
+    // pressing until a screenshot shows up (generous for loaded machines).
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while(made.empty() && std::chrono::steady_clock::now() < give_up)
     {
         qb_xtest_key(run.x, XK_grave);
         for(const std::string &name : screenshots())

@@ -6,6 +6,7 @@
 #include "r7f/font.h"
 #include "r7f/font_internal.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "r7f/view.h"
 #include "support/test_env.h"
 #include "support/test_images.h"
