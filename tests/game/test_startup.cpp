@@ -267,6 +267,15 @@ TEST(Startup, FillsEverySlotAndSavesTheCommandLineSettingsAtExit)
         EXPECT_NE(instance->animation[slot], nullptr) << "animation " << slot;
     for(int slot = 0; slot < 8; slot++)
         EXPECT_NE(instance->font[slot], nullptr) << "font " << slot;
+    EXPECT_EQ(instance->font[4], instance->font[6]) << "one description at one size is one font";
+    for(int slot = 0; slot < 8; slot++)
+        for(int other = slot + 1; other < 8; other++)
+        {
+            if(other != 6 || slot != 4)
+            {
+                EXPECT_NE(instance->font[slot], instance->font[other]) << slot << " " << other;
+            }
+        }
     for(int slot = 0; slot < 25; slot++)
         EXPECT_EQ(instance->sample[slot] != nullptr, slot != 5 && slot != 18 && slot != 19) << "sample " << slot;
     for(int slot = 0; slot < 3; slot++)
