@@ -35,3 +35,12 @@ void qb_credits_initialize(QB_CREDITS *credits, int, QB_INSTANCE *)
 {
     credits->position = 0.0f;
 }
+
+void qb_credits_logic(QB_CREDITS *credits)
+{
+    credits->position -= 1.0f;
+}
+
+void qb_credits_render(QB_CREDITS *)
+{
+}
