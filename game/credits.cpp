@@ -190,3 +190,4 @@ void qb_privacy_render(QB_INSTANCE *instance)
                      view->visible_right - view->visible_left - 64.0f, QB_TEXT_BOX_CENTRE_Y, instance->tick,
                      qb_privacy_text);
 }
+

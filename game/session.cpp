@@ -532,13 +532,13 @@ static void _qb_explode_every_sprite(QB_INSTANCE *instance)
     }
 }
 
-static bool _qb_uploads_follow(QB_INSTANCE *instance)
+bool _qb_game_uploads_follow(QB_INSTANCE *instance)
 {
     return instance->preference[QB_PREFERENCE_UPLOAD_SCORES] && _qb_player(instance)->word_count > 0;
 }
 
 /* the leaderboard of the game's mode, shown once its download arrives */
-static void _qb_show_game_leaderboard(QB_INSTANCE *instance)
+void _qb_game_show_leaderboard(QB_INSTANCE *instance)
 {
     instance->leaderboard_mode_slot = instance->game.mode;
     instance->leaderboard_type = QB_LEADERBOARD_HIGH_SCORE;
@@ -574,10 +574,10 @@ static void _qb_story_lost(QB_INSTANCE *instance, const QB_STORY_MODE *story)
     if(instance->cinema)
         qb_set_cinema_view_callbacks(instance->cinema, qb_game_view_logic, qb_game_view_render);
     _qb_start_timer();
-    if(_qb_uploads_follow(instance))
+    if(_qb_game_uploads_follow(instance))
     {
         instance->state = QB_STATE_GAME_OVER_WAIT;
-        _qb_show_game_leaderboard(instance);
+        _qb_game_show_leaderboard(instance);
         return;
     }
     instance->state = QB_STATE_GAME_OVER;
@@ -610,13 +610,20 @@ void qb_game_end_story(QB_INSTANCE *instance)
         _qb_story_lost(instance, _qb_game_story(instance));
 }
 
+void _qb_game_release(QB_INSTANCE *instance)
+{
+    _qb_game_free_collision_boxes(&instance->game);
+    _qb_free_levels(instance);
+    qb_destroy_cinema(instance->cinema);
+    instance->cinema = nullptr;
+}
+
 void qb_game_exit(QB_INSTANCE *instance)
 {
     char path[R7F_PATH_SIZE];
     if(instance->profile && r7f_data_path && r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
         qb_save_profile(instance->profile, path);
-    _qb_game_free_collision_boxes(&instance->game);
-    _qb_free_levels(instance);
+    _qb_game_release(instance);
     qb_reset_particle_list(instance->frontend_particles);
     qb_title_load_data(instance, true);
     instance->state = QB_STATE_TITLE;
@@ -628,10 +635,10 @@ void _qb_game_back_to_title(QB_INSTANCE *instance)
 {
     _qb_update_high_scores(instance);
     qb_game_update_best_flags(instance);
-    bool uploads = _qb_uploads_follow(instance);
+    bool uploads = _qb_game_uploads_follow(instance);
     if(uploads)
     {
-        _qb_show_game_leaderboard(instance);
+        _qb_game_show_leaderboard(instance);
         instance->state = QB_STATE_TITLE_LEADERBOARDS;
     }
     if(qb_game_mode_is_story(instance->game.mode))

@@ -17,6 +17,7 @@
 #include "game/playlist.h"
 #include "game/preferences.h"
 #include "game/random.h"
+#include "game/session_internal.h"
 #include "game/shapes.h"
 #include "game/text.h"
 #include "game/tile.h"
@@ -623,6 +624,8 @@ static bool _qb_finish_start(int argc, char **argv, QB_INSTANCE *instance)
 /* Releases everything the start made, also when it stopped half way. */
 static void _qb_release(QB_INSTANCE *instance)
 {
+    /* a program closed mid-game still holds the game's levels, boxes and cut-scene */
+    _qb_game_release(instance);
     qb_title_free_data(instance);
     qb_free_data(instance);
     qb_title_exit(instance);

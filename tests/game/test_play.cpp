@@ -6,6 +6,8 @@
 #include "game/characters.h"
 #include "game/instance.h"
 #include "game/level_list.h"
+#include "game/menu.h"
+#include "game/preferences.h"
 #include "game/random.h"
 #include "game/random_internal.h"
 #include "game/scoring.h"
@@ -19,6 +21,7 @@
 #include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <dirent.h>
 #include <string>
@@ -340,10 +343,26 @@ TEST_F(PlayTest, APuzzleGameEndsOnTheHomeTile)
     EXPECT_EQ(play.player().word_count, 1);
     EXPECT_EQ(play.letter(path[0]), QB_TILE_EMPTY) << "puzzle mode does not refill";
     EXPECT_EQ(play.letter({3, 3}), QB_TILE_HOME);
+    instance->preference[QB_PREFERENCE_UPLOAD_SCORES] = 0; // the retry menu, not the leaderboard
+    int letters_left = 0;
+    for(const QB_BOARD_TILE &tile : instance->game.tiles)
+        letters_left += tile.letter >= 'A' && tile.letter <= 'Z';
     play.hop({3, 3});
     EXPECT_EQ(instance->state, QB_STATE_GAME_TALLY);
     EXPECT_EQ(instance->tally_delay, 60);
-    EXPECT_EQ(play.player().score, qb_game_figure_total_points(instance->dictionary, index));
+    // every letter left on the board costs a hundred points, down to zero
+    int points = qb_game_figure_total_points(instance->dictionary, index);
+    EXPECT_EQ(instance->game.unused_tiles, letters_left);
+    EXPECT_EQ(play.player().score, std::max(0, points - 100 * letters_left));
+
+    // the tally shows its penalty for sixty ticks, then the game is recorded
+    play.tick(59);
+    EXPECT_EQ(instance->state, QB_STATE_GAME_TALLY);
+    play.tick(1);
+    EXPECT_EQ(instance->state, QB_STATE_GAME_DONE);
+    EXPECT_EQ(instance->current_menu, QB_MENU_RETRY);
+    EXPECT_EQ(instance->game.best_word, index);
+    EXPECT_EQ(instance->profile->best_word_pending[QB_MODE_PUZZLE], 1);
 }
 
 TEST_F(PlayTest, AGuruGameEndsWhenLifeRunsOut)

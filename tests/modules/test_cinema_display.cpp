@@ -185,16 +185,16 @@ TEST_F(CinemaDisplay, ASelectPressSkipsToTheNextBreakPoint)
         event.keyboard.display = r7f_display;
         qb_process_event(&event, instance);
     };
+    // the intro state runs its cut-scene one tick, then the skip
     auto tick = [&]() {
         qb_read_user_input(instance);
         qb_state_logic(QB_STATE_GAME_INTRO, instance);
-        qb_process_cinema(cinema, instance);
     };
     for(int i = 0; i < 10; i++)
         tick();
     key(ALLEGRO_KEY_ENTER, true);
     tick();
-    EXPECT_EQ(cinema->tick, breaks[0] + 2) << "skipped through the first break point, then one tick more";
+    EXPECT_EQ(cinema->tick, breaks[0] + 1) << "skipped through the first break point";
     int held_from = cinema->tick;
     for(int i = 0; i < 5; i++)
         tick();
@@ -205,7 +205,7 @@ TEST_F(CinemaDisplay, ASelectPressSkipsToTheNextBreakPoint)
     tick();
     auto next = std::upper_bound(breaks.begin(), breaks.end(), held_from + 5);
     ASSERT_NE(next, breaks.end());
-    EXPECT_EQ(cinema->tick, *next + 2);
+    EXPECT_EQ(cinema->tick, *next + 1);
     key(ALLEGRO_KEY_ENTER, false);
 }
 

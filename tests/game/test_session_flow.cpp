@@ -1,0 +1,189 @@
+// A story's life through its cut-scenes, with the real cut-scene module and small
+// fixture scripts: the intro before play (and back pressed during it), the continue
+// and quit scenes after a pause, the ending followed by the credits and the way
+// back to the title.
+#include "game/effects.h"
+#include "game/menu.h"
+#include "game/scoring.h"
+#include "game/session_states.h"
+#include "modules/cinema.h"
+#include "r7f/core.h"
+#include "support/session_fixture.h"
+
+namespace
+{
+
+class FlowTest : public SessionTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        mkdir((root + "/data/scripts").c_str(), 0700);
+        instance->effects = qb_create_effects_data();
+        saved_data_path = r7f_data_path;
+        r7f_data_path = al_create_path_for_directory(root.c_str());
+        profile_path = root + "/profile.dat";
+        unlink(profile_path.c_str());
+        story.intro_script = "data/scripts/intro.script";
+        story.continue_script = "data/scripts/continue.script";
+        story.quit_script = "data/scripts/quit.script";
+        story.ending_script = "data/scripts/ending.script";
+        story.game_over_script = "data/scripts/game_over.script";
+        write_script(story.intro_script, 30, -1);
+        write_script(story.continue_script, 20, -1);
+        write_script(story.quit_script, 25, -1);
+        write_script(story.ending_script, 40, 10);
+        write_script(story.game_over_script, 15, -1);
+    }
+
+    void TearDown() override
+    {
+        qb_destroy_cinema(instance->cinema);
+        instance->cinema = nullptr;
+        qb_destroy_effects_data(instance->effects);
+        al_destroy_path(r7f_data_path);
+        r7f_data_path = saved_data_path;
+        SessionTest::TearDown();
+    }
+
+    /* A scene of length ticks showing the live game; with scene_at >= 0 an empty
+       scene 1 loads at that tick and the live view is added again after it. */
+    void write_script(const char *path, int length, int scene_at)
+    {
+        const char *live_view = "type = 1\nname = game\nbitmap = -1\ns = 1\ncr = 1\ncg = 1\ncb = 1\nca = 1\n";
+        std::string text = std::string("[event 0]\ntick = 0\n") + live_view;
+        int at = 0;
+        if(scene_at >= 0)
+        {
+            text += "[event 1]\ntick = " + std::to_string(scene_at) + "\ntype = 8\nscene = 1\n[scene 1]\n";
+            text += std::string("[event 2]\ntick = 0\n") + live_view;
+            at = scene_at;
+        }
+        text += "[event 3]\ntick = " + std::to_string(length - at) + "\ntype = 255\n";
+        qb_write_file(path, text);
+    }
+
+    void play_scene(const char *path, QB_CINEMA_VIEW_PROC logic, QB_CINEMA_VIEW_PROC render)
+    {
+        qb_destroy_cinema(instance->cinema);
+        instance->cinema = qb_load_cinema_script(path, 1.0f);
+        ASSERT_NE(instance->cinema, nullptr) << path;
+        qb_set_cinema_view_callbacks(instance->cinema, logic, render);
+    }
+
+    /* logic ticks of the current state with the screen fade, as the program runs them */
+    void state_ticks(int n)
+    {
+        for(int i = 0; i < n; i++)
+        {
+            qb_state_logic(instance->state, instance);
+            qb_process_effects(instance->effects);
+        }
+    }
+
+    bool profile_saved()
+    {
+        return access(profile_path.c_str(), F_OK) == 0;
+    }
+
+    ALLEGRO_PATH *saved_data_path = nullptr;
+    std::string profile_path;
+};
+
+TEST_F(FlowTest, TheIntroPlaysItsSceneOrIsCutShortByBackThenPlayStarts)
+{
+    struct Case
+    {
+        int back_at;
+        int ticks_to_play;
+    } cases[] = {{-1, 30}, {5, 6}, {0, 1}};
+    for(const Case &c : cases)
+    {
+        ASSERT_TRUE(start(QB_MODE_STORY, 1, QB_GAME_INIT_NO_MUSIC));
+        QB_LEVEL *level = instance->level;
+        play_scene(story.intro_script, qb_game_view_logic, qb_game_view_render);
+        instance->state = QB_STATE_GAME_INTRO;
+        for(int tick = 0; tick < c.ticks_to_play - 1; tick++)
+        {
+            instance->user_input.back.pressed = tick == c.back_at;
+            state_ticks(1);
+            ASSERT_EQ(instance->state, QB_STATE_GAME_INTRO) << "tick " << tick;
+        }
+        instance->user_input.back.pressed = c.ticks_to_play - 1 == c.back_at;
+        state_ticks(1);
+        instance->user_input.back.pressed = false;
+        EXPECT_EQ(instance->state, QB_STATE_GAME) << c.back_at;
+        EXPECT_EQ(instance->cinema, nullptr) << "the intro is freed";
+        EXPECT_EQ(instance->level, level);
+        EXPECT_EQ(instance->game.players[0].motion, QB_PLAYER_MOTION_DROP_IN);
+    }
+}
+
+TEST_F(FlowTest, AfterAPauseTheContinueSceneLeadsBackToPlayAndTheQuitSceneToTheTitle)
+{
+    struct Case
+    {
+        int state;
+        const char *scene;
+        int length;
+        int after;
+    } cases[] = {{QB_STATE_GAME_CONTINUE, story.continue_script, 20, QB_STATE_GAME},
+                 {QB_STATE_GAME_QUIT, story.quit_script, 25, QB_STATE_TITLE}};
+    for(const Case &c : cases)
+    {
+        unlink(profile_path.c_str());
+        ASSERT_TRUE(start(QB_MODE_STORY, 0, 0));
+        ticks(40);
+        play_scene(c.scene, qb_game_paused_view_logic, qb_game_view_render);
+        instance->state = c.state;
+        state_ticks(c.length - 1);
+        EXPECT_EQ(instance->state, c.state);
+        state_ticks(1);
+        EXPECT_EQ(instance->state, c.after);
+        EXPECT_EQ(instance->cinema, nullptr);
+        bool left = c.after == QB_STATE_TITLE;
+        EXPECT_EQ(profile_saved(), left) << "only leaving the game saves the profile";
+        EXPECT_EQ(instance->level == nullptr, left) << "only leaving the game frees its level";
+    }
+}
+
+TEST_F(FlowTest, AWonStoryShowsTheEndingThenTheCreditsAndBackReturnsToTheTitle)
+{
+    ASSERT_TRUE(start(QB_MODE_STORY, 2, 0));
+    ticks(40);
+    instance->game.players[0].score = 900;
+    instance->game.story_completed = true;
+    qb_game_end(instance);
+    ASSERT_EQ(instance->state, QB_STATE_GAME_WIN);
+    ASSERT_NE(instance->cinema, nullptr);
+    EXPECT_EQ(instance->profile->high_score[QB_MODE_STORY], 900) << "the end of the story records the score";
+    float start_position = instance->credits.scroll;
+
+    // the game shows until the ending's first scene, then the title's words
+    state_ticks(5);
+    EXPECT_EQ(instance->cinema->scene, 0);
+    EXPECT_FLOAT_EQ(instance->game.players[0].life, 0.0f) << "the live view drains the meter";
+    state_ticks(6);
+    EXPECT_EQ(instance->cinema->scene, 1);
+    instance->game.players[0].life = 50.0f;
+    state_ticks(28);
+    EXPECT_FLOAT_EQ(instance->game.players[0].life, 50.0f) << "after its first scene the ending shows the title's words";
+    EXPECT_FLOAT_EQ(instance->credits.scroll, start_position) << "no credits while the ending runs";
+    state_ticks(1);
+    state_ticks(1);
+    EXPECT_LT(instance->credits.scroll, start_position) << "the credits scroll once the ending is over";
+
+    instance->user_input.back.pressed = true;
+    state_ticks(1);
+    instance->user_input.back.pressed = false;
+    EXPECT_EQ(instance->win_flag, 1);
+    for(int i = 0; i < 70 && instance->state == QB_STATE_GAME_WIN; i++)
+        state_ticks(1);
+    EXPECT_EQ(instance->state, QB_STATE_TITLE);
+    EXPECT_EQ(instance->cinema, nullptr) << "the ending is freed with the game";
+    EXPECT_EQ(instance->level, nullptr);
+    EXPECT_TRUE(profile_saved());
+}
+
+} // namespace
