@@ -5,6 +5,8 @@
 
 struct QB_INSTANCE;
 
+/* builds the profile menu into the dynamic slot (stand-in: only empties the slot) */
+void qb_create_profile_menu(QB_INSTANCE *instance);
 /* builds the import menu from the given legacy file; false when it gives no profiles */
 bool qb_create_import_profile_menu(QB_INSTANCE *instance);
 

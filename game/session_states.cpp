@@ -24,6 +24,10 @@ void qb_game_view_render(QB_INSTANCE *instance)
     qb_game_render(instance);
 }
 
+void qb_game_paused_view_logic(QB_INSTANCE *)
+{
+}
+
 void qb_ending_view_logic(QB_INSTANCE *)
 {
 }

@@ -12,6 +12,8 @@ void qb_game_update_best_flags(QB_INSTANCE *instance);
 /* the live game inside a cut-scene */
 void qb_game_view_logic(QB_INSTANCE *instance);
 void qb_game_view_render(QB_INSTANCE *instance);
+/* the game standing still behind pause, continue and quit scenes */
+void qb_game_paused_view_logic(QB_INSTANCE *instance);
 void qb_ending_view_logic(QB_INSTANCE *instance);
 void qb_ending_view_render(QB_INSTANCE *instance);
 void qb_game_intro_logic(QB_INSTANCE *instance);

@@ -1,7 +1,9 @@
-/* title: stand-in until the title screen is complete; it draws a plain background. */
+/* title: stand-in until the title screen is complete; it draws a plain background
+   and builds only the dialog menus. */
 #include "game/title.h"
 #include "game/instance.h"
 #include "game/menu.h"
+#include "game/menu_dialog.h"
 #include "r7f/gui.h"
 
 bool qb_title_load_data(QB_INSTANCE *, bool)
@@ -16,6 +18,22 @@ void qb_title_free_data(QB_INSTANCE *)
 bool qb_title_init(QB_INSTANCE *instance)
 {
     qb_set_menu_driver(instance);
+    struct
+    {
+        int id;
+        R7F_GUI *(*create)(QB_INSTANCE *);
+    } const dialogs[] = {
+        {QB_MENU_GAME_OVER, qb_create_game_over_menu},   {QB_MENU_GAME_PAUSED, qb_create_game_paused_menu},
+        {QB_MENU_SCENE_PAUSED, qb_create_scene_paused_menu}, {QB_MENU_TUTORIAL, qb_create_tutorial_menu},
+        {QB_MENU_GAME_EXIT, qb_create_game_exit_menu},   {QB_MENU_QUIT, qb_create_quit_menu},
+        {QB_MENU_RETRY, qb_create_retry_menu},           {QB_MENU_PROFILE_UNLOCK, qb_create_profile_unlock_menu},
+    };
+    for(const auto &dialog : dialogs)
+    {
+        instance->menu[dialog.id] = dialog.create(instance);
+        if(!instance->menu[dialog.id])
+            return false;
+    }
     return true;
 }
 

@@ -7,6 +7,10 @@ void qb_handle_cinema_skip(QB_CINEMA *, QB_INSTANCE *)
 {
 }
 
+void qb_block_cinema_skip(void)
+{
+}
+
 void qb_destroy_cinema(QB_CINEMA *cinema)
 {
     free(cinema);

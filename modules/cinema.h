@@ -16,6 +16,8 @@ QB_CINEMA *qb_load_cinema_script(const char *path, float scale);
 /* the procedures that run and draw the live game inside the cut-scene */
 void qb_set_cinema_view_callbacks(QB_CINEMA *cinema, QB_CINEMA_VIEW_PROC logic, QB_CINEMA_VIEW_PROC render);
 void qb_handle_cinema_skip(QB_CINEMA *cinema, QB_INSTANCE *instance);
+/* a select still held from the menu that started a cut-scene skips nothing */
+void qb_block_cinema_skip(void);
 void qb_destroy_cinema(QB_CINEMA *cinema);
 
 #endif
