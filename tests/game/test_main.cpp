@@ -1,5 +1,5 @@
-// The real program end to end: it starts, opens its window, runs, closes on a
-// window-manager close request and saves its settings; and it fails cleanly
+// The real program end to end: it starts, opens its window, runs, closes through
+// the exit dialog that a window-manager close request opens and saves its settings; and it fails cleanly
 // without a display.
 #include "support/program.h"
 #include "support/test_env.h"
@@ -87,6 +87,10 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
             window = current;
         asked = std::chrono::steady_clock::now();
         qb_send_close_request(x, window);
+        // The request opens the exit dialog: Down selects EXIT TO OS, Return chooses it.
+        qb_pause_ms(300);
+        qb_xtest_key(x, XK_Down);
+        qb_xtest_key(x, XK_Return);
         status = qb_wait_for_exit(pid, per_request);
     }
     auto ended = std::chrono::steady_clock::now();
@@ -152,7 +156,9 @@ TEST(Program, RealKeyStrokesReachTheGame)
     };
     std::vector<std::string> before = screenshots();
     std::string made;
-    for(int attempt = 0; attempt < 20 && made.empty(); attempt++)
+    // The first logic tick can come seconds after the window on a loaded machine.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while(made.empty() && std::chrono::steady_clock::now() < until)
     {
         qb_xtest_key(run.x, XK_grave);
         for(const std::string &name : screenshots())
