@@ -1,3 +1,4 @@
+// STAND-IN: awarding achievements (the condition test is empty)
 /* achievements: registration of the game's achievements (stand-in: the condition test is empty). */
 #include "game/achievements.h"
 #include "game/instance.h"

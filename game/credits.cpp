@@ -1,3 +1,4 @@
+// STAND-IN: the credits and privacy screens
 /* credits: stand-in until the credits and privacy screens are complete. */
 #include "game/credits.h"
 #include "game/instance.h"

@@ -10,16 +10,16 @@
 #include <algorithm>
 #include <climits>
 
-#define _QB_SAMPLE_LASER     10
-#define _QB_LASER_START      420
-#define _QB_LASER_FAR_EDGE   708.0f
-#define _QB_LASER_SPEED      4.0f
-#define _QB_BOMB_REACH       2
-#define _QB_BOMB_START_Z     (-1353.0f)
-#define _QB_BOMB_FUSE        300
-#define _QB_SPIKE_START_Z    (-2634.0f)
-#define _QB_HAZARD_FALL      14.0f
-#define _QB_HAZARD_SIZE      24.0f
+#define QB_SAMPLE_LASER     10
+#define QB_LASER_START      420
+#define QB_LASER_FAR_EDGE   708.0f
+#define QB_LASER_SPEED      4.0f
+#define QB_BOMB_REACH       2
+#define QB_BOMB_START_Z     (-1353.0f)
+#define QB_BOMB_FUSE        300
+#define QB_SPIKE_START_Z    (-2634.0f)
+#define QB_HAZARD_FALL      14.0f
+#define QB_HAZARD_SIZE      24.0f
 
 int32_t qb_hazard_chart[QB_HAZARD_CHART_SIZE];
 
@@ -79,30 +79,30 @@ static void _qb_place_laser(QB_SPRITE *laser, QB_INSTANCE *instance)
     switch(qb_rand() % 4)
     {
     case 0:
-        laser->x = -_QB_LASER_START, laser->y = row, laser->vx = _QB_LASER_SPEED, laser->state = 0;
+        laser->x = -QB_LASER_START, laser->y = row, laser->vx = QB_LASER_SPEED, laser->state = 0;
         break;
     case 1:
-        laser->x = _QB_LASER_FAR_EDGE, laser->y = row, laser->vx = -_QB_LASER_SPEED, laser->state = 0;
+        laser->x = QB_LASER_FAR_EDGE, laser->y = row, laser->vx = -QB_LASER_SPEED, laser->state = 0;
         break;
     case 2:
-        laser->x = column, laser->y = -_QB_LASER_START, laser->vy = _QB_LASER_SPEED, laser->state = 1;
+        laser->x = column, laser->y = -QB_LASER_START, laser->vy = QB_LASER_SPEED, laser->state = 1;
         break;
     default:
-        laser->x = column, laser->y = _QB_LASER_FAR_EDGE, laser->vy = -_QB_LASER_SPEED, laser->state = 1;
+        laser->x = column, laser->y = QB_LASER_FAR_EDGE, laser->vy = -QB_LASER_SPEED, laser->state = 1;
         break;
     }
     laser->z = 0.0f;
     laser->vz = 0.0f;
     laser->counter = 0;
     laser->hold = 0;
-    laser->size = _QB_HAZARD_SIZE;
+    laser->size = QB_HAZARD_SIZE;
     laser->active = true;
     const QB_SPRITE *character = &_qb_player(instance)->sprite;
     float pan = r7f_get_sound_position(character->x, character->y, laser->x, laser->y);
     if(_qb_hazard_sound_proc)
-        _qb_hazard_sound_proc(instance, _QB_SAMPLE_LASER, 1.0f, pan, 1.0f, _qb_hazard_sound_data);
+        _qb_hazard_sound_proc(instance, QB_SAMPLE_LASER, 1.0f, pan, 1.0f, _qb_hazard_sound_data);
     else
-        r7f_play_sample(instance->sample[_QB_SAMPLE_LASER], 1.0f, pan, 1.0f);
+        r7f_play_sample(instance->sample[QB_SAMPLE_LASER], 1.0f, pan, 1.0f);
 }
 
 /* the unmarked board tiles of the square of the given reach around the player,
@@ -136,19 +136,19 @@ static void _qb_drop_at(QB_SPRITE *sprite, int kind, int tile, float z)
     sprite->x = static_cast<float>(tile % QB_BOARD_COLUMNS * QB_BOARD_TILE_SIZE);
     sprite->y = static_cast<float>(tile / QB_BOARD_COLUMNS * QB_BOARD_TILE_SIZE);
     sprite->z = z;
-    sprite->vz = _QB_HAZARD_FALL;
-    sprite->size = _QB_HAZARD_SIZE;
+    sprite->vz = QB_HAZARD_FALL;
+    sprite->size = QB_HAZARD_SIZE;
     sprite->active = true;
 }
 
 static int _qb_place_bomb(QB_SPRITE *bomb, QB_INSTANCE *instance)
 {
     int candidate[QB_BOARD_TILES];
-    int count = _qb_hazard_candidates(instance, _QB_BOMB_REACH, candidate);
+    int count = _qb_hazard_candidates(instance, QB_BOMB_REACH, candidate);
     if(count == 0)
         return 0;
-    _qb_drop_at(bomb, QB_SPRITE_BOMB, candidate[qb_rand() % count], _QB_BOMB_START_Z);
-    bomb->counter = _QB_BOMB_FUSE;
+    _qb_drop_at(bomb, QB_SPRITE_BOMB, candidate[qb_rand() % count], QB_BOMB_START_Z);
+    bomb->counter = QB_BOMB_FUSE;
     bomb->pulse = 0.0f;
     bomb->tick = 0;
     return 1;
@@ -172,7 +172,7 @@ static int _qb_place_spikes(QB_INSTANCE *instance)
         return 0;
     int candidate[QB_BOARD_TILES];
     int count = _qb_hazard_candidates(instance, side / 2, candidate);
-    float start = _QB_SPIKE_START_Z;
+    float start = QB_SPIKE_START_Z;
     int placed = 0;
     for(int weight = 9; weight >= 7 && count > 0; weight--)
     {

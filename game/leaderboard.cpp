@@ -1,3 +1,4 @@
+// STAND-IN: leaderboard synchronisation (no scores are downloaded)
 /* leaderboard: stand-in until leaderboard synchronisation is complete. */
 #include "game/leaderboard.h"
 #include "game/instance.h"
@@ -24,8 +25,10 @@ void _qb_unload_leaderboard(QB_INSTANCE *instance)
     qb_free_leaderboard_data(instance);
 }
 
+/* The request is raised so the screens that wait for a download see it come back
+   empty; nothing is downloaded, so this never reports success. */
 bool qb_download_scores(QB_INSTANCE *instance)
 {
     instance->download_request = true;
-    return true;
+    return false;
 }

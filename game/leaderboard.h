@@ -13,7 +13,7 @@ void _qb_leaderboard_destroy_proc(void *object);
 void qb_free_leaderboard_data(QB_INSTANCE *instance);
 /* destroys the shown leaderboard unless a run is loading */
 void _qb_unload_leaderboard(QB_INSTANCE *instance);
-/* asks for a leaderboard run; true */
+/* asks for a leaderboard run; true once the run downloads scores (not yet: false) */
 bool qb_download_scores(QB_INSTANCE *instance);
 
 #endif

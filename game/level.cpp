@@ -8,6 +8,7 @@
 #include "r7f/async_loader.h"
 #include "r7f/bitmap.h"
 #include "r7f/core.h"
+#include "r7f/log.h"
 
 #include <allegro5/allegro.h>
 #include <charconv>
@@ -17,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#define _QB_LEVEL_SECTION "Level Data"
+#define QB_LEVEL_SECTION "Level Data"
 
 /* ---- paths ----------------------------------------------------------------- */
 
@@ -57,7 +58,7 @@ static bool _qb_music_file_name(const char *ini_path, const char *value, char *o
 
 static const char *_qb_level_value(const ALLEGRO_CONFIG *config, const char *key)
 {
-    return al_get_config_value(config, _QB_LEVEL_SECTION, key);
+    return al_get_config_value(config, QB_LEVEL_SECTION, key);
 }
 
 char *_qb_get_music_path_by_level_name(const char *name, QB_INSTANCE *instance)
@@ -113,7 +114,7 @@ static float _qb_config_float(const ALLEGRO_CONFIG *config, const char *section,
 /* A size the rectangles are given in; 0 when absent or unusable (the texture's own). */
 static float _qb_shape_target_size(const ALLEGRO_CONFIG *config, const char *key)
 {
-    float size = _qb_config_float(config, _QB_LEVEL_SECTION, key, 0.0f);
+    float size = _qb_config_float(config, QB_LEVEL_SECTION, key, 0.0f);
     return std::isfinite(size) && size > 0.0f ? size : 0.0f;
 }
 
@@ -222,7 +223,7 @@ static void _qb_settle_level_centre(QB_LEVEL *level)
 
 static void _qb_read_level_looks(QB_LEVEL *level, const ALLEGRO_CONFIG *config, int flags)
 {
-    const char *s = _QB_LEVEL_SECTION;
+    const char *s = QB_LEVEL_SECTION;
     level->color = al_map_rgba_f(_qb_config_float(config, s, "color_r", 0.0f),
                                  _qb_config_float(config, s, "color_g", 0.0f),
                                  _qb_config_float(config, s, "color_b", 0.0f),
@@ -259,7 +260,7 @@ static bool _qb_load_level_scenery(QB_LEVEL *level, const ALLEGRO_CONFIG *config
         return false;
     if(_qb_level_value(config, "shapes") && !qb_load_level_shapes(level, config, path, flags))
     {
-        printf("no shapes\n");
+        r7f_log(R7F_LOG_ERROR, "no shapes");
         return false;
     }
     return true;

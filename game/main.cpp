@@ -9,12 +9,12 @@ int main(int argc, char **argv)
     QB_INSTANCE *instance = qb_create_instance();
     if(!instance)
     {
-        printf("Failed to create instance!\n");
+        r7f_log(R7F_LOG_ERROR, "Failed to create instance!");
         return -1;
     }
     if(!qb_initialize(argc, argv, instance))
     {
-        printf("Failed to initialize game!\n");
+        r7f_log(R7F_LOG_ERROR, "Failed to initialize game!");
         qb_destroy_instance(instance);
         return -1;
     }

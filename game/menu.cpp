@@ -12,27 +12,27 @@
 #include "r7f/sound.h"
 #include "r7f/touch.h"
 
-#define _QB_MENU_SMALL_FONT   1
-#define _QB_MENU_LARGE_FONT   0
-#define _QB_MENU_DESCRIPTION_FONT 6
-#define _QB_MENU_MARGIN       8
-#define _QB_MENU_CURSOR_TICKS 15
+#define QB_MENU_SMALL_FONT   1
+#define QB_MENU_LARGE_FONT   0
+#define QB_MENU_DESCRIPTION_FONT 6
+#define QB_MENU_MARGIN       8
+#define QB_MENU_CURSOR_TICKS 15
 
 /* one letter cell of a caption: the character, or the escape's character after a backslash */
-typedef struct _QB_MENU_CELL
+typedef struct QB_MENU_CELL
 {
     int32_t codepoint;
     bool escape;
-} _QB_MENU_CELL;
+} QB_MENU_CELL;
 
 /* cell size, kit and letter font that an element's font slot chooses */
-typedef struct _QB_MENU_STYLE
+typedef struct QB_MENU_STYLE
 {
     int cell;
     int kit;
     int font;
     float letter_y;
-} _QB_MENU_STYLE;
+} QB_MENU_STYLE;
 
 R7F_GUI_DRIVER qb_gui_driver;
 QB_INSTANCE *qb_gui_data = nullptr;
@@ -49,7 +49,7 @@ template <typename VISIT> static int _qb_menu_walk(const ALLEGRO_USTR *text, VIS
     int cells = 0;
     for(;;)
     {
-        _QB_MENU_CELL cell = {al_ustr_get_next(text, &pos), false};
+        QB_MENU_CELL cell = {al_ustr_get_next(text, &pos), false};
         if(cell.codepoint == -1)
             break;
         if(cell.codepoint == '\\')
@@ -67,7 +67,7 @@ template <typename VISIT> static int _qb_menu_walk(const ALLEGRO_USTR *text, VIS
 
 int qb_menu_get_element_characters_u(const ALLEGRO_USTR *text)
 {
-    return _qb_menu_walk(text, [](int, const _QB_MENU_CELL &) {});
+    return _qb_menu_walk(text, [](int, const QB_MENU_CELL &) {});
 }
 
 int qb_menu_get_element_characters(const char *text)
@@ -78,12 +78,12 @@ int qb_menu_get_element_characters(const char *text)
     return qb_menu_get_element_characters_u(al_ref_cstr(&info, text));
 }
 
-static _QB_MENU_STYLE _qb_menu_style(const R7F_GUI_ELEMENT *element)
+static QB_MENU_STYLE _qb_menu_style(const R7F_GUI_ELEMENT *element)
 {
-    bool small = qb_gui_data && element->resource == reinterpret_cast<void **>(&qb_gui_data->font[_QB_MENU_SMALL_FONT]);
+    bool small = qb_gui_data && element->resource == reinterpret_cast<void **>(&qb_gui_data->font[QB_MENU_SMALL_FONT]);
     if(small)
-        return {24, 0, _QB_MENU_SMALL_FONT, 4.0f};
-    return {32, 1, _QB_MENU_LARGE_FONT, 2.0f};
+        return {24, 0, QB_MENU_SMALL_FONT, 4.0f};
+    return {32, 1, QB_MENU_LARGE_FONT, 2.0f};
 }
 
 static bool _qb_menu_has(const R7F_GUI *gui, int element)
@@ -106,13 +106,13 @@ void qb_menu_get_element_edges(R7F_GUI *gui, int element, int *left, int *top, i
     int width = c * qb_menu_get_element_characters(e->text);
     bool centred = e->flags & R7F_GUI_FLAG_CENTRED;
     if(left)
-        *left = _qb_menu_row_left(e, width) - _QB_MENU_MARGIN;
+        *left = _qb_menu_row_left(e, width) - QB_MENU_MARGIN;
     if(top)
-        *top = e->y - _QB_MENU_MARGIN;
+        *top = e->y - QB_MENU_MARGIN;
     if(right)
-        *right = e->x + _QB_MENU_MARGIN + (centred ? width >> 1 : width);
+        *right = e->x + QB_MENU_MARGIN + (centred ? width >> 1 : width);
     if(bottom)
-        *bottom = e->y + c + _QB_MENU_MARGIN;
+        *bottom = e->y + c + QB_MENU_MARGIN;
 }
 
 /* the text an escape draws; null for none */
@@ -131,14 +131,14 @@ static const char *_qb_menu_escape_text(int32_t codepoint, int tick)
     case '|':
         return "| |";
     case '_':
-        return (tick / _QB_MENU_CURSOR_TICKS) % 2 == 0 ? "_" : nullptr;
+        return (tick / QB_MENU_CURSOR_TICKS) % 2 == 0 ? "_" : nullptr;
     default:
         return nullptr;
     }
 }
 
 /* the text one cell draws, written into buffer for a plain letter; null for none */
-static const char *_qb_menu_cell_text(const _QB_MENU_CELL &cell, int tick, char buffer[8])
+static const char *_qb_menu_cell_text(const QB_MENU_CELL &cell, int tick, char buffer[8])
 {
     if(cell.escape)
         return _qb_menu_escape_text(cell.codepoint, tick);
@@ -160,7 +160,7 @@ void qb_menu_render_element(R7F_GUI *gui, int element, bool selected, int flags)
         depth = -24.0f;
     else if(!selected)
         tile_color = qb_darken_color(tile_color, 0.7f);
-    _QB_MENU_STYLE style = _qb_menu_style(e);
+    QB_MENU_STYLE style = _qb_menu_style(e);
     const QB_TILE *kit = qb_gui_data->tile[style.kit];
     int n = qb_menu_get_element_characters(e->text);
     if(n <= 0)
@@ -176,7 +176,7 @@ void qb_menu_render_element(R7F_GUI *gui, int element, bool selected, int flags)
     const R7F_FONT *font = qb_gui_data->font[style.font];
     int tick = qb_gui_data->tick;
     ALLEGRO_USTR_INFO info;
-    _qb_menu_walk(al_ref_cstr(&info, e->text), [&](int k, const _QB_MENU_CELL &cell) {
+    _qb_menu_walk(al_ref_cstr(&info, e->text), [&](int k, const QB_MENU_CELL &cell) {
         char buffer[8];
         const char *text = _qb_menu_cell_text(cell, tick, buffer);
         if(!text)
@@ -294,7 +294,7 @@ void qb_title_render_menu(QB_INSTANCE *instance)
     menu = _qb_menu_slot(instance->current_menu, instance);
     if(!_qb_menu_has(menu, menu ? menu->selected : -1) || !menu->element[menu->selected].description)
         return;
-    qb_draw_text(instance->font[_QB_MENU_DESCRIPTION_FONT], al_map_rgba_f(1.0f, 1.0f, 1.0f, 1.0f),
+    qb_draw_text(instance->font[QB_MENU_DESCRIPTION_FONT], al_map_rgba_f(1.0f, 1.0f, 1.0f, 1.0f),
                  al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.0f), al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.25f), 430.0f, 448.0f, 8.0f,
                  0.0f, QB_TEXT_FLAG_CENTRE | QB_TEXT_FLAG_SHADOW, menu->element[menu->selected].description);
 }

@@ -1,3 +1,4 @@
+// STAND-IN: the options menu
 /* menu_options: stand-in until the options menu is complete. */
 #include "game/menu_options.h"
 #include "game/instance.h"

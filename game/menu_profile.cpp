@@ -1,3 +1,4 @@
+// STAND-IN: the profile menus and the legacy profile import menu
 /* menu_profile: stand-in until the profile menus are complete; no import menu is
    built, and the profile menu leaves the dynamic slot empty. */
 #include "game/menu_profile.h"

@@ -1,3 +1,4 @@
+// STAND-IN: the music mode
 /* music_mode: stand-in until this screen is complete; it draws a plain background. */
 #include "game/music_mode.h"
 #include "game/instance.h"

@@ -11,8 +11,8 @@ const int32_t qb_video_mode[QB_VIDEO_MODES][2] = {
     {0, 0}, {854, 480}, {1280, 720}, {1706, 960}, {1920, 1080}, {2560, 1440}, {3414, 1920}, {0, 0},
 };
 
-static const char *const _QB_PREFERENCES_SECTION = "Preferences";
-static const char *const _QB_CONFIG_SECTION = "Config";
+static const char *const QB_PREFERENCES_SECTION = "Preferences";
+static const char *const QB_CONFIG_SECTION = "Config";
 
 /* where each stored preference lives; the controls option is not stored */
 typedef struct
@@ -20,9 +20,9 @@ typedef struct
     int index;
     const char *key;
     bool in_settings;
-} _QB_STORED_PREFERENCE;
+} QB_STORED_PREFERENCE;
 
-static const _QB_STORED_PREFERENCE _qb_stored_preference[] = {
+static const QB_STORED_PREFERENCE _qb_stored_preference[] = {
     {QB_PREFERENCE_VIDEO_MODE, "Video Mode", true},
     {QB_PREFERENCE_MUSIC_VOLUME, "Music Volume", false},
     {QB_PREFERENCE_SOUND_VOLUME, "Sound Volume", false},
@@ -47,10 +47,10 @@ void qb_load_preferences(QB_INSTANCE *instance)
 {
     for(int i = 0; i < QB_PREFERENCES; i++)
         instance->preference[i] = _qb_preference_default[i];
-    for(const _QB_STORED_PREFERENCE &stored : _qb_stored_preference)
+    for(const QB_STORED_PREFERENCE &stored : _qb_stored_preference)
     {
         ALLEGRO_CONFIG *config = stored.in_settings ? r7f_config : r7f_user_data;
-        const char *section = stored.in_settings ? _QB_CONFIG_SECTION : _QB_PREFERENCES_SECTION;
+        const char *section = stored.in_settings ? QB_CONFIG_SECTION : QB_PREFERENCES_SECTION;
         const char *value = config ? al_get_config_value(config, section, stored.key) : nullptr;
         if(value)
             instance->preference[stored.index] = _qb_checked_preference(stored.index, atoi(value));
@@ -61,13 +61,13 @@ void qb_load_preferences(QB_INSTANCE *instance)
 void qb_save_preferences(QB_INSTANCE *instance)
 {
     char text[32];
-    for(const _QB_STORED_PREFERENCE &stored : _qb_stored_preference)
+    for(const QB_STORED_PREFERENCE &stored : _qb_stored_preference)
     {
         ALLEGRO_CONFIG *config = stored.in_settings ? r7f_config : r7f_user_data;
         if(!config)
             continue;
         snprintf(text, sizeof(text), "%d", instance->preference[stored.index]);
-        al_set_config_value(config, stored.in_settings ? _QB_CONFIG_SECTION : _QB_PREFERENCES_SECTION, stored.key,
+        al_set_config_value(config, stored.in_settings ? QB_CONFIG_SECTION : QB_PREFERENCES_SECTION, stored.key,
                             text);
     }
 }

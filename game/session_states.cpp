@@ -1,3 +1,4 @@
+// STAND-IN: the intro, pause, win, tally and game-over screens
 /* session_states: stand-in until this screen is complete; it draws a plain background. */
 #include "game/session_states.h"
 #include "game/instance.h"

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#define _QB_SHAPE_OFF_RIGHT       918.0f
-#define _QB_TRANSITION_TICKS      240.0f
-#define _QB_MAX_CACHED_VERTICES   (32 * 6)
+#define QB_SHAPE_OFF_RIGHT       918.0f
+#define QB_TRANSITION_TICKS      240.0f
+#define QB_MAX_CACHED_VERTICES   (32 * 6)
 
 /* a layer grows once no shape is left of its threshold: back, front */
 static const float _qb_chain_threshold[2] = {-64.0f, -32.0f};
@@ -63,7 +63,7 @@ QB_SHAPE *qb_connect_shape(QB_SHAPE *shape, const QB_SHAPE *previous, const QB_L
 void qb_process_shape(QB_SHAPE *shape)
 {
     shape->x += shape->speed;
-    if(shape->x >= _QB_SHAPE_OFF_RIGHT)
+    if(shape->x >= QB_SHAPE_OFF_RIGHT)
         shape->active = false;
     shape->y += shape->slope;
 }
@@ -176,10 +176,10 @@ void qb_draw_shape(const QB_SHAPE *shape, ALLEGRO_COLOR color)
 
 void qb_draw_cached_shapes(QB_SHAPE_LISTS *lists, int row, ALLEGRO_COLOR color)
 {
-    static ALLEGRO_VERTEX vertex[_QB_MAX_CACHED_VERTICES];
+    static ALLEGRO_VERTEX vertex[QB_MAX_CACHED_VERTICES];
     if(row < 0 || row > 1)
         return;
-    int count = std::min(lists->cache_count[row], _QB_MAX_CACHED_VERTICES / 6);
+    int count = std::min(lists->cache_count[row], QB_MAX_CACHED_VERTICES / 6);
     _qb_draw_shapes(lists->cache[row], count, color, vertex);
 }
 
@@ -219,7 +219,7 @@ static const QB_LEVEL *_qb_leaving_level(const QB_INSTANCE *instance)
 ALLEGRO_COLOR _qb_level_bg_tint(const QB_INSTANCE *instance)
 {
     const QB_LEVEL *old = _qb_leaving_level(instance);
-    float c = static_cast<float>(instance->game.transition_timer) / _QB_TRANSITION_TICKS;
+    float c = static_cast<float>(instance->game.transition_timer) / QB_TRANSITION_TICKS;
     return old ? qb_fade_color(instance->level->color, old->color, c) : instance->level->color;
 }
 
@@ -228,7 +228,7 @@ void qb_game_level_bg_render(QB_INSTANCE *instance)
     const QB_LEVEL *level = instance->level;
     if(!level)
         return;
-    float c = static_cast<float>(instance->game.transition_timer) / _QB_TRANSITION_TICKS;
+    float c = static_cast<float>(instance->game.transition_timer) / QB_TRANSITION_TICKS;
     const QB_LEVEL *old = _qb_leaving_level(instance);
     ALLEGRO_COLOR tint = _qb_level_bg_tint(instance);
     al_clear_to_color(al_map_rgb(0, 0, 0));

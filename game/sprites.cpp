@@ -19,42 +19,42 @@
 #include <cstdlib>
 
 /* animation slots */
-#define _QB_ANIMATION_BOMB              5
-#define _QB_ANIMATION_LASER             6
-#define _QB_ANIMATION_HEALTH            7
-#define _QB_ANIMATION_SPIKE             8
-#define _QB_ANIMATION_BULB              10
-#define _QB_ANIMATION_DEBRIS            11
-#define _QB_ANIMATION_SPIKE_LANDED      12
-#define _QB_ANIMATION_BOMB_SHADOW       21
-#define _QB_ANIMATION_LASER_SHADOW      22
-#define _QB_ANIMATION_HEALTH_SHADOW     23
-#define _QB_ANIMATION_SPIKE_SHADOW      24
-#define _QB_ANIMATION_BULB_SHADOW       25
-#define _QB_ANIMATION_HOURGLASS         26
-#define _QB_ANIMATION_HOURGLASS_SHADOW  27
+#define QB_ANIMATION_BOMB              5
+#define QB_ANIMATION_LASER             6
+#define QB_ANIMATION_HEALTH            7
+#define QB_ANIMATION_SPIKE             8
+#define QB_ANIMATION_BULB              10
+#define QB_ANIMATION_DEBRIS            11
+#define QB_ANIMATION_SPIKE_LANDED      12
+#define QB_ANIMATION_BOMB_SHADOW       21
+#define QB_ANIMATION_LASER_SHADOW      22
+#define QB_ANIMATION_HEALTH_SHADOW     23
+#define QB_ANIMATION_SPIKE_SHADOW      24
+#define QB_ANIMATION_BULB_SHADOW       25
+#define QB_ANIMATION_HOURGLASS         26
+#define QB_ANIMATION_HOURGLASS_SHADOW  27
 
 /* font slots */
-#define _QB_FONT_LINE    2
-#define _QB_FONT_EFFECT  4
-#define _QB_FONT_WARNING 5
+#define QB_FONT_LINE    2
+#define QB_FONT_EFFECT  4
+#define QB_FONT_WARNING 5
 
 /* sample slots */
-#define _QB_SAMPLE_LAND    1
-#define _QB_SAMPLE_BOMB    8
-#define _QB_SAMPLE_SPIKE   9
-#define _QB_SAMPLE_SWOOSH  15
-#define _QB_SAMPLE_HURT    16
-#define _QB_SAMPLE_DESTROY 17
+#define QB_SAMPLE_LAND    1
+#define QB_SAMPLE_BOMB    8
+#define QB_SAMPLE_SPIKE   9
+#define QB_SAMPLE_SWOOSH  15
+#define QB_SAMPLE_HURT    16
+#define QB_SAMPLE_DESTROY 17
 
-#define _QB_BOX_STEP       32
-#define _QB_MAX_FALL_SPEED 14.0f
-#define _QB_SWOOSH_HEIGHT  -280.0f
-#define _QB_FUSE           300
-#define _QB_BLAST_REACH    2
-#define _QB_HURT_TICKS     30
-#define _QB_LASER_FAR_EDGE 372.0f
-#define _QB_DEBRIS_COUNT   10
+#define QB_BOX_STEP       32
+#define QB_MAX_FALL_SPEED 14.0f
+#define QB_SWOOSH_HEIGHT  -280.0f
+#define QB_FUSE           300
+#define QB_BLAST_REACH    2
+#define QB_HURT_TICKS     30
+#define QB_LASER_FAR_EDGE 372.0f
+#define QB_DEBRIS_COUNT   10
 
 static const QB_SPRITE_DRAW_DRIVER _qb_framework_draw_driver = {
     r7f_draw_animation,
@@ -150,7 +150,7 @@ static void _qb_leave_debris(const QB_SPRITE *sprite, QB_INSTANCE *instance)
 static void _qb_set_box(QB_SPRITE *sprite, float x, float y, float w, float h)
 {
     if(sprite->cobject)
-        r7f_recreate_collision_object(sprite->cobject, x, y, w, h, _QB_BOX_STEP, _QB_BOX_STEP, 0);
+        r7f_recreate_collision_object(sprite->cobject, x, y, w, h, QB_BOX_STEP, QB_BOX_STEP, 0);
 }
 
 static void _qb_move_box(QB_SPRITE *sprite)
@@ -171,12 +171,12 @@ static bool _qb_touches_character(const QB_SPRITE *sprite, QB_INSTANCE *instance
 
 static void _qb_hit_player(float amount, QB_INSTANCE *instance)
 {
-    _qb_sprite_play(instance, _QB_SAMPLE_HURT, 1.0f, 0.0f);
+    _qb_sprite_play(instance, QB_SAMPLE_HURT, 1.0f, 0.0f);
     qb_game_player_subtract_life(amount, instance);
     QB_PLAYER *player = &instance->game.players[0];
     if(player->life < 0.0f)
         player->life = 0.0f;
-    player->sprite.counter = _QB_HURT_TICKS;
+    player->sprite.counter = QB_HURT_TICKS;
     player->sprite.state = QB_SPRITE_STATE_HURT;
     player->sprite.tick = 0;
 }
@@ -195,7 +195,7 @@ static void _qb_first_frame_size(const R7F_ANIMATION *animation, float *w, float
 
 static bool _qb_in_blast(int column, int row, int blast_column, int blast_row)
 {
-    return std::abs(column - blast_column) <= _QB_BLAST_REACH && std::abs(row - blast_row) <= _QB_BLAST_REACH;
+    return std::abs(column - blast_column) <= QB_BLAST_REACH && std::abs(row - blast_row) <= QB_BLAST_REACH;
 }
 
 /* ---- the pool -------------------------------------------------------------- */
@@ -303,10 +303,10 @@ static void _qb_fall(QB_SPRITE *sprite, QB_INSTANCE *instance)
 {
     float old_z = sprite->z;
     sprite->z += sprite->vz;
-    if(old_z < _QB_SWOOSH_HEIGHT && sprite->z >= _QB_SWOOSH_HEIGHT)
-        _qb_sprite_play_panned(sprite, instance, _QB_SAMPLE_SWOOSH);
+    if(old_z < QB_SWOOSH_HEIGHT && sprite->z >= QB_SWOOSH_HEIGHT)
+        _qb_sprite_play_panned(sprite, instance, QB_SAMPLE_SWOOSH);
     if(sprite->z < 0.0f)
-        sprite->vz = std::min(sprite->vz + 0.5f, _QB_MAX_FALL_SPEED);
+        sprite->vz = std::min(sprite->vz + 0.5f, QB_MAX_FALL_SPEED);
 }
 
 static void _qb_bomb_fall(QB_SPRITE *sprite, QB_INSTANCE *instance)
@@ -315,28 +315,28 @@ static void _qb_bomb_fall(QB_SPRITE *sprite, QB_INSTANCE *instance)
     if(sprite->z < 0.0f)
         return;
     sprite->z = 0.0f;
-    if(sprite->vz >= _QB_MAX_FALL_SPEED)
+    if(sprite->vz >= QB_MAX_FALL_SPEED)
     {
-        _qb_sprite_play(instance, _QB_SAMPLE_LAND, 1.0f, 0.0f);
+        _qb_sprite_play(instance, QB_SAMPLE_LAND, 1.0f, 0.0f);
         sprite->vz = -2.5f;
         return;
     }
-    _qb_sprite_play(instance, _QB_SAMPLE_LAND, 0.5f, 0.0f);
+    _qb_sprite_play(instance, QB_SAMPLE_LAND, 0.5f, 0.0f);
     sprite->state = 1;
-    sprite->vz = std::min(sprite->vz + 0.5f, _QB_MAX_FALL_SPEED);
+    sprite->vz = std::min(sprite->vz + 0.5f, QB_MAX_FALL_SPEED);
 }
 
 static void _qb_bomb_blast(QB_SPRITE *bomb, QB_INSTANCE *instance)
 {
     int column = _qb_sprite_column(bomb);
     int row = _qb_sprite_row(bomb);
-    _qb_sprite_play_panned(bomb, instance, _QB_SAMPLE_BOMB);
+    _qb_sprite_play_panned(bomb, instance, QB_SAMPLE_BOMB);
     const QB_PLAYER *player = &instance->game.players[0];
     if(_qb_in_blast(player->column, player->row, column, row))
         _qb_hit_player(20.0f, instance);
-    for(int r = row - _QB_BLAST_REACH; r <= row + _QB_BLAST_REACH; r++)
+    for(int r = row - QB_BLAST_REACH; r <= row + QB_BLAST_REACH; r++)
     {
-        for(int c = column - _QB_BLAST_REACH; c <= column + _QB_BLAST_REACH; c++)
+        for(int c = column - QB_BLAST_REACH; c <= column + QB_BLAST_REACH; c++)
         {
             QB_BOARD_TILE *tile = _qb_board_tile(instance, c, r);
             if(tile && tile->letter != QB_TILE_EMPTY)
@@ -352,7 +352,7 @@ static void _qb_bomb_blast(QB_SPRITE *bomb, QB_INSTANCE *instance)
             continue;
         qb_explode_sprite(spike, instance);
         if(!destroyed)
-            _qb_sprite_play(instance, _QB_SAMPLE_DESTROY, 1.0f, 0.0f);
+            _qb_sprite_play(instance, QB_SAMPLE_DESTROY, 1.0f, 0.0f);
         destroyed = true;
     }
     qb_explode_sprite(bomb, instance);
@@ -394,8 +394,8 @@ static void _qb_bomb_logic(QB_SPRITE *sprite, QB_INSTANCE *instance)
     sprite->pulse += _qb_bomb_pulse_step(sprite->counter);
     int column = _qb_sprite_column(sprite);
     int row = _qb_sprite_row(sprite);
-    for(int r = row - _QB_BLAST_REACH; r <= row + _QB_BLAST_REACH; r++)
-        for(int c = column - _QB_BLAST_REACH; c <= column + _QB_BLAST_REACH; c++)
+    for(int r = row - QB_BLAST_REACH; r <= row + QB_BLAST_REACH; r++)
+        for(int c = column - QB_BLAST_REACH; c <= column + QB_BLAST_REACH; c++)
             _qb_flag_tile(_qb_board_tile(instance, c, r), QB_BOARD_TILE_FLAG_DANGER);
     QB_BOARD_TILE *tile = _qb_tile_under(sprite, instance);
     if(tile)
@@ -405,7 +405,7 @@ static void _qb_bomb_logic(QB_SPRITE *sprite, QB_INSTANCE *instance)
 /* true when the laser has passed its far edge along one axis */
 static bool _qb_laser_gone(float position, float velocity, float extent)
 {
-    return (velocity < 0.0f && position < -36.0f - extent) || (velocity > 0.0f && position > _QB_LASER_FAR_EDGE);
+    return (velocity < 0.0f && position < -36.0f - extent) || (velocity > 0.0f && position > QB_LASER_FAR_EDGE);
 }
 
 static void _qb_laser_logic(QB_SPRITE *sprite, QB_INSTANCE *instance)
@@ -425,7 +425,7 @@ static void _qb_laser_logic(QB_SPRITE *sprite, QB_INSTANCE *instance)
     if(sprite->hold)
         return;
     float w, h;
-    _qb_first_frame_size(instance->animation[_QB_ANIMATION_LASER], &w, &h);
+    _qb_first_frame_size(instance->animation[QB_ANIMATION_LASER], &w, &h);
     sprite->x += sprite->vx;
     sprite->y += sprite->vy;
     if(_qb_laser_gone(sprite->x, sprite->vx, w) || _qb_laser_gone(sprite->y, sprite->vy, h))
@@ -508,7 +508,7 @@ static void _qb_spike_logic(QB_SPRITE *sprite, QB_INSTANCE *instance)
     if(sprite->z >= 0.0f)
     {
         if(sprite->state == 0)
-            _qb_sprite_play_panned(sprite, instance, _QB_SAMPLE_SPIKE);
+            _qb_sprite_play_panned(sprite, instance, QB_SAMPLE_SPIKE);
         sprite->state = 1;
         sprite->z = 0.0f;
         _qb_leave_debris(sprite, instance);
@@ -599,14 +599,14 @@ void qb_explode_sprite(QB_SPRITE *sprite, QB_INSTANCE *instance)
     ALLEGRO_COLOR color;
     if(!sprite || !_qb_debris_color(sprite->kind, &color))
         return;
-    for(int i = 0; i < _QB_DEBRIS_COUNT; i++)
+    for(int i = 0; i < QB_DEBRIS_COUNT; i++)
     {
         float x = sprite->x + 24.0f + _qb_debris_random(instance, -4.0f, 8.0f);
         float y = sprite->y + 24.0f + _qb_debris_random(instance, -4.0f, 8.0f);
         float vx = _qb_debris_random(instance, -2.0f, 4.0f);
         float vy = _qb_debris_random(instance, -2.0f, 4.0f);
         int index = qb_add_particle(instance->game_particles, QB_PARTICLE_DEBRIS,
-                                    instance->animation[_QB_ANIMATION_DEBRIS], color, x, y, -8.0f, 0.0f, 60, 0);
+                                    instance->animation[QB_ANIMATION_DEBRIS], color, x, y, -8.0f, 0.0f, 60, 0);
         if(index < 0)
             continue;
         QB_PARTICLE *particle = &instance->game_particles->particles[index];
@@ -661,7 +661,7 @@ void qb_sprite_shadow_render(QB_SPRITE *sprite, QB_INSTANCE *instance)
         break;
     case QB_SPRITE_BOMB:
     {
-        const R7F_ANIMATION *animation = instance->animation[_QB_ANIMATION_BOMB_SHADOW];
+        const R7F_ANIMATION *animation = instance->animation[QB_ANIMATION_BOMB_SHADOW];
         float s = _qb_bomb_scale(sprite);
         if(animation)
             _qb_sprite_draw.draw_scaled(animation, _qb_height_shade(sprite), sprite->tick, x + 24.0f - 24.0f * s,
@@ -670,7 +670,7 @@ void qb_sprite_shadow_render(QB_SPRITE *sprite, QB_INSTANCE *instance)
     }
     case QB_SPRITE_LASER:
     {
-        const R7F_ANIMATION *animation = instance->animation[_QB_ANIMATION_LASER_SHADOW];
+        const R7F_ANIMATION *animation = instance->animation[QB_ANIMATION_LASER_SHADOW];
         float w, h;
         _qb_first_frame_size(animation, &w, &h);
         float angle = sprite->state == 1 ? static_cast<float>(M_PI / 2.0) : 0.0f;
@@ -680,17 +680,17 @@ void qb_sprite_shadow_render(QB_SPRITE *sprite, QB_INSTANCE *instance)
         break;
     }
     case QB_SPRITE_HEALTH_BOX:
-        _qb_draw(instance->animation[_QB_ANIMATION_HEALTH_SHADOW], _qb_white(), 0, x, y - 8.0f);
+        _qb_draw(instance->animation[QB_ANIMATION_HEALTH_SHADOW], _qb_white(), 0, x, y - 8.0f);
         break;
     case QB_SPRITE_LIGHT_BULB:
-        _qb_draw(instance->animation[_QB_ANIMATION_BULB_SHADOW], _qb_white(), 0, x, y - 8.0f);
+        _qb_draw(instance->animation[QB_ANIMATION_BULB_SHADOW], _qb_white(), 0, x, y - 8.0f);
         break;
     case QB_SPRITE_HOURGLASS:
-        _qb_draw(instance->animation[_QB_ANIMATION_HOURGLASS_SHADOW], _qb_white(), 0, x, y - 8.0f);
+        _qb_draw(instance->animation[QB_ANIMATION_HOURGLASS_SHADOW], _qb_white(), 0, x, y - 8.0f);
         break;
     case QB_SPRITE_SPIKE:
         if(sprite->state == 0)
-            _qb_draw(instance->animation[_QB_ANIMATION_SPIKE_SHADOW], _qb_height_shade(sprite), 0, x, y - 13.0f);
+            _qb_draw(instance->animation[QB_ANIMATION_SPIKE_SHADOW], _qb_height_shade(sprite), 0, x, y - 13.0f);
         break;
     default:
         break;
@@ -725,27 +725,27 @@ static void _qb_render_character(QB_SPRITE *sprite, QB_INSTANCE *instance, float
 static void _qb_render_laser_warning(QB_SPRITE *sprite, QB_INSTANCE *instance, float w, float h)
 {
     float x = QB_BOARD_X + sprite->x + 24.0f, y, offset = 2.0f;
-    if(sprite->x < -36.0f - w || sprite->x > _QB_LASER_FAR_EDGE)
+    if(sprite->x < -36.0f - w || sprite->x > QB_LASER_FAR_EDGE)
     {
         x = sprite->x < -36.0f - w ? 167.0f : 527.0f;
         y = QB_BOARD_Y + sprite->y - 8.0f;
         offset = 8.0f;
     }
     else if(sprite->y < -36.0f - h)
-        y = QB_BOARD_Y - r7f_get_font_line_height(instance->font[_QB_FONT_LINE]) + 4.0f;
-    else if(sprite->y > _QB_LASER_FAR_EDGE)
+        y = QB_BOARD_Y - r7f_get_font_line_height(instance->font[QB_FONT_LINE]) + 4.0f;
+    else if(sprite->y > QB_LASER_FAR_EDGE)
         y = 404.0f;
     else
         return;
     ALLEGRO_COLOR color = (sprite->counter % 16) <= 7 ? _qb_white() : al_map_rgba_f(1.0f, 0.0f, 0.0f, 1.0f);
     ALLEGRO_COLOR shadow = al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.25f);
-    _qb_sprite_draw.draw_text(instance->font[_QB_FONT_WARNING], color, shadow, shadow, x, y, offset, 0.0f,
+    _qb_sprite_draw.draw_text(instance->font[QB_FONT_WARNING], color, shadow, shadow, x, y, offset, 0.0f,
                               QB_TEXT_FLAG_CENTRE | QB_TEXT_FLAG_SHADOW, "!");
 }
 
 static void _qb_render_laser(QB_SPRITE *sprite, QB_INSTANCE *instance, float x, float y)
 {
-    const R7F_ANIMATION *animation = instance->animation[_QB_ANIMATION_LASER];
+    const R7F_ANIMATION *animation = instance->animation[QB_ANIMATION_LASER];
     float w, h;
     _qb_first_frame_size(animation, &w, &h);
     float angle = sprite->state == 1 ? static_cast<float>(M_PI / 2.0) : 0.0f;
@@ -766,7 +766,7 @@ void qb_sprite_render(QB_SPRITE *sprite, QB_INSTANCE *instance)
         break;
     case QB_SPRITE_BOMB:
     {
-        const R7F_ANIMATION *animation = instance->animation[_QB_ANIMATION_BOMB];
+        const R7F_ANIMATION *animation = instance->animation[QB_ANIMATION_BOMB];
         float s = _qb_bomb_scale(sprite);
         if(animation)
             _qb_sprite_draw.draw_scaled(animation, _qb_white(), sprite->tick, x + 16.0f - 16.0f * s,
@@ -777,14 +777,14 @@ void qb_sprite_render(QB_SPRITE *sprite, QB_INSTANCE *instance)
         _qb_render_laser(sprite, instance, x, y);
         break;
     case QB_SPRITE_HEALTH_BOX:
-        _qb_draw(instance->animation[_QB_ANIMATION_HEALTH], _qb_white(), sprite->tick, x, y);
+        _qb_draw(instance->animation[QB_ANIMATION_HEALTH], _qb_white(), sprite->tick, x, y);
         break;
     case QB_SPRITE_LIGHT_BULB:
-        _qb_draw(instance->animation[_QB_ANIMATION_BULB], _qb_white(), sprite->tick, x, y - 4.0f);
+        _qb_draw(instance->animation[QB_ANIMATION_BULB], _qb_white(), sprite->tick, x, y - 4.0f);
         break;
     case QB_SPRITE_HOURGLASS:
     {
-        const R7F_ANIMATION *animation = instance->animation[_QB_ANIMATION_HOURGLASS];
+        const R7F_ANIMATION *animation = instance->animation[QB_ANIMATION_HOURGLASS];
         float w, h;
         _qb_first_frame_size(animation, &w, &h);
         if(animation)
@@ -794,15 +794,15 @@ void qb_sprite_render(QB_SPRITE *sprite, QB_INSTANCE *instance)
     }
     case QB_SPRITE_SPIKE:
         if(sprite->state == 0)
-            _qb_draw(instance->animation[_QB_ANIMATION_SPIKE], _qb_white(), 0, x, y);
+            _qb_draw(instance->animation[QB_ANIMATION_SPIKE], _qb_white(), 0, x, y);
         else
-            _qb_draw(instance->animation[_QB_ANIMATION_SPIKE_LANDED], _qb_white(), 0, x, y + 11.0f);
+            _qb_draw(instance->animation[QB_ANIMATION_SPIKE_LANDED], _qb_white(), 0, x, y + 11.0f);
         break;
     case QB_SPRITE_EFFECT:
     {
         float a = 1.0f - static_cast<float>(sprite->tick) / 30.0f;
         ALLEGRO_COLOR color = al_map_rgba_f(a, a, a, a);
-        _qb_sprite_draw.draw_text(instance->font[_QB_FONT_EFFECT], color, color, color, x + 16.0f, y, 0.0f, 0.0f,
+        _qb_sprite_draw.draw_text(instance->font[QB_FONT_EFFECT], color, color, color, x + 16.0f, y, 0.0f, 0.0f,
                                   QB_TEXT_FLAG_CENTRE, "-100");
         break;
     }

@@ -180,8 +180,7 @@ void _qb_show_load_icon(R7F_BITMAP *icon)
 
 static void _qb_fail_line(const char *what, int slot)
 {
-    printf("Failed to load %s %d!\n", what, slot);
-    fflush(stdout);
+    r7f_log(R7F_LOG_ERROR, "Failed to load %s %d!", what, slot);
 }
 
 bool qb_load_bitmap(int slot, const char *name, int flags, float scale, QB_INSTANCE *instance)
@@ -261,13 +260,13 @@ static bool _qb_load_characters(QB_INSTANCE *instance)
 {
     if(!qb_load_characters(instance))
     {
-        printf("failed to load characters\n");
+        r7f_log(R7F_LOG_ERROR, "failed to load characters");
         fflush(stdout);
         return false;
     }
     if(instance->character_count < 1)
     {
-        printf("no characters found!\n");
+        r7f_log(R7F_LOG_ERROR, "no characters found!");
         fflush(stdout);
         return false;
     }
@@ -311,7 +310,7 @@ static bool _qb_load_words(QB_INSTANCE *instance)
     instance->dictionary = qb_load_dictionary(QB_DICTIONARY_FILE);
     if(!instance->dictionary)
     {
-        printf("Unable to load dictionary!\n");
+        r7f_log(R7F_LOG_ERROR, "Unable to load dictionary!");
         fflush(stdout);
         return false;
     }
@@ -321,7 +320,7 @@ static bool _qb_load_words(QB_INSTANCE *instance)
     QB_DICTIONARY *censor_list = qb_load_dictionary(QB_CENSOR_FILE);
     if(!censor_list)
     {
-        printf("Unable to load censored word list, required because option 'Disable Censorship' is not set!\n");
+        r7f_log(R7F_LOG_ERROR, "Unable to load censored word list, required because option 'Disable Censorship' is not set!");
         fflush(stdout);
         return false;
     }
@@ -516,7 +515,7 @@ static bool _qb_start_framework(QB_INSTANCE *instance)
 {
     if(!r7f_initialize("Quorblex FE", 854, 480, 60.0, qb_logic, qb_render, QB_FRAMEWORK_FLAGS, instance))
     {
-        printf("Failed to initialize program!\n");
+        r7f_log(R7F_LOG_ERROR, "Failed to initialize program!");
         fflush(stdout);
         return false;
     }

@@ -7,30 +7,30 @@
 #include <cmath>
 #include <cstdlib>
 
-#define _QB_PAD_L R7F_BITMAP_PAD_LEFT
-#define _QB_PAD_R R7F_BITMAP_PAD_RIGHT
-#define _QB_PAD_T R7F_BITMAP_PAD_TOP
-#define _QB_PAD_B R7F_BITMAP_PAD_BOTTOM
-#define _QB_ALL_BORDERS \
+#define QB_PAD_L R7F_BITMAP_PAD_LEFT
+#define QB_PAD_R R7F_BITMAP_PAD_RIGHT
+#define QB_PAD_T R7F_BITMAP_PAD_TOP
+#define QB_PAD_B R7F_BITMAP_PAD_BOTTOM
+#define QB_ALL_BORDERS \
     (R7F_ATLAS_BORDER_LEFT | R7F_ATLAS_BORDER_RIGHT | R7F_ATLAS_BORDER_TOP | R7F_ATLAS_BORDER_BOTTOM)
 
 const int qb_tile_piece_padding[QB_TILE_MAX_PIECES] = {
-    _QB_PAD_L | _QB_PAD_R | _QB_PAD_T | _QB_PAD_B, /* single */
-    _QB_PAD_L | _QB_PAD_T,                         /* block: top row */
-    _QB_PAD_T,
-    _QB_PAD_R | _QB_PAD_T,
-    _QB_PAD_L, /* middle rows */
+    QB_PAD_L | QB_PAD_R | QB_PAD_T | QB_PAD_B, /* single */
+    QB_PAD_L | QB_PAD_T,                         /* block: top row */
+    QB_PAD_T,
+    QB_PAD_R | QB_PAD_T,
+    QB_PAD_L, /* middle rows */
     0,
-    _QB_PAD_R,
-    _QB_PAD_L | _QB_PAD_B, /* bottom row */
-    _QB_PAD_B,
-    _QB_PAD_R | _QB_PAD_B,
-    _QB_PAD_L | _QB_PAD_T | _QB_PAD_B, /* row */
-    _QB_PAD_T | _QB_PAD_B,
-    _QB_PAD_R | _QB_PAD_T | _QB_PAD_B,
-    _QB_PAD_L | _QB_PAD_R | _QB_PAD_T, /* column */
-    _QB_PAD_L | _QB_PAD_R,
-    _QB_PAD_L | _QB_PAD_R | _QB_PAD_B,
+    QB_PAD_R,
+    QB_PAD_L | QB_PAD_B, /* bottom row */
+    QB_PAD_B,
+    QB_PAD_R | QB_PAD_B,
+    QB_PAD_L | QB_PAD_T | QB_PAD_B, /* row */
+    QB_PAD_T | QB_PAD_B,
+    QB_PAD_R | QB_PAD_T | QB_PAD_B,
+    QB_PAD_L | QB_PAD_R | QB_PAD_T, /* column */
+    QB_PAD_L | QB_PAD_R,
+    QB_PAD_L | QB_PAD_R | QB_PAD_B,
 };
 
 /* The piece sets in loading order: mask bit, first piece, piece count. */
@@ -55,7 +55,7 @@ static void _qb_build_tile_atlas(QB_TILE *kit, int count, int image_w, int image
         return;
     for(int i = 0; i < QB_TILE_MAX_PIECES; i++)
         if(kit->piece[i])
-            r7f_add_bitmap_to_atlas(kit->atlas, &kit->piece[i]->bitmap, _QB_ALL_BORDERS & ~qb_tile_piece_padding[i]);
+            r7f_add_bitmap_to_atlas(kit->atlas, &kit->piece[i]->bitmap, QB_ALL_BORDERS & ~qb_tile_piece_padding[i]);
 }
 
 QB_TILE *qb_load_tile(const char *name, int mask)
@@ -136,7 +136,7 @@ bool qb_add_tile_to_atlas(R7F_ATLAS *atlas, QB_TILE *kit)
         return false;
     bool all = true;
     for(R7F_BITMAP *piece : kit->piece)
-        if(piece && !r7f_add_bitmap_to_atlas(atlas, &piece->bitmap, _QB_ALL_BORDERS))
+        if(piece && !r7f_add_bitmap_to_atlas(atlas, &piece->bitmap, QB_ALL_BORDERS))
             all = false;
     return all;
 }

@@ -8,15 +8,20 @@
 struct QB_INSTANCE;
 struct R7F_ATLAS;
 
+struct R7F_BITMAP;
+
 typedef struct QB_TITLE_DATA
 {
     int letter_order[QB_TITLE_LETTERS];
+    R7F_BITMAP *letter_bitmap[QB_TITLE_LETTERS];
     R7F_ATLAS *logo_atlas;
     int word_count;
 } QB_TITLE_DATA;
 
-/* loads the title pictures and the logo; stop_timer halts the logic timer meanwhile */
+/* loads the title pictures and the logo (after freeing any loaded before); stop_timer
+   halts the logic timer meanwhile; false with nothing loaded when one is missing */
 bool qb_title_load_data(QB_INSTANCE *instance, bool stop_timer);
+/* destroys the letters, the logo atlas and both title pictures */
 void qb_title_free_data(QB_INSTANCE *instance);
 /* creates the menu system and places the words and letters */
 bool qb_title_init(QB_INSTANCE *instance);

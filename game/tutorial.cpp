@@ -1,3 +1,4 @@
+// STAND-IN: the tutorial
 /* tutorial: stand-in until this screen is complete; it draws a plain background. */
 #include "game/tutorial.h"
 #include "game/instance.h"

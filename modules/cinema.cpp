@@ -1,3 +1,4 @@
+// STAND-IN: cut-scene scripts
 /* cinema: stand-in until cut-scene scripts are complete. */
 #include "modules/cinema.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#define _QB_DICTIONARY_ALLOC(size) al_calloc_with_context(1, (size), __LINE__, "modules/dictionary", __func__)
-#define _QB_DICTIONARY_FREE(p) al_free_with_context((p), __LINE__, "modules/dictionary", __func__)
+#define QB_DICTIONARY_ALLOC(size) al_calloc_with_context(1, (size), __LINE__, "modules/dictionary", __func__)
+#define QB_DICTIONARY_FREE(p) al_free_with_context((p), __LINE__, "modules/dictionary", __func__)
 
 static char _qb_upper(char c)
 {
@@ -93,7 +93,7 @@ static bool _qb_parse_dictionary(QB_DICTIONARY *dictionary, int32_t size)
         count++;
     if(count == 0)
         return false;
-    dictionary->entry = static_cast<QB_DICTIONARY_ENTRY *>(_QB_DICTIONARY_ALLOC(sizeof(QB_DICTIONARY_ENTRY) * count));
+    dictionary->entry = static_cast<QB_DICTIONARY_ENTRY *>(QB_DICTIONARY_ALLOC(sizeof(QB_DICTIONARY_ENTRY) * count));
     if(!dictionary->entry)
         return false;
     dictionary->count = count;
@@ -108,13 +108,13 @@ QB_DICTIONARY *qb_load_dictionary_f(ALLEGRO_FILE *file)
 {
     if(!file)
         return nullptr;
-    QB_DICTIONARY *dictionary = static_cast<QB_DICTIONARY *>(_QB_DICTIONARY_ALLOC(sizeof(QB_DICTIONARY)));
+    QB_DICTIONARY *dictionary = static_cast<QB_DICTIONARY *>(QB_DICTIONARY_ALLOC(sizeof(QB_DICTIONARY)));
     if(!dictionary)
         return nullptr;
     int64_t size = al_fsize(file) - al_ftell(file);
     /* one spare byte terminates a last word that runs to the end of the text */
     if(size > 0 && size < INT32_MAX)
-        dictionary->text = static_cast<char *>(_QB_DICTIONARY_ALLOC(size + 1));
+        dictionary->text = static_cast<char *>(QB_DICTIONARY_ALLOC(size + 1));
     if(!dictionary->text || al_fread(file, dictionary->text, size) != static_cast<size_t>(size)
        || !_qb_parse_dictionary(dictionary, static_cast<int32_t>(size)))
     {
@@ -138,9 +138,9 @@ void qb_destroy_dictionary(QB_DICTIONARY *dictionary)
 {
     if(!dictionary)
         return;
-    _QB_DICTIONARY_FREE(dictionary->text);
-    _QB_DICTIONARY_FREE(dictionary->entry);
-    _QB_DICTIONARY_FREE(dictionary);
+    QB_DICTIONARY_FREE(dictionary->text);
+    QB_DICTIONARY_FREE(dictionary->entry);
+    QB_DICTIONARY_FREE(dictionary);
 }
 
 int qb_word_in_dictionary(const QB_DICTIONARY *dictionary, const char *word)

@@ -11,10 +11,10 @@
 #include <string>
 #include <unistd.h>
 
-#define _QB_PROFILE_HEADER_SIZE 16
-#define _QB_LEGACY_HEADER_SIZE 20
-#define _QB_SLOT_RECORD_SIZE 9
-#define _QB_MAX_BAD_COPIES 100
+#define QB_PROFILE_HEADER_SIZE 16
+#define QB_LEGACY_HEADER_SIZE 20
+#define QB_SLOT_RECORD_SIZE 9
+#define QB_MAX_BAD_COPIES 100
 
 size_t (*_qb_profile_fwrite)(ALLEGRO_FILE *file, const void *data, size_t size) = al_fwrite;
 
@@ -24,16 +24,16 @@ typedef struct
     ALLEGRO_FILE *file;
     int64_t left;
     bool ok;
-} _QB_READER;
+} QB_READER;
 
-typedef int (*_QB_SLOT_MAP)(int i);
+typedef int (*QB_SLOT_MAP)(int i);
 
 static const uint8_t _qb_profile_magic[4] = {'Q', 'B', 'R', 'P'};
 static const uint8_t _qb_legacy_magic[3] = {'Q', 'B', 'P'};
 
-static _QB_READER _qb_start_reading(ALLEGRO_FILE *file)
+static QB_READER _qb_start_reading(ALLEGRO_FILE *file)
 {
-    _QB_READER reader = {file, -1, false};
+    QB_READER reader = {file, -1, false};
     if(file)
     {
         int64_t size = al_fsize(file);
@@ -44,7 +44,7 @@ static _QB_READER _qb_start_reading(ALLEGRO_FILE *file)
     return reader;
 }
 
-static bool _qb_read_bytes(_QB_READER *reader, void *data, uint64_t size)
+static bool _qb_read_bytes(QB_READER *reader, void *data, uint64_t size)
 {
     if(!reader->ok || size > static_cast<uint64_t>(reader->left)
        || al_fread(reader->file, data, size) != size)
@@ -61,37 +61,37 @@ static uint32_t _qb_get_u32(const uint8_t *p)
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-static uint32_t _qb_read_u32(_QB_READER *reader)
+static uint32_t _qb_read_u32(QB_READER *reader)
 {
     uint8_t bytes[4];
     return _qb_read_bytes(reader, bytes, 4) ? _qb_get_u32(bytes) : 0;
 }
 
-static int32_t _qb_read_i32(_QB_READER *reader)
+static int32_t _qb_read_i32(QB_READER *reader)
 {
     return static_cast<int32_t>(_qb_read_u32(reader));
 }
 
-static uint8_t _qb_read_u8(_QB_READER *reader)
+static uint8_t _qb_read_u8(QB_READER *reader)
 {
     uint8_t byte = 0;
     _qb_read_bytes(reader, &byte, 1);
     return byte;
 }
 
-static bool _qb_has_bytes_left(const _QB_READER *reader, uint64_t size)
+static bool _qb_has_bytes_left(const QB_READER *reader, uint64_t size)
 {
     return reader->ok && size <= static_cast<uint64_t>(reader->left);
 }
 
 /* a name field must hold its terminator */
-static bool _qb_read_name(_QB_READER *reader, char *name)
+static bool _qb_read_name(QB_READER *reader, char *name)
 {
     return _qb_read_bytes(reader, name, QB_PROFILE_NAME_SIZE) && memchr(name, '\0', QB_PROFILE_NAME_SIZE);
 }
 
 /* n history entries, once n has been checked against the bytes that follow them */
-static bool _qb_read_history(_QB_READER *reader, QB_PROFILE *profile, uint32_t n, uint64_t size_after)
+static bool _qb_read_history(QB_READER *reader, QB_PROFILE *profile, uint32_t n, uint64_t size_after)
 {
     if(!_qb_has_bytes_left(reader, static_cast<uint64_t>(n) * 4 + size_after))
         return false;
@@ -109,7 +109,7 @@ static bool _qb_read_history(_QB_READER *reader, QB_PROFILE *profile, uint32_t n
 }
 
 /* the fields both formats begin with: name, history and the four counters */
-static bool _qb_read_profile_start(_QB_READER *reader, QB_PROFILE *profile, uint64_t size_after_history)
+static bool _qb_read_profile_start(QB_READER *reader, QB_PROFILE *profile, uint64_t size_after_history)
 {
     if(!_qb_read_name(reader, profile->name))
         return false;
@@ -136,7 +136,7 @@ static int _qb_old_slot(int i)
     return i <= 3 ? i - 1 : QB_PROFILE_SLOTS - 1;
 }
 
-static void _qb_read_slot_records(_QB_READER *reader, int32_t *value, int32_t *extra, uint8_t *pending, _QB_SLOT_MAP map)
+static void _qb_read_slot_records(QB_READER *reader, int32_t *value, int32_t *extra, uint8_t *pending, QB_SLOT_MAP map)
 {
     for(int i = 0; i < QB_PROFILE_SLOTS; i++)
     {
@@ -147,9 +147,9 @@ static void _qb_read_slot_records(_QB_READER *reader, int32_t *value, int32_t *e
     }
 }
 
-static bool _qb_read_profile_body(_QB_READER *reader, QB_PROFILE *profile, _QB_SLOT_MAP map)
+static bool _qb_read_profile_body(QB_READER *reader, QB_PROFILE *profile, QB_SLOT_MAP map)
 {
-    const uint64_t size_after_history = QB_PROFILE_FILE_BASE_SIZE - _QB_PROFILE_HEADER_SIZE - QB_PROFILE_NAME_SIZE - 4;
+    const uint64_t size_after_history = QB_PROFILE_FILE_BASE_SIZE - QB_PROFILE_HEADER_SIZE - QB_PROFILE_NAME_SIZE - 4;
     if(!_qb_read_profile_start(reader, profile, size_after_history))
         return false;
     for(int i = 0; i < QB_PROFILE_STORIES; i++)
@@ -161,15 +161,15 @@ static bool _qb_read_profile_body(_QB_READER *reader, QB_PROFILE *profile, _QB_S
     return reader->ok;
 }
 
-static bool _qb_read_profile_0(_QB_READER *reader, QB_PROFILE *profile)
+static bool _qb_read_profile_0(QB_READER *reader, QB_PROFILE *profile)
 {
     return _qb_read_profile_body(reader, profile, _qb_old_slot);
 }
 
 bool _qb_read_profile_f(ALLEGRO_FILE *file, QB_PROFILE *profile)
 {
-    _QB_READER reader = _qb_start_reading(file);
-    uint8_t header[_QB_PROFILE_HEADER_SIZE];
+    QB_READER reader = _qb_start_reading(file);
+    uint8_t header[QB_PROFILE_HEADER_SIZE];
     if(!profile || !_qb_read_bytes(&reader, header, sizeof(header)) || memcmp(header, _qb_profile_magic, 4) != 0)
         return false;
     if(header[15] == 0)
@@ -193,7 +193,7 @@ static ALLEGRO_FILE *_qb_open_standard_file(const char *path, const char *mode)
 static bool _qb_keep_refused_file(const char *path)
 {
     std::string kept = std::string(path) + ".bad";
-    for(int i = 1; i < _QB_MAX_BAD_COPIES && access(kept.c_str(), F_OK) == 0; i++)
+    for(int i = 1; i < QB_MAX_BAD_COPIES && access(kept.c_str(), F_OK) == 0; i++)
         kept = std::string(path) + ".bad." + std::to_string(i);
     return access(kept.c_str(), F_OK) != 0 && rename(path, kept.c_str()) == 0;
 }
@@ -255,10 +255,10 @@ static uint8_t *_qb_put_slot_records(uint8_t *p, const int32_t *value, const int
 /* lays the whole file out in memory: the header, then the fields in file order */
 static void _qb_encode_profile(const QB_PROFILE *profile, uint32_t n, uint8_t *p)
 {
-    memset(p, 0, _QB_PROFILE_HEADER_SIZE);
+    memset(p, 0, QB_PROFILE_HEADER_SIZE);
     memcpy(p, _qb_profile_magic, 4);
     p[15] = QB_PROFILE_VERSION;
-    p += _QB_PROFILE_HEADER_SIZE;
+    p += QB_PROFILE_HEADER_SIZE;
     memcpy(p, profile->name, QB_PROFILE_NAME_SIZE);
     p = _qb_put_u32(p + QB_PROFILE_NAME_SIZE, n);
     for(uint32_t i = 0; i < n; i++)
@@ -279,11 +279,11 @@ typedef struct
 {
     const uint8_t *data;
     size_t size;
-} _QB_BYTES;
+} QB_BYTES;
 
 static bool _qb_write_bytes(ALLEGRO_FILE *file, const void *data)
 {
-    const _QB_BYTES *bytes = static_cast<const _QB_BYTES *>(data);
+    const QB_BYTES *bytes = static_cast<const QB_BYTES *>(data);
     return _qb_profile_fwrite(file, bytes->data, bytes->size) == bytes->size;
 }
 
@@ -294,7 +294,7 @@ bool qb_save_profile(const QB_PROFILE *profile, const char *path)
     uint32_t n = profile->history ? profile->history_count : 0;
     if(n > profile->history_capacity)
         n = profile->history_capacity;
-    _QB_BYTES bytes = {nullptr, QB_PROFILE_FILE_BASE_SIZE + static_cast<size_t>(n) * 4};
+    QB_BYTES bytes = {nullptr, QB_PROFILE_FILE_BASE_SIZE + static_cast<size_t>(n) * 4};
     uint8_t *data = static_cast<uint8_t *>(malloc(bytes.size));
     if(!data)
         return false;
@@ -341,7 +341,7 @@ bool qb_add_profile_word(QB_PROFILE *profile, uint32_t index)
 
 /* One legacy record. Slots that no old slot maps to keep no best word (-1); with
    version 2 only the old casual, puzzle and guru best words survive. */
-static bool _qb_read_legacy_record(_QB_READER *reader, QB_PROFILE *profile, int version)
+static bool _qb_read_legacy_record(QB_READER *reader, QB_PROFILE *profile, int version)
 {
     const uint64_t size_after_history = QB_LEGACY_RECORD_BASE_SIZE - QB_PROFILE_NAME_SIZE - 4;
     for(int i = 0; i < QB_PROFILE_SLOTS; i++)
@@ -365,8 +365,8 @@ static bool _qb_read_legacy_record(_QB_READER *reader, QB_PROFILE *profile, int 
 
 QB_LEGACY_PROFILES *_qb_read_legacy_profiles_f(ALLEGRO_FILE *file)
 {
-    _QB_READER reader = _qb_start_reading(file);
-    uint8_t header[_QB_LEGACY_HEADER_SIZE];
+    QB_READER reader = _qb_start_reading(file);
+    uint8_t header[QB_LEGACY_HEADER_SIZE];
     if(!_qb_read_bytes(&reader, header, sizeof(header)) || memcmp(header, _qb_legacy_magic, 3) != 0)
         return nullptr;
     int32_t count = static_cast<int32_t>(_qb_get_u32(header + 16));

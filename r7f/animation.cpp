@@ -4,6 +4,7 @@
 #include "r7f/animation.h"
 #include "r7f/atlas.h"
 #include "r7f/core.h"
+#include "r7f/log.h"
 #include "r7f/file.h"
 #include "r7f/resource.h"
 #include "r7f/view.h"
@@ -567,7 +568,7 @@ static bool _r7f_clone_bitmaps(const R7F_ANIMATION_DATA *source, R7F_ANIMATION_D
         R7F_BITMAP *bitmap = source->bitmaps->bitmap[i] ? _r7f_clone_bitmap(source->bitmaps->bitmap[i]) : nullptr;
         if(!bitmap)
         {
-            printf("failed to clone bitmap\n");
+            r7f_log(R7F_LOG_ERROR, "failed to clone bitmap");
             return false;
         }
         copy->bitmaps->bitmap[copy->bitmaps->count++] = bitmap;
@@ -655,7 +656,7 @@ bool r7f_save_animation_f(const R7F_ANIMATION *animation, ALLEGRO_FILE *file)
     {
         if(!r7f_save_allegro_bitmap_f(file, data->bitmaps->bitmap[i]->bitmap))
         {
-            printf("failed to save bitmap\n");
+            r7f_log(R7F_LOG_ERROR, "failed to save bitmap");
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include "r7f/bitmap.h"
 #include "r7f/atlas.h"
 #include "r7f/core.h"
+#include "r7f/log.h"
 #include "r7f/resource.h"
 #include "r7f/view.h"
 
@@ -674,7 +675,7 @@ static bool resize_bitmap_hq(ALLEGRO_BITMAP **image, int w, int h)
     ALLEGRO_BITMAP *result = al_create_bitmap(w, h);
     if(!result)
     {
-        printf("failed to create return bitmap\n");
+        r7f_log(R7F_LOG_ERROR, "failed to create return bitmap");
         return false;
     }
     ALLEGRO_STATE state;

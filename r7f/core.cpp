@@ -5,6 +5,7 @@
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
 #include "r7f/input.h"
+#include "r7f/log.h"
 #include "r7f/keyboard.h"
 #include "r7f/menu.h"
 #include "r7f/mouse.h"
@@ -418,8 +419,7 @@ int r7f_set_gfx_mode(int width, int height, int flags)
 
 static bool _r7f_fail(const char *message)
 {
-    printf("%s\n", message);
-    fflush(stdout);
+    r7f_log(R7F_LOG_ERROR, "%s", message);
     return false;
 }
 

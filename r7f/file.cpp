@@ -18,7 +18,7 @@ typedef struct
 {
     std::string name;
     bool is_directory;
-} _R7F_SCAN_ENTRY;
+} R7F_SCAN_ENTRY;
 
 /* The "C" locale, made once and kept for the life of the process. */
 static locale_t _r7f_c_locale(void)
@@ -29,7 +29,7 @@ static locale_t _r7f_c_locale(void)
 
 /* Reads the entries of one directory, sorted by name so the order does not depend
    on the file system. */
-static bool _r7f_read_directory(const char *path, std::vector<_R7F_SCAN_ENTRY> &entries)
+static bool _r7f_read_directory(const char *path, std::vector<R7F_SCAN_ENTRY> &entries)
 {
     ALLEGRO_FS_ENTRY *directory = al_create_fs_entry(path);
     if(!directory)
@@ -49,7 +49,7 @@ static bool _r7f_read_directory(const char *path, std::vector<_R7F_SCAN_ENTRY> &
     al_close_directory(directory);
     al_destroy_fs_entry(directory);
     std::sort(entries.begin(), entries.end(),
-              [](const _R7F_SCAN_ENTRY &a, const _R7F_SCAN_ENTRY &b) { return a.name < b.name; });
+              [](const R7F_SCAN_ENTRY &a, const R7F_SCAN_ENTRY &b) { return a.name < b.name; });
     return true;
 }
 
@@ -67,10 +67,10 @@ bool r7f_scan_files(const char *path, R7F_SCAN_FILES_PROC proc, bool subdirector
             return false;
         buffer[length - 1] = '\0';
     }
-    std::vector<_R7F_SCAN_ENTRY> entries;
+    std::vector<R7F_SCAN_ENTRY> entries;
     if(!_r7f_read_directory(buffer, entries))
         return false;
-    for(const _R7F_SCAN_ENTRY &entry : entries)
+    for(const R7F_SCAN_ENTRY &entry : entries)
     {
         if(proc)
             proc(entry.name.c_str(), entry.is_directory, data);

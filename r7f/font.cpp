@@ -4,6 +4,7 @@
 #include "r7f/font.h"
 #include "r7f/bitmap.h"
 #include "r7f/core.h"
+#include "r7f/log.h"
 #include "r7f/file.h"
 #include "r7f/resource.h"
 #include "r7f/view.h"
@@ -307,7 +308,7 @@ static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLO
         *glyph = {al_create_sub_bitmap(font->sheet, x, y, tw - 1, lh - 1), x, y, tw - 1, lh - 1};
         if(!glyph->bitmap)
         {
-            printf("could not create sub-bitmap\n");
+            r7f_log(R7F_LOG_ERROR, "could not create sub-bitmap");
             return false;
         }
         _r7f_render_cell(font->font, glyph->bitmap, text, d, outline_color);

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#define _R7F_MUSIC_TRACE ALLEGRO_TRACE_CHANNEL_LEVEL("android", 0)
-#define _R7F_FADE_TICKS_PER_SECOND 50
+#define R7F_MUSIC_TRACE ALLEGRO_TRACE_CHANNEL_LEVEL("android", 0)
+#define R7F_FADE_TICKS_PER_SECOND 50
 
 /* One track request, handed to its worker. */
 typedef struct
@@ -18,7 +18,7 @@ typedef struct
     bool looping_disabled;
     const ALLEGRO_FILE_INTERFACE *file_interface;   /* the requester's, per thread in Allegro */
     char filename[R7F_MUSIC_FILENAME_SIZE];
-} _R7F_MUSIC_WORKER;
+} R7F_MUSIC_WORKER;
 
 ALLEGRO_AUDIO_STREAM *r7f_stream = nullptr;
 int r7f_music_state = R7F_MUSIC_STOPPED;
@@ -32,7 +32,7 @@ bool r7f_music_looping_disabled = false;
 float r7f_music_fade_speed = 0.0f;
 float r7f_music_target_volume = 1.0f;
 
-static _R7F_MUSIC_WORKER _r7f_music_worker[R7F_MAX_MUSIC_WORKERS];
+static R7F_MUSIC_WORKER _r7f_music_worker[R7F_MAX_MUSIC_WORKERS];
 static int _r7f_music_next_worker = 0;
 /* Guarded by r7f_music_mutex: the newest request, the request whose track is
    r7f_stream, and a pause asked for while a track loads. */
@@ -101,7 +101,7 @@ R7F_MUSIC_PLAY_MODE _r7f_music_play_mode(const char *filename, bool looping_disa
 }
 
 /* Sets the loop of a freshly loaded track from its settings; returns the track's gain. */
-static float _r7f_configure_music_stream(ALLEGRO_AUDIO_STREAM *stream, const _R7F_MUSIC_WORKER *worker)
+static float _r7f_configure_music_stream(ALLEGRO_AUDIO_STREAM *stream, const R7F_MUSIC_WORKER *worker)
 {
     float start = -1.0f, end = -1.0f, gain = 1.0f;
     bool disabled = false;
@@ -129,7 +129,7 @@ static bool _r7f_swap_in_music_stream(ALLEGRO_AUDIO_STREAM *stream, float gain, 
     _r7f_destroy_music_stream();
     if(!stream || !mixer)
         return false;
-    _R7F_MUSIC_TRACE("start the music\n");
+    R7F_MUSIC_TRACE("start the music\n");
     r7f_music_gain = gain;
     r7f_music_volume = r7f_new_music_volume;
     al_set_audio_stream_gain(stream, r7f_music_volume * r7f_music_gain);
@@ -143,15 +143,15 @@ static bool _r7f_swap_in_music_stream(ALLEGRO_AUDIO_STREAM *stream, float gain, 
 
 void *r7f_play_music_thread(ALLEGRO_THREAD *, void *arg)
 {
-    _R7F_MUSIC_WORKER *worker = (_R7F_MUSIC_WORKER *)arg;
-    _R7F_MUSIC_TRACE("music thread start\n");
-    _R7F_MUSIC_TRACE("setting file interface\n");
+    R7F_MUSIC_WORKER *worker = (R7F_MUSIC_WORKER *)arg;
+    R7F_MUSIC_TRACE("music thread start\n");
+    R7F_MUSIC_TRACE("setting file interface\n");
     al_set_new_file_interface(worker->file_interface);
     ALLEGRO_AUDIO_STREAM *stream = al_load_audio_stream(worker->filename, 4, 4096);
     float gain = 1.0f;
     if(stream)
     {
-        _R7F_MUSIC_TRACE("configuring music\n");
+        R7F_MUSIC_TRACE("configuring music\n");
         gain = _r7f_configure_music_stream(stream, worker);
     }
     std::unique_lock<std::mutex> lock(r7f_music_mutex);
@@ -175,7 +175,7 @@ void *r7f_play_music_thread(ALLEGRO_THREAD *, void *arg)
     return nullptr;
 }
 
-static void _r7f_join_music_worker(_R7F_MUSIC_WORKER *worker)
+static void _r7f_join_music_worker(R7F_MUSIC_WORKER *worker)
 {
     if(worker->thread)
         al_destroy_thread(worker->thread);
@@ -184,7 +184,7 @@ static void _r7f_join_music_worker(_R7F_MUSIC_WORKER *worker)
 
 bool r7f_play_music(const char *filename)
 {
-    _R7F_MUSIC_TRACE("attempting to play %s\n", filename ? filename : "");
+    R7F_MUSIC_TRACE("attempting to play %s\n", filename ? filename : "");
     if(!(r7f_flags & R7F_INIT_SOUND) || !filename)
         return false;
     size_t length = strlen(filename);
@@ -192,7 +192,7 @@ bool r7f_play_music(const char *filename)
         return false;
     /* Up to R7F_MAX_MUSIC_WORKERS loads may be under way; only then does a request
        wait, for the oldest one. */
-    _R7F_MUSIC_WORKER *worker = &_r7f_music_worker[_r7f_music_next_worker];
+    R7F_MUSIC_WORKER *worker = &_r7f_music_worker[_r7f_music_next_worker];
     _r7f_join_music_worker(worker);
     memcpy(r7f_music_thread_fn, filename, length + 1);
     memcpy(worker->filename, filename, length + 1);
@@ -285,11 +285,11 @@ void *r7f_fade_music_thread(ALLEGRO_THREAD *, void *)
     float step;
     {
         std::lock_guard<std::mutex> lock(r7f_music_mutex);
-        step = r7f_music_fade_speed / _R7F_FADE_TICKS_PER_SECOND;
+        step = r7f_music_fade_speed / R7F_FADE_TICKS_PER_SECOND;
     }
     while(!_r7f_music_fade_cancel)
     {
-        al_rest(1.0 / _R7F_FADE_TICKS_PER_SECOND);
+        al_rest(1.0 / R7F_FADE_TICKS_PER_SECOND);
         std::lock_guard<std::mutex> lock(r7f_music_mutex);
         if(!r7f_stream || _r7f_music_stream_generation != _r7f_music_fade_generation)
             break;
@@ -338,7 +338,7 @@ void r7f_fade_out_music(float speed)
 void _r7f_join_music_threads(void)
 {
     _r7f_end_music_fade();
-    for(_R7F_MUSIC_WORKER &worker : _r7f_music_worker)
+    for(R7F_MUSIC_WORKER &worker : _r7f_music_worker)
         _r7f_join_music_worker(&worker);
     _r7f_music_next_worker = 0;
 }

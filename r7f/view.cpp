@@ -93,15 +93,15 @@ typedef struct
 {
     double tx, ty, sx, sy;
     double left, top, right, bottom;
-} _R7F_FIT;
+} R7F_FIT;
 
-static _R7F_FIT _r7f_fit_whole(double tx, double ty, double sx, double sy, double vw, double vh)
+static R7F_FIT _r7f_fit_whole(double tx, double ty, double sx, double sy, double vw, double vh)
 {
-    return _R7F_FIT{tx, ty, sx, sy, 0.0, 0.0, vw, vh};
+    return R7F_FIT{tx, ty, sx, sy, 0.0, 0.0, vw, vh};
 }
 
 /* Bars beside or above and below the whole virtual screen. */
-static _R7F_FIT _r7f_fit_letterbox(double x, double y, double w, double h, double vw, double vh)
+static R7F_FIT _r7f_fit_letterbox(double x, double y, double w, double h, double vw, double vh)
 {
     double v = vw / vh;
     if(v <= w / h)
@@ -116,7 +116,7 @@ static _R7F_FIT _r7f_fit_letterbox(double x, double y, double w, double h, doubl
 /* Fills the view and crops what overflows, within the view's aspect limits. The
    display aspect is compared in double with the float limits widened to double,
    so 1024 x 768 counts as narrower than a 4:3 limit given as a float. */
-static _R7F_FIT _r7f_fit_fill(const R7F_VIEW *view, double x, double y, double w, double h, double vw, double vh)
+static R7F_FIT _r7f_fit_fill(const R7F_VIEW *view, double x, double y, double w, double h, double vw, double vh)
 {
     double d = w / h;
     double v = vw / vh;
@@ -133,11 +133,11 @@ static _R7F_FIT _r7f_fit_fill(const R7F_VIEW *view, double x, double y, double w
     {
         double s = w / vw;
         double c = (w / v - h) / 2.0;
-        return _R7F_FIT{x, y - c, s, s, 0.0, c / s, vw, vh - c / s};
+        return R7F_FIT{x, y - c, s, s, 0.0, c / s, vw, vh - c / s};
     }
     double s = h / vh;
     double c = (h * v - w) / 2.0;
-    return _R7F_FIT{x - c, y, s, s, c / s, 0.0, vw - c / s, vh};
+    return R7F_FIT{x - c, y, s, s, c / s, 0.0, vw - c / s, vh};
 }
 
 /* Computes translation, scale and visible region. A view or virtual screen of no
@@ -148,7 +148,7 @@ void r7f_get_view_transformation(R7F_VIEW *view)
         return;
     double x = view->x, y = view->y, w = view->width, h = view->height;
     double vw = view->virtual_width, vh = view->virtual_height;
-    _R7F_FIT fit;
+    R7F_FIT fit;
     if(view->flags & R7F_INIT_UNSCALED)
         fit = _r7f_fit_whole(x, y, 1.0, 1.0, w, h);
     else if(!(w > 0.0 && h > 0.0 && vw > 0.0 && vh > 0.0))

@@ -257,8 +257,11 @@ TEST(Startup, FillsEverySlotAndSavesTheCommandLineSettingsAtExit)
     ASSERT_NE(instance->import_file, nullptr);
     EXPECT_EQ(std::string(instance->import_file), std::string(start) + "/old.dat");
 
-    for(int slot : {8, 0, 3, 4, 1, 2, 5})
+    for(int slot : {8, 0, 3, 4, 1, 2, 5, 6, 7})
         EXPECT_NE(instance->bitmap[slot], nullptr) << "bitmap " << slot;
+    for(R7F_BITMAP *letter : instance->title.letter_bitmap)
+        EXPECT_NE(letter, nullptr);
+    EXPECT_NE(instance->title.logo_atlas, nullptr);
     for(int slot : {4, 5, 21, 6, 22, 1, 3, 11, 28, 7, 23, 10, 25, 26, 27, 8, 12, 24, 9})
         EXPECT_NE(instance->animation[slot], nullptr) << "animation " << slot;
     for(int slot = 0; slot < 8; slot++)
@@ -364,6 +367,7 @@ TEST(Program, AMissingFilePrintsItsLineAndTheStartFails)
         {"data/misc/dictionary.txt", "Unable to load dictionary!\n"},
         {"data/misc/censored.txt",
          "Unable to load censored word list, required because option 'Disable Censorship' is not set!\n"},
+        {"data/graphics/core/logo_x.ini", ""}, // the title's last letter: no line of its own
     };
     int n = 0;
     for(const Case &c : cases)
