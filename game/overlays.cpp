@@ -1,4 +1,4 @@
-// STAND-IN: the in-game overlays (only the pause button's procedure)
+// STAND-IN: the in-game overlays (only the pause button, which opens the pause menus)
 /* overlays: stand-in until the in-game overlays are complete; the pause button
    opens the pause menu (a story's pause scene is not played yet). */
 #include "game/overlays.h"

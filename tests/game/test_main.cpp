@@ -86,11 +86,7 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
         if(Window current = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"))
             window = current;
         asked = std::chrono::steady_clock::now();
-        qb_send_close_request(x, window);
-        // The request opens the exit dialog: Down selects EXIT TO OS, Return chooses it.
-        qb_pause_ms(300);
-        qb_xtest_key(x, XK_Down);
-        qb_xtest_key(x, XK_Return);
+        qb_close_through_exit_dialog(x, window);
         status = qb_wait_for_exit(pid, per_request);
     }
     auto ended = std::chrono::steady_clock::now();
