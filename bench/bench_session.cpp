@@ -8,6 +8,7 @@
 #include "game/particles.h"
 #include "game/scoring.h"
 #include "game/session.h"
+#include "game/session_internal.h"
 #include "game/shapes.h"
 #include "modules/profile.h"
 #include "r7f/collision.h"

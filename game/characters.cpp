@@ -3,6 +3,7 @@
 #include "game/instance.h"
 #include "r7f/animation.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/file.h"
 
 #include <cstdio>

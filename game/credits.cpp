@@ -2,6 +2,7 @@
 /* credits: stand-in until the credits and privacy screens are complete. */
 #include "game/credits.h"
 #include "game/instance.h"
+#include "game/instance_internal.h"
 
 void qb_title_credits_logic(QB_INSTANCE *)
 {

@@ -1,11 +1,13 @@
 /* hazards: the chart, the timer and the placing of lasers, bombs and spikes. */
 #include "game/hazards.h"
+#include "game/hazards_internal.h"
 
 #include "game/board.h"
 #include "game/instance.h"
 #include "game/level_list.h"
 #include "game/random.h"
 #include "r7f/sound.h"
+#include "game/sprites_internal.h"
 
 #include <algorithm>
 #include <climits>

@@ -25,7 +25,4 @@ int qb_game_initialize_hazard(QB_SPRITE *sprite, QB_INSTANCE *instance);
    up to 2.5 seconds */
 int32_t qb_hazard_delay_ticks(int32_t delay_seconds);
 
-/* Test seam: null puts back the instance's sample playing. */
-void _qb_set_hazard_sound_proc(QB_SPRITE_SOUND_PROC proc, void *data);
-
 #endif

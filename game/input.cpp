@@ -2,6 +2,7 @@
 #include "game/input.h"
 #include "game/instance.h"
 #include "r7f/r7f.h"
+#include "r7f/input_internal.h"
 
 #include <cmath>
 

@@ -1,9 +1,11 @@
 /* instance: the game instance, the per-tick logic and per-frame drawing of the
    game-wide state machine, and the event hook in front of the framework's handler. */
 #include "game/instance.h"
+#include "game/instance_internal.h"
 #include "game/credits.h"
 #include "game/effects.h"
 #include "game/leaderboard.h"
+#include "game/leaderboard_internal.h"
 #include "game/leaderboard_screen.h"
 #include "game/menu.h"
 #include "game/music_mode.h"

@@ -166,10 +166,4 @@ void qb_close(QB_INSTANCE *instance);
 bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance);
 void qb_exit(QB_INSTANCE *instance);
 
-/* clears the screen to the plain background of screens still being built */
-void _qb_render_plain_background(void);
-
-/* the display size seen by the last logic tick; zero before the first */
-void _qb_reset_display_size_memory(void);
-
 #endif

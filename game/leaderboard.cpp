@@ -1,6 +1,7 @@
 // STAND-IN: leaderboard synchronisation (no scores are downloaded)
 /* leaderboard: stand-in until leaderboard synchronisation is complete. */
 #include "game/leaderboard.h"
+#include "game/leaderboard_internal.h"
 #include "game/instance.h"
 #include "online/leaderboard.h"
 

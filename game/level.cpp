@@ -1,5 +1,6 @@
 /* level: level files, their background, shapes and music. */
 #include "game/level.h"
+#include "game/level_internal.h"
 
 #include "game/instance.h"
 #include "game/level_list.h"
@@ -7,6 +8,7 @@
 #include "r7f/animation.h"
 #include "r7f/async_loader.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
 

@@ -63,7 +63,6 @@ void qb_update_level(QB_LEVEL *level);
 bool qb_level_loaded(const QB_LEVEL *level);
 void qb_play_level_music(const QB_LEVEL *level, QB_INSTANCE *instance);
 bool qb_load_level_shapes(QB_LEVEL *level, const ALLEGRO_CONFIG *config, const char *path, int flags);
-char *_qb_get_music_path_by_level_name(const char *name, QB_INSTANCE *instance);
 int qb_get_level_slot(int value);
 
 /* A file named inside a data file, resolved relative to that file (or to the

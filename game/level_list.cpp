@@ -1,6 +1,8 @@
 /* level_list: level catalogue, story modes and unlocking. */
 #include "game/level_list.h"
+#include "game/level_list_internal.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "modules/profile.h"
 #include "r7f/file.h"

@@ -75,9 +75,6 @@ typedef struct QB_LEVEL_LIST
     int32_t unlocked_count;
 } QB_LEVEL_LIST;
 
-/* the list being sorted by _unlocked_story_mode_name_compare */
-extern QB_LEVEL_LIST *_qb_work_level_list;
-
 /* the number of level files under "data/levels" */
 /* the entry of a level index, or none outside the list */
 const QB_LEVEL_ENTRY *qb_get_level_entry(const QB_LEVEL_LIST *list, int index);
@@ -95,8 +92,6 @@ void qb_update_unlocked_level_list(QB_LEVEL_LIST *list, const QB_PROFILE *profil
 /* scan procedures for r7f_scan_files: data is an int counter or the level list */
 int count_level_file(const char *filename, bool is_directory, void *data);
 int add_level_file(const char *filename, bool is_directory, void *data);
-
-bool _qb_level_unlocked(const QB_LEVEL_LIST *list, int level, const QB_PROFILE *profile);
 
 /* comparators for qsort-style sorting: entries by story and slot, entries by level
    name, and level indexes of _qb_work_level_list by level name */

@@ -2,6 +2,7 @@
 /* music_mode: stand-in until this screen is complete; it draws a plain background. */
 #include "game/music_mode.h"
 #include "game/instance.h"
+#include "game/instance_internal.h"
 
 void qb_game_music_logic(QB_INSTANCE *)
 {

@@ -1,5 +1,6 @@
 /* player: input, hops, landings, the word, exchanges, power-ups and the meters. */
 #include "game/player.h"
+#include "game/player_internal.h"
 #include "game/achievements.h"
 #include "game/board.h"
 #include "game/hazards.h"
@@ -19,6 +20,7 @@
 #include "r7f/rng.h"
 #include "r7f/sound.h"
 #include "r7f/touch.h"
+#include "game/sprites_internal.h"
 
 #include <algorithm>
 #include <cstdio>

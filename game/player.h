@@ -105,8 +105,4 @@ int qb_game_player_pos_to_move(int column, int row);
 int qb_game_player_move_to_x(int index);
 int qb_game_player_move_to_y(int index);
 
-/* Test seam: the player's sounds go to this procedure instead of the instance's
-   sample slots; null puts the samples back. */
-void _qb_set_player_sound_proc(QB_SPRITE_SOUND_PROC proc, void *data);
-
 #endif

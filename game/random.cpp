@@ -1,5 +1,6 @@
 /* random: rand, srand and the clock seed, each behind the test hook. */
 #include "game/random.h"
+#include "game/random_internal.h"
 
 #include <cstdlib>
 #include <ctime>

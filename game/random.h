@@ -6,22 +6,11 @@
 
 #include <cstdint>
 
-typedef struct QB_RANDOM_HOOK
-{
-    int (*rand_proc)(void *data);                 /* stands in for rand */
-    void (*srand_proc)(void *data, uint32_t seed); /* stands in for srand; may be null */
-    uint32_t (*clock_seed_proc)(void *data);      /* stands in for the time in seconds */
-    void *data;
-} QB_RANDOM_HOOK;
-
 /* rand (), or the hook's draw */
 int qb_rand(void);
 /* srand (seed), or the hook's */
 void qb_srand(uint32_t seed);
 /* the current time in whole seconds, or the hook's seed */
 uint32_t qb_clock_seed(void);
-
-/* Installs a hook (copied); null goes back to the runtime library and the clock. */
-void _qb_set_random_hook(const QB_RANDOM_HOOK *hook);
 
 #endif

@@ -1,5 +1,6 @@
 /* screen: the game screen, drawn in the order the layers overlap. */
 #include "game/screen.h"
+#include "game/screen_internal.h"
 #include "game/board.h"
 #include "game/effects.h"
 #include "game/input.h"

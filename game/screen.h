@@ -25,8 +25,6 @@ void qb_game_render_word_list_word(const QB_DICTIONARY *dictionary, R7F_FONT *fo
                                    float alpha, bool shadow);
 /* formatted text right-aligned at x, cut to 192 units and then ended in "..." */
 void qb_draw_truncated_textf(R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, const char *format, ...);
-/* the text qb_draw_truncated_textf draws; the width is measured by the font */
-void _qb_truncate_text(R7F_FONT *font, char *text, int size);
 
 /* hops left before life runs out at this cost each; 0 when there is no number to
    show (no life left, or hops that cost nothing) */

@@ -1,12 +1,14 @@
 /* session: a game's start, its play tick, the apparition, the overlay button and
    every way a game ends. */
 #include "game/session.h"
+#include "game/session_internal.h"
 #include "game/board.h"
 #include "game/credits.h"
 #include "game/effects.h"
 #include "game/hazards.h"
 #include "game/instance.h"
 #include "game/leaderboard.h"
+#include "game/leaderboard_internal.h"
 #include "game/leaderboard_screen.h"
 #include "game/level.h"
 #include "game/level_list.h"
@@ -19,6 +21,7 @@
 #include "game/random.h"
 #include "game/scoring.h"
 #include "game/session_states.h"
+#include "game/session_states_internal.h"
 #include "game/shapes.h"
 #include "game/title.h"
 #include "modules/cinema.h"

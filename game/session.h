@@ -108,9 +108,5 @@ void qb_game_end(QB_INSTANCE *instance);
 void qb_game_end_story(QB_INSTANCE *instance);
 /* saves the profile, frees the game's levels and boxes and goes to the title */
 void qb_game_exit(QB_INSTANCE *instance);
-/* the end of the win state */
-void _qb_game_back_to_title(QB_INSTANCE *instance);
-/* frees the character's and the pool's collision boxes */
-void _qb_game_free_collision_boxes(QB_GAME *game);
 
 #endif

@@ -1,7 +1,9 @@
 // STAND-IN: the intro, pause, win, tally and game-over screens
 /* session_states: stand-in until this screen is complete; it draws a plain background. */
 #include "game/session_states.h"
+#include "game/session_states_internal.h"
 #include "game/instance.h"
+#include "game/instance_internal.h"
 #include "game/screen.h"
 
 void qb_game_tally_score(QB_INSTANCE *)

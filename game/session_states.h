@@ -6,8 +6,6 @@ struct QB_INSTANCE;
 
 /* the puzzle penalty for letters left over */
 void qb_game_tally_score(QB_INSTANCE *instance);
-/* the personal high score and best word of the game's mode */
-void _qb_update_high_scores(QB_INSTANCE *instance);
 void qb_game_update_best_flags(QB_INSTANCE *instance);
 /* the live game inside a cut-scene */
 void qb_game_view_logic(QB_INSTANCE *instance);

@@ -1,5 +1,6 @@
 /* shapes: the drifting quads, their two layers and the level scenery. */
 #include "game/shapes.h"
+#include "game/shapes_internal.h"
 
 #include "game/instance.h"
 #include "game/level.h"

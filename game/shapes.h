@@ -59,10 +59,6 @@ void qb_game_level_bg_logic(QB_INSTANCE *instance);
 /* draws the scenery behind the board */
 void qb_game_level_bg_render(QB_INSTANCE *instance);
 
-/* the tint of the scenery: the current level's colour, cross-faded from the level
-   being left while a change runs */
-ALLEGRO_COLOR _qb_level_bg_tint(const QB_INSTANCE *instance);
-
 /* true when only one level's scenery remains behind the board */
 bool qb_level_transition_complete(QB_INSTANCE *instance);
 

@@ -1,5 +1,6 @@
 /* sprites: the pool, the per-kind tick, board marks, hits, debris and drawing. */
 #include "game/sprites.h"
+#include "game/sprites_internal.h"
 #include "game/board.h"
 #include "game/characters.h"
 #include "game/instance.h"

@@ -59,23 +59,6 @@ typedef struct QB_SPRITE
     int32_t hold;
 } QB_SPRITE;
 
-/* Where sprite drawing goes: the framework's animation drawing and the game's text
-   drawing, unless a test installs its own table to record the calls. */
-typedef struct QB_SPRITE_DRAW_DRIVER
-{
-    void (*draw)(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float x, float y, float z, int flags);
-    void (*draw_scaled)(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float x, float y, float z,
-                        float scale, int flags);
-    void (*draw_rotated)(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float cx, float cy, float x,
-                         float y, float z, float angle, int flags);
-    void (*draw_text)(R7F_FONT *font, ALLEGRO_COLOR color, ALLEGRO_COLOR outline_color, ALLEGRO_COLOR shadow_color,
-                      float x, float y, float depth_offset, float second_offset, int flags, const char *text);
-} QB_SPRITE_DRAW_DRIVER;
-
-/* Where sprite sounds go: the instance's sample slot at a volume, pan and speed. */
-typedef void (*QB_SPRITE_SOUND_PROC)(QB_INSTANCE *instance, int sample, float volume, float pan, float speed,
-                                     void *data);
-
 /* takes the first free pool slot for a sprite of this kind; its index, or -1 when
    all are in use */
 int qb_game_add_sprite(QB_GAME *game, int kind);
@@ -97,9 +80,5 @@ void qb_sprite_list_sort(QB_SPRITE **list, int count);
 
 void qb_sprite_shadow_render(QB_SPRITE *sprite, QB_INSTANCE *instance);
 void qb_sprite_render(QB_SPRITE *sprite, QB_INSTANCE *instance);
-
-/* Test seams: null puts back the framework's drawing or sample playing. */
-void _qb_set_sprite_draw_driver(const QB_SPRITE_DRAW_DRIVER *driver);
-void _qb_set_sprite_sound_proc(QB_SPRITE_SOUND_PROC proc, void *data);
 
 #endif

@@ -1,5 +1,6 @@
 /* startup: the game's start-up, data loading and shutdown. */
 #include "game/startup.h"
+#include "game/startup_internal.h"
 #include "game/achievements.h"
 #include "game/characters.h"
 #include "game/effects.h"
@@ -25,6 +26,7 @@
 #include "modules/profile.h"
 #include "online/request.h"
 #include "r7f/r7f.h"
+#include "r7f/bitmap_internal.h"
 
 #include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_font.h>

@@ -2,6 +2,7 @@
 /* title: stand-in until the title screen is complete; it draws a plain background. */
 #include "game/title.h"
 #include "game/instance.h"
+#include "game/instance_internal.h"
 #include "game/menu.h"
 #include "game/menu_dialog.h"
 #include "game/startup.h"

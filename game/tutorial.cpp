@@ -2,6 +2,7 @@
 /* tutorial: stand-in until this screen is complete; it draws a plain background. */
 #include "game/tutorial.h"
 #include "game/instance.h"
+#include "game/instance_internal.h"
 
 void qb_game_tutorial_logic(QB_INSTANCE *)
 {

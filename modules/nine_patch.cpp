@@ -1,7 +1,9 @@
 /* nine_patch: marker parsing, cached layout and drawing of nine-patch images, and
    their resource handler. */
 #include "modules/nine_patch.h"
+#include "modules/nine_patch_internal.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/resource.h"
 

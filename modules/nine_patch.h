@@ -66,8 +66,6 @@ NINE_PATCH_BITMAP *np_load_nine_patch_bitmap(NINE_PATCH_BITMAP **slot, const cha
 /* Destroys the slot's nine-patch (through the resource manager when tracked) and
    empties the slot. */
 void np_destroy_nine_patch_bitmap(NINE_PATCH_BITMAP **slot);
-bool _np_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *fp, const char *filename, int option,
-                                      uintptr_t data, int offset, bool destroy);
 
 /* internal steps: one side's runs from the locked image (vertical reads column 0,
    else row 0), and one side's layout for a size in drawn units */

@@ -3,6 +3,7 @@
    count read from a file is checked against the bytes that are left, so a damaged
    file is refused instead of read past its end or allocated for. */
 #include "modules/profile.h"
+#include "modules/profile_internal.h"
 #include "r7f/core.h"
 
 #include <cstdio>

@@ -73,11 +73,4 @@ void qb_destroy_legacy_profiles(QB_LEGACY_PROFILES *legacy);
 /* moves legacy record index (history included) into the profile, freeing its old history */
 bool qb_take_legacy_profile(QB_LEGACY_PROFILES *legacy, int index, QB_PROFILE *profile);
 
-/* readers on an open file positioned at the start of the data; false or none when refused */
-bool _qb_read_profile_f(ALLEGRO_FILE *file, QB_PROFILE *profile);
-QB_LEGACY_PROFILES *_qb_read_legacy_profiles_f(ALLEGRO_FILE *file);
-
-/* the write that saving goes through; tests replace it to interrupt a save */
-extern size_t (*_qb_profile_fwrite)(ALLEGRO_FILE *file, const void *data, size_t size);
-
 #endif

@@ -1,5 +1,6 @@
 /* request: query arguments, percent-encoding, the request URL and the reply log. */
 #include "online/request.h"
+#include "online/request_internal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <strings.h>
 
 #include "online/runner.h"
+#include "online/runner_internal.h"
 
 R7NET_URL_RUNNER _r7net_url_runner = _r7net_default_url_runner;
 char r7net_temp_dir[R7NET_PATH_SIZE] = "";

@@ -21,7 +21,6 @@ typedef struct
     int32_t count;
 } R7NET_ARGUMENTS;
 
-extern R7NET_URL_RUNNER _r7net_url_runner;
 extern char r7net_temp_dir[R7NET_PATH_SIZE];
 extern char r7net_server_message[1024];
 

@@ -3,6 +3,7 @@
    travels on its standard input as a config line. Its output goes to /dev/null and
    its reply into "r7net.out" in a 0700 directory that only this process uses. */
 #include "online/runner.h"
+#include "online/runner_internal.h"
 
 #include <cerrno>
 #include <csignal>

@@ -9,15 +9,7 @@
 #define R7NET_TIME_LIMIT      30
 #define R7NET_KILL_GRACE      5
 
-char *_r7net_default_url_runner(const char *url);
 /* The whole file as text, after which it is deleted; null when missing or over the size limit. */
 char *r7net_load_file(const char *path);
-
-/* Makes the private reply directory inside dir ("" is the working directory). */
-bool _r7net_make_reply_dir(const char *dir);
-void _r7net_remove_reply_dir(void);
-const char *_r7net_get_reply_dir(void);
-/* Test seam: curl's overall limit and the grace before the child is killed, in seconds. */
-void _r7net_set_time_limits(int time_limit, int kill_grace);
 
 #endif

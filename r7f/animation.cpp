@@ -2,12 +2,14 @@
    are always read untracked first and registered with the resource manager by the
    thread that owns the handle, so a worker never touches the resource table. */
 #include "r7f/animation.h"
+#include "r7f/animation_internal.h"
 #include "r7f/atlas.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
 #include "r7f/file.h"
 #include "r7f/resource.h"
 #include "r7f/view.h"
+#include "r7f/bitmap_internal.h"
 
 #include <cmath>
 #include <cstdio>

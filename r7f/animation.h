@@ -58,8 +58,6 @@ typedef struct R7F_ANIMATION
     R7F_ANIMATION_REQUEST *request; /* a threaded load waiting for its update */
 } R7F_ANIMATION;
 
-extern R7F_BITMAP *_r7f_animation_placeholder;
-
 /* loading, saving and lifetime */
 R7F_ANIMATION *r7f_load_animation(const char *name, int bitmap_flags, bool threaded);
 R7F_ANIMATION *r7f_load_animation_f(ALLEGRO_FILE *file, const char *filename, int bitmap_flags);
@@ -93,11 +91,5 @@ void r7f_draw_rotated_scaled_animation(const R7F_ANIMATION *animation, ALLEGRO_C
 void r7f_draw_scaled_rotated_animation_region(const R7F_ANIMATION *animation, float sx, float sy, float sw, float sh,
                                               ALLEGRO_COLOR tint, int tick, float cx, float cy, float x, float y,
                                               float z, float scale, float angle, int flags);
-
-/* internal steps that tests and the tile maps drive */
-R7F_ANIMATION_DATA *_r7f_load_animation_data_f(ALLEGRO_FILE *file, const char *filename, int bitmap_flags);
-void _r7f_destroy_animation_data(R7F_ANIMATION_DATA *data);
-bool _r7f_init_animation_system(void);
-void _r7f_exit_animation_system(void);
 
 #endif

@@ -2,6 +2,7 @@
    release ordering; the caller's thread reads the object only after seeing ready
    (acquire) or after joining the worker, so the hand-over is free of races. */
 #include "r7f/async_loader.h"
+#include "r7f/async_loader_internal.h"
 
 #include <new>
 

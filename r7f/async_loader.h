@@ -23,10 +23,6 @@ typedef struct R7F_OBJECT_LOADER
     std::atomic<bool> ready;          /* raised after the object is stored */
 } R7F_OBJECT_LOADER;
 
-/* Starts a worker thread; tests replace it to make a start fail. */
-typedef ALLEGRO_THREAD *(*R7F_THREAD_CREATE_PROC)(void *(*proc)(ALLEGRO_THREAD *thread, void *arg), void *arg);
-extern R7F_THREAD_CREATE_PROC _r7f_object_loader_create_thread;
-
 R7F_OBJECT_LOADER *r7f_create_object_loader(void);
 void r7f_destroy_object_loader(R7F_OBJECT_LOADER *loader);
 void r7f_stop_object_loader(R7F_OBJECT_LOADER *loader);

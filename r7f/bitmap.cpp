@@ -1,6 +1,7 @@
 /* bitmap: image handles with target size, scale and padding; loading, PNG blobs,
    resizing and projected drawing. */
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/atlas.h"
 #include "r7f/core.h"
 #include "r7f/log.h"

@@ -34,8 +34,6 @@ typedef struct R7F_BITMAP
     R7F_BITMAP_REQUEST *request; /* a threaded load waiting for its update */
 } R7F_BITMAP;
 
-extern ALLEGRO_BITMAP *_r7f_bitmap_placeholder;
-
 /* loading and lifetime */
 R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded);
 R7F_BITMAP *r7f_load_bitmap_f(ALLEGRO_FILE *file, const char *filename, int flags);
@@ -76,17 +74,5 @@ void r7f_draw_scaled_rotated_bitmap_region(const R7F_BITMAP *bitmap, float sx, f
                                            float scale, float angle, int flags);
 void r7f_draw_bitmap_region(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float sx, float sy, float sw, float sh,
                             float x, float y, float z, int flags);
-
-/* internal steps, shared with the other loaders of descriptions */
-bool _r7f_pad_bitmap(ALLEGRO_BITMAP **image, int flags);
-ALLEGRO_BITMAP *_r7f_load_allegro_bitmap_padded(const char *filename, int flags);
-bool _r7f_resolve_description_path(const char *description, const char *name, char *out, int size);
-float _r7f_atof(const char *text);
-/* reads "image" or "file.ini#Section": the image path and the target size (left as
-   they are when absent); keys come from the section, then the fallback sections */
-bool _r7f_read_description_name(const char *name, const char *const *fallbacks, char *path, int path_size,
-                                 float *target_width, float *target_height);
-bool _r7f_init_bitmap_system(void);
-void _r7f_exit_bitmap_system(void);
 
 #endif

@@ -37,19 +37,6 @@ typedef void (*R7F_EVENT_HANDLER)(ALLEGRO_EVENT *event, void *data);
 typedef void (*R7F_QUEUED_PROC)(void *data);
 typedef bool (*R7F_FILE_WRITE_PROC)(ALLEGRO_FILE *file, const void *data);
 
-/* What the display creation takes from the flag word and section "R7F". */
-typedef struct
-{
-    int display_flags;          /* Allegro display flags to ask for */
-    bool multisample;           /* suggest 1 sample buffer and 4 samples */
-    int width, height;          /* window size */
-    bool place_window;          /* a saved window position applies */
-    int window_x, window_y;
-    uint32_t set_flags;         /* framework bits that become set */
-    uint32_t clear_flags;       /* framework bits that become clear */
-    bool resizable;
-} R7F_DISPLAY_PLAN;
-
 extern uint32_t r7f_flags;
 extern int32_t r7f_option[R7F_MAX_OPTIONS];
 extern ALLEGRO_CONFIG *r7f_config;
@@ -79,9 +66,6 @@ extern char *r7f_developer_name;
 extern R7F_EVENT_HANDLER r7f_event_handler_proc;
 extern R7F_QUEUED_PROC r7f_queued_call_proc;
 extern void *r7f_queued_call_data;
-extern int32_t _r7f_logic_ticks;
-extern double _r7f_last_timer_tick_timestamp;
-extern double _r7f_timer_tick_minimum_time;
 extern bool r7f_need_redraw;
 extern int32_t r7f_halted;
 extern ALLEGRO_JOYSTICK_STATE r7f_joystick_state[R7F_MAX_JOYSTICKS];
@@ -104,18 +88,6 @@ bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_pr
 void r7f_exit(void);
 void r7f_finish(void);
 
-/* pieces of start-up that tests drive on their own */
-void _r7f_load_options(void);
-bool _r7f_find_data_directory(void);
-R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int height, int flags);
-bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename);
-ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename);
-
-/* display changes once a display exists (display.cpp) */
-int _r7f_change_gfx_mode(int width, int height, int flags);
-/* makes the OpenGL bit (and after a fallback the full-screen bit) follow the display */
-void _r7f_follow_real_display(bool fallback);
-
 /* main loop */
 void r7f_run(void);
 void r7f_event_handler(ALLEGRO_EVENT *event);
@@ -128,8 +100,5 @@ void r7f_restore_state(const R7F_VIEW *storage);
 bool r7f_push_state(int flags);
 bool r7f_pop_state(void);
 int r7f_get_joystick_number(ALLEGRO_JOYSTICK *joystick);
-
-/* one pass of the loop after an event was waited for; r7f_run calls it, tests drive it */
-void _r7f_run_pass(ALLEGRO_EVENT *event);
 
 #endif

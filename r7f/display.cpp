@@ -3,8 +3,10 @@
    display. Video-memory objects are rebuilt for the changed display, the default
    view is refitted and the mode is written to section "R7F" for the next start. */
 #include "r7f/display.h"
+#include "r7f/display_internal.h"
 #include "r7f/atlas.h"
 #include "r7f/core.h"
+#include "r7f/core_internal.h"
 #include "r7f/platform.h"
 #include "r7f/resource.h"
 #include "r7f/view.h"

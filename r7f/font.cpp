@@ -3,6 +3,7 @@
    handle's update registers it with the resource manager on the main thread. */
 #include "r7f/font.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
 #include "r7f/file.h"

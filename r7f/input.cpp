@@ -1,6 +1,7 @@
 /* input: input handlers and their element updates, the gamepad layout tables and the
    source of joystick facts. */
 #include "r7f/input.h"
+#include "r7f/input_internal.h"
 #include "r7f/core.h"
 #include "r7f/keyboard.h"
 #include "r7f/mouse.h"

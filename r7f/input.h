@@ -56,16 +56,6 @@ typedef struct R7F_INPUT_HANDLER
     int32_t element_count;
 } R7F_INPUT_HANDLER;
 
-/* What the handler needs to know of a joystick number; every query gets a number
-   that the framework's tables hold (0 to 15). */
-typedef struct R7F_JOYSTICK_SOURCE
-{
-    bool (*present)(int joystick);
-    int (*num_sticks)(int joystick);
-    int (*num_axes)(int joystick, int stick);
-    int (*num_buttons)(int joystick);
-} R7F_JOYSTICK_SOURCE;
-
 bool r7f_initialize_input(void);
 void r7f_deinitialize_input(void);
 R7F_INPUT_HANDLER *r7f_create_input_handler(int type);
@@ -77,13 +67,5 @@ bool r7f_map_input_for_xbox_controller(R7F_INPUT_HANDLER *handler, int joystick)
 bool r7f_map_input_for_mouse(R7F_INPUT_HANDLER *handler);
 void r7f_update_input_handler_state(R7F_INPUT_HANDLER *handler);
 void r7f_clear_input_handler_state(R7F_INPUT_HANDLER *handler);
-void _r7f_input_handle_joystick_event(ALLEGRO_EVENT *event);
-
-/* joystick facts: Allegro's by default; null restores them */
-void _r7f_set_joystick_source(const R7F_JOYSTICK_SOURCE *source);
-bool _r7f_joystick_present(int joystick);
-/* the layout a joystick's sticks and buttons look like, and the mapping by layout */
-int _r7f_detect_gamepad_layout(int joystick);
-bool _r7f_map_input_for_gamepad_layout(R7F_INPUT_HANDLER *handler, int joystick, int layout);
 
 #endif

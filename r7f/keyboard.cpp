@@ -1,5 +1,6 @@
 /* keyboard: key triples fed by Allegro keyboard events, and the typed characters. */
 #include "r7f/keyboard.h"
+#include "r7f/keyboard_internal.h"
 
 #include <cstdlib>
 #include <cstring>

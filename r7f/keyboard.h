@@ -29,15 +29,6 @@ typedef struct R7F_KEY_BUFFER
     int32_t count;
 } R7F_KEY_BUFFER;
 
-extern R7F_KEY_STATE *_r7f_key_state;
-extern R7F_KEY_BUFFER *_r7f_key_buffer;
-
-/* start-up and shutdown; the state part alone lets tests run without a keyboard */
-bool _r7f_initialize_keyboard(void);
-bool _r7f_initialize_keyboard_state(void);
-void _r7f_uninitialize_keyboard(void);
-void _r7f_handle_keyboard_event(ALLEGRO_EVENT *event);
-
 bool r7f_key_held(int key);
 bool r7f_key_pressed(int key);
 bool r7f_use_key_press(int key);

@@ -1,5 +1,6 @@
 /* menu: native window menus with click and update procedures per item id. */
 #include "r7f/menu.h"
+#include "r7f/menu_internal.h"
 #include "r7f/core.h"
 #include "r7f/view.h"
 

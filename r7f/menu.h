@@ -13,14 +13,6 @@
 typedef int (*R7F_MENU_PROC)(int item_id, void *data);
 typedef int (*R7F_MENU_UPDATE_PROC)(ALLEGRO_MENU *parent, int item_id, void *data);
 
-/* The native menu calls, replaceable so tests can watch them without a display. */
-typedef struct
-{
-    int (*append_item)(ALLEGRO_MENU *parent, const char *title, uint16_t id, int flags, ALLEGRO_MENU *submenu);
-    int (*get_item_flags)(ALLEGRO_MENU *menu, int position);
-    void (*set_item_flags)(ALLEGRO_MENU *menu, int position, int flags);
-} R7F_MENU_DRIVER;
-
 extern int32_t r7f_current_menu_id;
 extern R7F_MENU_PROC r7f_menu_proc[R7F_MAX_MENU_ITEMS];
 extern R7F_MENU_UPDATE_PROC r7f_menu_update_proc[R7F_MAX_MENU_ITEMS];
@@ -39,8 +31,5 @@ bool r7f_attach_menu(ALLEGRO_MENU *menu);
 bool r7f_enable_menus(bool enable);
 bool r7f_menus_enabled(void);
 bool r7f_handle_menu_resize(void);
-
-/* replaces the native menu calls; none restores Allegro's */
-void _r7f_set_menu_driver(const R7F_MENU_DRIVER *driver);
 
 #endif

@@ -1,7 +1,9 @@
 /* mouse: button triples and pointer position fed by Allegro mouse events. */
 #include "r7f/mouse.h"
+#include "r7f/mouse_internal.h"
 #include "r7f/core.h"
 #include "r7f/touch.h"
+#include "r7f/touch_internal.h"
 #include "r7f/view.h"
 
 #include <cstdlib>

@@ -26,14 +26,6 @@ typedef struct R7F_MOUSE_STATE
     double warp_time;
 } R7F_MOUSE_STATE;
 
-extern R7F_MOUSE_STATE *_r7f_mouse_state;
-
-/* start-up and shutdown; the state part alone lets tests run without a mouse */
-bool _r7f_initialize_mouse(void);
-bool _r7f_initialize_mouse_state(void);
-void _r7f_uninitialize_mouse(void);
-void _r7f_handle_mouse_event(ALLEGRO_EVENT *event);
-
 bool r7f_mouse_button_held(int button);
 bool r7f_mouse_button_pressed(int button);
 bool r7f_mouse_button_released(int button);
@@ -45,9 +37,5 @@ int r7f_get_mouse_z(void);
 bool r7f_get_mouse_mickeys(int *dx, int *dy, int *dz);
 void r7f_set_mouse_xy(float x, float y);
 void r7f_clear_mouse_state(void);
-
-void _r7f_update_mouse_pos(float x_offset, float x_scale, float y_offset, float y_scale);
-double _r7f_get_mouse_warp_time(void);
-void _r7f_update_mouse_warp_time(double time);
 
 #endif

@@ -1,7 +1,9 @@
 /* music: the music player, its load workers and the fade-out thread. */
 #include "r7f/music.h"
+#include "r7f/music_internal.h"
 #include "r7f/core.h"
 #include "r7f/sound.h"
+#include "r7f/sound_internal.h"
 
 #include <atomic>
 #include <cmath>

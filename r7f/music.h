@@ -23,14 +23,6 @@
 #define R7F_MUSIC_FILENAME_SIZE 4096
 #define R7F_MAX_MUSIC_WORKERS   8
 
-/* How a track plays, decided from its settings and its name. */
-typedef enum
-{
-    R7F_MUSIC_PLAY_ONCE,        /* no looping */
-    R7F_MUSIC_LOOP_POINTS,      /* loop between the two points given */
-    R7F_MUSIC_LOOP_OWN          /* loop with the track's own loop (tracker modules) */
-} R7F_MUSIC_PLAY_MODE;
-
 extern ALLEGRO_AUDIO_STREAM *r7f_stream;
 extern int r7f_music_state;
 extern std::mutex r7f_music_state_mutex;
@@ -55,14 +47,5 @@ void r7f_disable_music_looping(void);
 void r7f_fade_out_music(float speed);
 void *r7f_play_music_thread(ALLEGRO_THREAD *thread, void *arg);
 void *r7f_fade_music_thread(ALLEGRO_THREAD *thread, void *arg);
-
-/* The play mode of a track; loop points are in seconds, length is the track's. */
-R7F_MUSIC_PLAY_MODE _r7f_music_play_mode(const char *filename, bool looping_disabled, float loop_start,
-                                         float loop_end, double length, double *from, double *to);
-/* Waits for every worker and the fade thread to end (workers of stopped requests
-   discard what they loaded). */
-void _r7f_join_music_threads(void);
-/* Joins every music thread and stops the music; runs before audio is shut down. */
-void _r7f_shut_down_music(void);
 
 #endif

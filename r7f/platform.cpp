@@ -1,6 +1,7 @@
 /* platform: store and mobile hooks (no such platform here), the web page opener,
    the debug log, the primitives cache, the window icon and the text conversion. */
 #include "r7f/platform.h"
+#include "r7f/platform_internal.h"
 #include "r7f/core.h"
 
 #include <allegro5/allegro_image.h>

@@ -43,9 +43,6 @@ bool r7f_run_url(void);
 /* Opens an http:// or https:// address with the desktop's opener; the logic timer
    is stopped meanwhile. Anything else is refused. */
 void r7f_open_url(const char *url);
-/* starts the opener without waiting (the child is reaped in the background);
-   its process id, or -1 when refused or not started */
-pid_t _r7f_spawn_url_opener(const char *url);
 
 /* debug log; the format is a printf format, so outside text goes as an argument */
 bool r7f_open_debug_log(const char *path);

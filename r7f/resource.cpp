@@ -1,6 +1,7 @@
 /* resource: a flat table in load order. Entries are found by slot address for
    removal, so an empty slot never stands for another record's entry. */
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "r7f/platform.h"
 
 #include <cstdlib>

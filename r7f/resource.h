@@ -29,13 +29,6 @@ typedef struct
     void **slot;
 } R7F_RESOURCE;
 
-extern R7F_RESOURCE **_r7f_resource;
-extern int _r7f_resources;
-extern int _r7f_max_resources;
-extern ALLEGRO_MUTEX *_r7f_resource_mutex;
-
-bool _r7f_initialize_resource_manager(int capacity);
-void _r7f_uninitialize_resource_manager(void);
 void *r7f_load_resource(void **slot, R7F_RESOURCE_HANDLER proc, const char *filename, int option, uintptr_t data,
                         int offset);
 void *r7f_load_resource_f(void **slot, R7F_RESOURCE_HANDLER proc, ALLEGRO_FILE *fp, const char *filename,

@@ -1,6 +1,7 @@
 /* sound: sound effects, streamed samples, the sample queue, positional sound and the
    per-file sound settings. */
 #include "r7f/sound.h"
+#include "r7f/sound_internal.h"
 #include "r7f/core.h"
 
 #include <charconv>

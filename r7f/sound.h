@@ -14,18 +14,10 @@
 
 extern float r7f_sound_volume;
 extern ALLEGRO_SAMPLE_ID r7f_sample_id;
-extern ALLEGRO_AUDIO_STREAM *_r7f_sample_stream[R7F_MAX_SAMPLE_STREAMS];
-extern int _r7f_sample_stream_slot;
 /* Queued samples are borrowed: the caller keeps each one alive until it has played. */
 extern ALLEGRO_SAMPLE *r7f_sample_queue[R7F_MAX_QUEUED_SAMPLES];
 extern int r7f_queued_samples;
 extern ALLEGRO_SAMPLE_INSTANCE *r7f_queue_sample_instance;
-
-/* settings file */
-void _r7f_get_sample_settings(const char *filename, float *loop_start, float *loop_end,
-                              bool *loop_disabled, float *gain);
-bool _r7f_get_sample_settings_path(const char *filename, char *out, int size);
-double _r7f_parse_float(const char *text);
 
 void r7f_set_sound_volume(float volume);
 float r7f_get_sound_volume(void);
@@ -33,7 +25,6 @@ bool r7f_play_sample(ALLEGRO_SAMPLE *sample, float volume, float pan, float spee
 
 /* streamed samples; the ring owns every stream it returns */
 ALLEGRO_AUDIO_STREAM *r7f_stream_sample(const char *filename, float volume, float pan);
-void _r7f_clean_up_sound_data(void);
 
 /* the sample queue */
 bool r7f_queue_sample(ALLEGRO_SAMPLE *sample);

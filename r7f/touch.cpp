@@ -1,7 +1,9 @@
 /* touch: the eighteen slots, fed by Allegro touch events and, for slot 0, by mouse
    button and motion events. */
 #include "r7f/touch.h"
+#include "r7f/touch_internal.h"
 #include "r7f/mouse.h"
+#include "r7f/mouse_internal.h"
 
 #include <cstdlib>
 

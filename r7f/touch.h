@@ -20,15 +20,6 @@ typedef struct R7F_TOUCH_SLOT
     bool primary;
 } R7F_TOUCH_SLOT;
 
-extern R7F_TOUCH_SLOT *_r7f_touch_state;
-extern int32_t _r7f_touch_slot;
-
-bool _r7f_initialize_touch_data(void);
-void _r7f_uninitialize_touch_data(void);
-bool _r7f_initialize_touch(void);
-void _r7f_uninitialize_touch(void);
-void _r7f_handle_touch_event(ALLEGRO_EVENT *event);
-
 bool r7f_touch_active(int slot);
 bool r7f_touch_pressed(int slot);
 bool r7f_use_touch_press(int slot);
@@ -37,8 +28,5 @@ bool r7f_use_touch_release(int slot);
 float r7f_get_touch_x(int slot);
 float r7f_get_touch_y(int slot);
 void r7f_clear_touch_state(void);
-
-void _r7f_update_real_touch_pos(int slot, int x, int y);
-void _r7f_update_touch_pos(int slot, float x_offset, float x_scale, float y_offset, float y_scale);
 
 #endif

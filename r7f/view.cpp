@@ -3,9 +3,12 @@
    visible part, maps mouse and touch positions into virtual units and projects
    depth toward a vanishing point. */
 #include "r7f/view.h"
+#include "r7f/view_internal.h"
 #include "r7f/core.h"
 #include "r7f/mouse.h"
+#include "r7f/mouse_internal.h"
 #include "r7f/touch.h"
+#include "r7f/touch_internal.h"
 
 #include <algorithm>
 #include <cmath>

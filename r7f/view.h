@@ -20,13 +20,6 @@ typedef struct R7F_VIEW
     float visible_top, visible_bottom, visible_left, visible_right;
 } R7F_VIEW;
 
-/* Display position of virtual (0, 0) and display pixels per virtual unit. */
-typedef struct
-{
-    float translate_x, translate_y;
-    float scale_x, scale_y;
-} R7F_VIEW_MAPPING;
-
 /* Value of a projection whose point lies at or behind the eye. */
 #define R7F_PROJECT_BEHIND_EYE -65536.0f
 
@@ -50,10 +43,5 @@ float r7f_project_y(float y, float z);
 bool r7f_project_coordinates(float focal_length, float vp_x, float vp_y, float *x, float *y, float z);
 float r7f_distance(float x1, float y1, float x2, float y2);
 void handle_view_resize(void);
-
-/* pieces that tests drive on their own */
-R7F_VIEW_MAPPING _r7f_compose_views(const R7F_VIEW *parent, const R7F_VIEW *child);
-void _r7f_build_view_transform(ALLEGRO_TRANSFORM *transform, R7F_VIEW_MAPPING mapping);
-void _r7f_view_clip_rectangle(const R7F_VIEW *view, int x, int y, int width, int height, int clip[4]);
 
 #endif

@@ -2,6 +2,7 @@
 // flags of its images, the rest is the file. No count, index or size in the file
 // may make the reader allocate beyond it, read past it or keep what it refused.
 #include "r7f/animation.h"
+#include "r7f/animation_internal.h"
 
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_memfile.h>

@@ -1,6 +1,7 @@
 // Writes any bytes as a few level files (split at lines of "----") into a private
 // data/levels tree, catalogues them and works out what every progress unlocks.
 #include "game/level_list.h"
+#include "game/level_list_internal.h"
 #include "modules/profile.h"
 
 #include <allegro5/allegro.h>

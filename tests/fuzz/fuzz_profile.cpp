@@ -1,6 +1,7 @@
 // Reads any bytes as "profile.dat" and as a legacy multi-profile file; whatever is
 // accepted must also save and stay within its history.
 #include "modules/profile.h"
+#include "modules/profile_internal.h"
 
 #include <allegro5/allegro_memfile.h>
 #include <cstdint>

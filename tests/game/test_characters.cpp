@@ -7,7 +7,9 @@
 #include "r7f/animation.h"
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "support/test_env.h"
 #include "support/test_images.h"
 

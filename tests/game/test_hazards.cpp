@@ -3,6 +3,7 @@
 // the random generator scripted through the random hook.
 #include "game/board.h"
 #include "game/hazards.h"
+#include "game/hazards_internal.h"
 #include "game/instance.h"
 #include "game/level_list.h"
 #include "r7f/sound.h"

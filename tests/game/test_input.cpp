@@ -3,6 +3,10 @@
 #include "game/input.h"
 #include "game/instance.h"
 #include "r7f/r7f.h"
+#include "r7f/input_internal.h"
+#include "r7f/keyboard_internal.h"
+#include "r7f/mouse_internal.h"
+#include "r7f/touch_internal.h"
 #include "support/fake_pads.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // records drawn from them, and which stories and levels a profile unlocks; on small
 // fixture trees that each test writes into the scratch directory.
 #include "game/level_list.h"
+#include "game/level_list_internal.h"
 #include "modules/profile.h"
 #include "support/test_env.h"
 

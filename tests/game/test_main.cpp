@@ -152,9 +152,10 @@ TEST(Program, RealKeyStrokesReachTheGame)
     };
     std::vector<std::string> before = screenshots();
     std::string made;
-    // The first logic tick can come seconds after the window on a loaded machine.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while(made.empty() && std::chrono::steady_clock::now() < until)
+    // The program may still be loading its data when its window appears: keep
+    // pressing until a screenshot shows up (generous for loaded machines).
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while(made.empty() && std::chrono::steady_clock::now() < give_up)
     {
         qb_xtest_key(run.x, XK_grave);
         for(const std::string &name : screenshots())

@@ -7,7 +7,9 @@
 #include "game/instance.h"
 #include "r7f/gui.h"
 #include "r7f/mouse.h"
+#include "r7f/mouse_internal.h"
 #include "r7f/touch.h"
+#include "r7f/touch_internal.h"
 
 #include <gtest/gtest.h>
 

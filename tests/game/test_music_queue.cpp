@@ -4,6 +4,7 @@
 // PulseAudio null sink that a queued song really starts at the base volume.
 #include "game/music_queue.h"
 #include "r7f/music.h"
+#include "r7f/music_internal.h"
 #include "support/audio.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "game/instance.h"
 #include "game/level_list.h"
 #include "game/random.h"
+#include "game/random_internal.h"
 #include "game/scoring.h"
 #include "game/session.h"
 #include "modules/dictionary.h"

@@ -3,11 +3,13 @@
 // penalty, puzzle mode, power-ups, the level meter, level changes, death, the
 // tutorial decision and the fixed capacities of the record.
 #include "game/player.h"
+#include "game/player_internal.h"
 #include "game/instance.h"
 #include "game/level.h"
 #include "game/level_list.h"
 #include "game/particles.h"
 #include "game/random.h"
+#include "game/random_internal.h"
 #include "game/scoring.h"
 #include "game/session.h"
 #include "modules/dictionary.h"

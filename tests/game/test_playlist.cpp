@@ -2,6 +2,7 @@
    hook. */
 #include "game/playlist.h"
 #include "game/random.h"
+#include "game/random_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Random hook: without a hook the runtime library and the clock answer; with one,
 // every draw, seed and clock reading goes to it, and removing it restores them.
 #include "game/random.h"
+#include "game/random_internal.h"
 
 #include <gtest/gtest.h>
 

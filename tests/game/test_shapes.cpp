@@ -5,6 +5,7 @@
 #include "game/instance.h"
 #include "game/level.h"
 #include "game/shapes.h"
+#include "game/shapes_internal.h"
 #include "r7f/bitmap.h"
 
 #include "support/scripted_rand.h"

@@ -9,6 +9,7 @@
 #include "game/menu.h"
 #include "game/preferences.h"
 #include "game/startup.h"
+#include "game/startup_internal.h"
 #include "modules/dictionary.h"
 #include "modules/profile.h"
 #include "r7f/r7f.h"

@@ -8,6 +8,7 @@
 #include "r7f/core.h"
 #include "r7f/font.h"
 #include "r7f/keyboard.h"
+#include "r7f/keyboard_internal.h"
 #include "support/test_images.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "r7f/bitmap.h"
 #include "r7f/core.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "r7f/view.h"
 #include "support/image_tracking.h"
 #include "support/test_env.h"

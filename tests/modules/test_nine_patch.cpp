@@ -3,6 +3,7 @@
 // from images and descriptions through the resource manager.
 #include "modules/nine_patch.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "support/test_env.h"
 #include "support/test_images.h"
 

@@ -2,6 +2,7 @@
 // and hostile files, atomic saves, the word history and the legacy import.
 #include "modules/dictionary.h"
 #include "modules/profile.h"
+#include "modules/profile_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "online/leaderboard.h"
 #include "online/request.h"
 #include "online/runner.h"
+#include "online/runner_internal.h"
 #include "online_helpers.h"
 
 namespace

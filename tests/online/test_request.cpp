@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "online/request.h"
+#include "online/request_internal.h"
 #include "online/runner.h"
+#include "online/runner_internal.h"
 #include "online_helpers.h"
 
 namespace

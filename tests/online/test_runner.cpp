@@ -11,6 +11,7 @@
 
 #include "online/request.h"
 #include "online/runner.h"
+#include "online/runner_internal.h"
 #include "online_helpers.h"
 
 namespace

@@ -3,10 +3,13 @@
 // damaged files, plain images and .ini descriptions, threaded loads, display loss,
 // clones, drawing with flips at a depth, and the shipped animations.
 #include "r7f/animation.h"
+#include "r7f/animation_internal.h"
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "r7f/view.h"
 #include "support/test_env.h"
 #include "support/test_images.h"

@@ -1,4 +1,5 @@
 #include "r7f/async_loader.h"
+#include "r7f/async_loader_internal.h"
 
 #include <gtest/gtest.h>
 

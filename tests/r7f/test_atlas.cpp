@@ -2,8 +2,10 @@
 // standalone, capacities, and the rebuild after the display's images were lost.
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "support/test_env.h"
 #include "support/test_images.h"
 

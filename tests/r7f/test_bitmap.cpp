@@ -4,9 +4,12 @@
 // itself when there is none.
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "r7f/view.h"
+#include "r7f/async_loader_internal.h"
 #include "support/test_env.h"
 #include "support/test_images.h"
 

@@ -1,5 +1,6 @@
 // Framework start-up, configuration and the main loop.
 #include "r7f/r7f.h"
+#include "r7f/core_internal.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

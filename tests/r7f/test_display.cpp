@@ -3,6 +3,7 @@
 // black bars beside the virtual screen on a wide screen.
 #include "r7f/core.h"
 #include "r7f/display.h"
+#include "r7f/display_internal.h"
 #include "r7f/view.h"
 
 #include <allegro5/allegro_primitives.h>

@@ -5,6 +5,7 @@
 #include "r7f/core.h"
 #include "r7f/font.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "r7f/view.h"
 #include "support/test_env.h"
 #include "support/test_images.h"

@@ -4,7 +4,9 @@
 #include "r7f/core.h"
 #include "r7f/gui.h"
 #include "r7f/mouse.h"
+#include "r7f/mouse_internal.h"
 #include "r7f/touch.h"
+#include "r7f/touch_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 // Input handlers: element updates from keys, mouse and synthetic joystick states,
 // the axis arithmetic, and the gamepad mapping for both pad layouts.
 #include "r7f/input.h"
+#include "r7f/input_internal.h"
 #include "r7f/keyboard.h"
+#include "r7f/keyboard_internal.h"
 #include "r7f/mouse.h"
+#include "r7f/mouse_internal.h"
 #include "support/fake_pads.h"
 
 #include <gtest/gtest.h>

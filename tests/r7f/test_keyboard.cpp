@@ -1,6 +1,7 @@
 // Key triples from synthetic keyboard events, the any-key triple, the consuming
 // readers and the typed-character buffer.
 #include "r7f/keyboard.h"
+#include "r7f/keyboard_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Native window menus: item ids, click dispatch, the refresh rule and item flags,
 // watched through a recording menu driver (no display needed).
 #include "r7f/menu.h"
+#include "r7f/menu_internal.h"
 
 #include <gtest/gtest.h>
 

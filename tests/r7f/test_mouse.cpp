@@ -1,7 +1,9 @@
 // Mouse button triples, the pointer, the wheel and motion, and the warp time from
 // synthetic mouse events.
 #include "r7f/mouse.h"
+#include "r7f/mouse_internal.h"
 #include "r7f/touch.h"
+#include "r7f/touch_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // a file interface that holds every open until the test lets it through); and the same
 // calls without any audio server.
 #include "r7f/music.h"
+#include "r7f/music_internal.h"
 #include "r7f/sound.h"
 #include "support/audio.h"
 

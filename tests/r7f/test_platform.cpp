@@ -3,6 +3,7 @@
 // single-byte text conversion; the store hooks that do nothing.
 #include "r7f/core.h"
 #include "r7f/platform.h"
+#include "r7f/platform_internal.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 
 #include <allegro5/allegro_memfile.h>
 #include <gtest/gtest.h>

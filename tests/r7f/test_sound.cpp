@@ -1,6 +1,7 @@
 // Sound effects, streamed samples, the sample queue, positional sound and the settings
 // files, on the launcher's PulseAudio null sink; and the same calls without any server.
 #include "r7f/sound.h"
+#include "r7f/sound_internal.h"
 #include "r7f/music.h"
 #include "support/audio.h"
 

@@ -1,7 +1,9 @@
 // Touch slots from synthetic touch and mouse events: the mirrors of the primary
 // touch, the round robin of real slots and the "any real touch" queries.
 #include "r7f/mouse.h"
+#include "r7f/mouse_internal.h"
 #include "r7f/touch.h"
+#include "r7f/touch_internal.h"
 
 #include <gtest/gtest.h>
 

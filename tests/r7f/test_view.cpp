@@ -2,6 +2,7 @@
 // the input mapping, child views and clipping on a memory bitmap.
 #include "r7f/core.h"
 #include "r7f/view.h"
+#include "r7f/view_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "r7f/core.h"
 #include "r7f/input.h"
+#include "r7f/input_internal.h"
 
 #include <cstring>
 

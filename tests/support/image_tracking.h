@@ -4,9 +4,12 @@
 #define QB_TEST_IMAGE_TRACKING_H
 
 #include "r7f/animation.h"
+#include "r7f/animation_internal.h"
 #include "r7f/bitmap.h"
+#include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 
 #include <allegro5/allegro.h>
 

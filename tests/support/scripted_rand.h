@@ -5,6 +5,7 @@
 #define QB_TESTS_SCRIPTED_RAND_H
 
 #include "game/random.h"
+#include "game/random_internal.h"
 
 #include <deque>
 

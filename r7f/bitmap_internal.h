@@ -1,0 +1,22 @@
+/* bitmap_internal: the bitmap module's internal steps, state and test seams; included
+   by its own source and by the tests (and by any other file that needs them). */
+#ifndef R7F_BITMAP_INTERNAL_H
+#define R7F_BITMAP_INTERNAL_H
+
+#include "r7f/bitmap.h"
+
+extern ALLEGRO_BITMAP *_r7f_bitmap_placeholder;
+
+/* internal steps, shared with the other loaders of descriptions */
+bool _r7f_pad_bitmap(ALLEGRO_BITMAP **image, int flags);
+ALLEGRO_BITMAP *_r7f_load_allegro_bitmap_padded(const char *filename, int flags);
+bool _r7f_resolve_description_path(const char *description, const char *name, char *out, int size);
+float _r7f_atof(const char *text);
+/* reads "image" or "file.ini#Section": the image path and the target size (left as
+   they are when absent); keys come from the section, then the fallback sections */
+bool _r7f_read_description_name(const char *name, const char *const *fallbacks, char *path, int path_size,
+                                 float *target_width, float *target_height);
+bool _r7f_init_bitmap_system(void);
+void _r7f_exit_bitmap_system(void);
+
+#endif

@@ -1,0 +1,16 @@
+/* resource_internal: the resource module's internal steps, state and test seams; included
+   by its own source and by the tests (and by any other file that needs them). */
+#ifndef R7F_RESOURCE_INTERNAL_H
+#define R7F_RESOURCE_INTERNAL_H
+
+#include "r7f/resource.h"
+
+extern R7F_RESOURCE **_r7f_resource;
+extern int _r7f_resources;
+extern int _r7f_max_resources;
+extern ALLEGRO_MUTEX *_r7f_resource_mutex;
+
+bool _r7f_initialize_resource_manager(int capacity);
+void _r7f_uninitialize_resource_manager(void);
+
+#endif

@@ -1,0 +1,19 @@
+/* sound_internal: the sound module's internal steps, state and test seams; included
+   by its own source and by the tests (and by any other file that needs them). */
+#ifndef R7F_SOUND_INTERNAL_H
+#define R7F_SOUND_INTERNAL_H
+
+#include "r7f/sound.h"
+
+extern ALLEGRO_AUDIO_STREAM *_r7f_sample_stream[R7F_MAX_SAMPLE_STREAMS];
+extern int _r7f_sample_stream_slot;
+
+/* settings file */
+void _r7f_get_sample_settings(const char *filename, float *loop_start, float *loop_end,
+                              bool *loop_disabled, float *gain);
+bool _r7f_get_sample_settings_path(const char *filename, char *out, int size);
+double _r7f_parse_float(const char *text);
+
+void _r7f_clean_up_sound_data(void);
+
+#endif
