@@ -13,6 +13,7 @@
 #include "game/text.h"
 #include "modules/cinema.h"
 #include "r7f/keyboard.h"
+#include "r7f/keyboard_internal.h"
 #include "support/menu_instance.h"
 #include "support/test_env.h"
 
