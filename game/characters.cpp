@@ -3,6 +3,7 @@
 #include "game/instance.h"
 #include "r7f/animation.h"
 #include "r7f/bitmap.h"
+#include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/file.h"
 
@@ -27,7 +28,7 @@ static bool _qb_is_character_file(const char *filename, ALLEGRO_CONFIG **config)
     const char *extension = r7f_get_path_extension(filename);
     if(!extension || strcasecmp(extension, ".ini") != 0)
         return false;
-    *config = al_load_config_file(filename);
+    *config = r7f_load_config_file(filename);
     if(!*config)
         return false;
     if(al_get_config_value(*config, QB_CHARACTER_SECTION, "name"))
@@ -55,7 +56,7 @@ int _add_character_file(const char *filename, bool is_directory, void *data)
 
 QB_CHARACTER *qb_load_character(const char *filename, float scale)
 {
-    ALLEGRO_CONFIG *config = filename ? al_load_config_file(filename) : nullptr;
+    ALLEGRO_CONFIG *config = filename ? r7f_load_config_file(filename) : nullptr;
     if(!config)
         return nullptr;
     QB_CHARACTER *character = static_cast<QB_CHARACTER *>(calloc(1, sizeof(QB_CHARACTER)));

@@ -8,6 +8,7 @@
 #include "r7f/animation.h"
 #include "r7f/async_loader.h"
 #include "r7f/bitmap.h"
+#include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
@@ -71,7 +72,7 @@ char *_qb_get_music_path_by_level_name(const char *name, QB_INSTANCE *instance)
         const QB_LEVEL_ENTRY *entry = _qb_level_entry(instance, i);
         if(!entry->level_name || strcmp(entry->level_name, name) != 0 || !entry->path)
             continue;
-        ALLEGRO_CONFIG *config = al_load_config_file(entry->path);
+        ALLEGRO_CONFIG *config = r7f_load_config_file(entry->path);
         if(!config)
             continue;
         const char *music = _qb_level_value(config, "music");
@@ -276,7 +277,7 @@ QB_LEVEL *qb_load_level(int index, int flags, QB_INSTANCE *instance)
     QB_LEVEL *level = static_cast<QB_LEVEL *>(calloc(1, sizeof(QB_LEVEL)));
     if(!level)
         return nullptr;
-    ALLEGRO_CONFIG *config = al_load_config_file(entry->path);
+    ALLEGRO_CONFIG *config = r7f_load_config_file(entry->path);
     if(!config)
     {
         free(level);

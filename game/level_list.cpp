@@ -2,6 +2,7 @@
 #include "game/level_list.h"
 #include "game/level_list_internal.h"
 #include "r7f/bitmap.h"
+#include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "modules/profile.h"
@@ -35,7 +36,7 @@ static ALLEGRO_CONFIG *_qb_load_level_file(const char *filename, bool is_directo
 {
     if(is_directory || strcasecmp(r7f_get_path_extension(filename), ".ini") != 0)
         return nullptr;
-    ALLEGRO_CONFIG *config = al_load_config_file(filename);
+    ALLEGRO_CONFIG *config = r7f_load_config_file(filename);
     if(config && !al_get_config_value(config, "Level Data", "name"))
     {
         al_destroy_config(config);

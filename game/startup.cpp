@@ -45,6 +45,8 @@ static const int QB_FADE_IN_TICKS = 60;
 static const char *const QB_DICTIONARY_FILE = "data/misc/dictionary.txt";
 static const char *const QB_CENSOR_FILE = "data/misc/censored.txt";
 static const char *const QB_THEME_FILE = "data/music/theme.ogg";
+static const char *const QB_LOAD_ICON_FILE = "data/graphics/core/load_icon.png";
+static const char *const QB_LEVELS_DIRECTORY = "data/levels";
 
 typedef struct
 {
@@ -336,6 +338,7 @@ static bool _qb_load_profile(QB_INSTANCE *instance)
     char path[1024];
     if(!r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
         return false;
+    r7f_remove_stale_save_files(path);
     instance->profile = qb_load_profile(path);
     if(!instance->profile)
         instance->profile = qb_create_profile();
@@ -361,7 +364,10 @@ static bool _qb_load_levels(QB_INSTANCE *instance)
 {
     int count = qb_count_installed_levels();
     if(count <= 0)
+    {
+        r7f_log(R7F_LOG_ERROR, "No levels found in %s!", QB_LEVELS_DIRECTORY);
         return false;
+    }
     instance->level_list = qb_create_level_list(count);
     if(!instance->level_list)
         return false;
@@ -373,9 +379,12 @@ static bool _qb_load_levels(QB_INSTANCE *instance)
 bool qb_load_data(QB_INSTANCE *instance)
 {
     _qb_reset_load_icon();
-    instance->bitmap[QB_BITMAP_LOAD_ICON] = r7f_load_bitmap("data/graphics/core/load_icon.png", 0, false);
+    instance->bitmap[QB_BITMAP_LOAD_ICON] = r7f_load_bitmap(QB_LOAD_ICON_FILE, 0, false);
     if(!instance->bitmap[QB_BITMAP_LOAD_ICON])
+    {
+        r7f_log(R7F_LOG_ERROR, "Failed to load the load icon %s!", QB_LOAD_ICON_FILE);
         return false;
+    }
     instance->leaderboard_loader = r7f_create_object_loader();
     if(!instance->leaderboard_loader)
         return false;
@@ -433,13 +442,28 @@ static bool _qb_argument_is(const char *argument, const char *option)
     return argument && strcmp(argument, option) == 0;
 }
 
+/* Text that the configuration can hold: Allegro never returns on some invalid text. */
+static bool _qb_config_argument_valid(const char *text)
+{
+    return text && r7f_config_text_valid(text, strlen(text));
+}
+
 void _qb_apply_config_arguments(int argc, char **argv, ALLEGRO_CONFIG *config)
 {
     if(argc - 1 < 4 || !config)
         return;
     for(int i = 1; i <= argc - 4; i++)
-        if(_qb_argument_is(argv[i], "--set-config-value"))
+    {
+        if(!_qb_argument_is(argv[i], "--set-config-value"))
+            continue;
+        if(_qb_config_argument_valid(argv[i + 1]) && _qb_config_argument_valid(argv[i + 2]) &&
+           _qb_config_argument_valid(argv[i + 3]))
             al_set_config_value(config, argv[i + 1], argv[i + 2], argv[i + 3]);
+        else
+        {
+            r7f_log(R7F_LOG_WARNING, "Ignored --set-config-value: its section, key and value must be valid UTF-8 text.");
+        }
+    }
 }
 
 const char *_qb_find_import_file(int argc, char **argv, const char *start_directory, char *buffer, int size)

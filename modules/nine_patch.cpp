@@ -3,6 +3,7 @@
 #include "modules/nine_patch.h"
 #include "modules/nine_patch_internal.h"
 #include "r7f/bitmap.h"
+#include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/resource.h"
@@ -427,7 +428,7 @@ static const char *_np_config_value(const ALLEGRO_CONFIG *config, const char *se
 
 static NINE_PATCH_BITMAP *_np_load_description(NINE_PATCH_BITMAP **slot, const char *filename, const char *section)
 {
-    ALLEGRO_CONFIG *config = al_load_config_file(filename);
+    ALLEGRO_CONFIG *config = r7f_load_config_file(filename);
     if(!config)
         return nullptr;
     NINE_PATCH_BITMAP *p9 = nullptr;

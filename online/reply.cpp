@@ -107,13 +107,12 @@ static R7NET_DATA_ENTRY *_r7net_create_entry(size_t capacity)
     return entry;
 }
 
-/* Fills the next free slot of entry from one field line; false only when memory runs out. */
-static bool _r7net_add_field(R7NET_DATA_ENTRY *entry, const char *line, size_t length)
+/* Fills the slot of entry from one field line when the line is a field; false only
+   when memory runs out. *filled counts the slots taken, so that each line costs
+   the same however many fields came before it. */
+static bool _r7net_add_field(R7NET_DATA_ENTRY *entry, int32_t *filled, const char *line, size_t length)
 {
-    int32_t slot = 0;
-    while(slot < entry->field_count && entry->field[slot])
-        slot++;
-    if(slot >= entry->field_count || length < 2)
+    if(*filled >= entry->field_count || length < 2)
         return true;
     const char *colon = static_cast<const char *>(memchr(line + 1, ':', length - 1));
     if(!colon || colon == line + length - 1)
@@ -125,7 +124,7 @@ static bool _r7net_add_field(R7NET_DATA_ENTRY *entry, const char *line, size_t l
         return false;
     field->name = _r7net_copy(line + 1, name_length);
     field->value = _r7net_copy(line + value_start, length - value_start);
-    entry->field[slot] = field;
+    entry->field[(*filled)++] = field;
     return field->name && field->value;
 }
 
@@ -137,15 +136,17 @@ static bool _r7net_read_entries(R7NET_DATA *data, const char *text)
         return true;
     text += length + 2;
     int32_t current = -1;
+    int32_t filled = 0;
     while(r7net_get_line(text, &length))
     {
         if(length == 0)
         {
             current++;
+            filled = 0;
             if(current >= data->entry_count)
                 break;
         }
-        else if(current >= 0 && !_r7net_add_field(data->entry[current], text, length))
+        else if(current >= 0 && !_r7net_add_field(data->entry[current], &filled, text, length))
             return false;
         text += length + 2;
     }
@@ -269,30 +270,53 @@ bool r7net_is_error_reply(const R7NET_DATA *data)
     return data && data->header && strlen(data->header) >= 5 && !strncmp(data->header, "Error", 5);
 }
 
+/* True when the line (without its CR LF) is a field line named user_key whose
+   value the parser would take: the same rule as the line pass. */
+static bool _r7net_is_key_line(const char *line, size_t length)
+{
+    const size_t name_length = sizeof(_r7net_key_field) - 1;
+    return length > name_length + 1 && !strncmp(line + 1, _r7net_key_field, name_length);
+}
+
 char *r7net_mask_user_keys(const char *text)
 {
     if(!text)
         return nullptr;
     const size_t field_length = sizeof(_r7net_key_field) - 1;
     std::string out;
-    const char *line = text;
-    while(*line)
+    size_t length;
+    /* Lines as the parser reads them: up to each CR LF. What follows the point where
+       the parser stops is never read as fields, so it cannot hold an accepted key;
+       it is masked by line feeds all the same. */
+    while(r7net_get_line(text, &length))
     {
-        const char *end = strchr(line, '\n');
-        size_t length = end ? static_cast<size_t>(end - line) : strlen(line);
-        size_t content = (length && line[length - 1] == '\r') ? length - 1 : length;
-        if(content > field_length + 1 && !strncmp(line + 1, _r7net_key_field, field_length))
+        if(_r7net_is_key_line(text, length))
         {
-            out.append(line, field_length + 1);
+            out.append(text, field_length + 1);
             out.append(_r7net_key_mask);
-            out.append(line + content, length - content);
         }
         else
-            out.append(line, length);
+            out.append(text, length);
+        out.append("\r\n");
+        text += length + 2;
+    }
+    while(*text)
+    {
+        const char *end = strchr(text, '\n');
+        size_t line = end ? static_cast<size_t>(end - text) : strlen(text);
+        size_t content = (line && text[line - 1] == '\r') ? line - 1 : line;
+        if(_r7net_is_key_line(text, content))
+        {
+            out.append(text, field_length + 1);
+            out.append(_r7net_key_mask);
+            out.append(text + content, line - content);
+        }
+        else
+            out.append(text, line);
         if(!end)
             break;
         out.push_back('\n');
-        line = end + 1;
+        text = end + 1;
     }
     return _r7net_copy(out.c_str(), out.size());
 }

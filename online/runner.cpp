@@ -7,16 +7,20 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +30,9 @@
 extern char **environ;
 
 static const char _r7net_reply_name[] = "r7net.out";
+/* Private directories are named "r7net-<pid>-XXXXXX", so that the directories of
+   runs that were killed can be told from those of processes still running. */
+static const char _r7net_dir_prefix[] = "r7net-";
 static char _r7net_reply_dir[R7NET_PATH_SIZE] = "";
 static bool _r7net_exit_hook = false;
 static int _r7net_time_limit = R7NET_TIME_LIMIT;
@@ -59,15 +66,66 @@ void _r7net_remove_reply_dir(void)
     _r7net_reply_dir[0] = 0;
 }
 
+/* The pid in a private directory's name, or 0 when the name is not one of ours. */
+static pid_t _r7net_dir_owner(const char *name)
+{
+    size_t prefix = sizeof(_r7net_dir_prefix) - 1;
+    if(strncmp(name, _r7net_dir_prefix, prefix) != 0 || !isdigit(static_cast<unsigned char>(name[prefix])))
+        return 0;
+    char *end = nullptr;
+    long pid = strtol(name + prefix, &end, 10);
+    if(!end || *end != '-' || strlen(end + 1) != 6 || pid <= 0 || pid > INT_MAX)
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+/* Removes one stale private directory inside the open directory parent: only a
+   real directory of this user, and only the entries in it, none of them followed. */
+static void _r7net_remove_stale_dir(int parent, const char *name)
+{
+    int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if(fd < 0)
+        return;
+    struct stat info;
+    DIR *dir = fstat(fd, &info) == 0 && info.st_uid == geteuid() ? fdopendir(fd) : nullptr;
+    if(!dir)
+    {
+        close(fd);
+        return;
+    }
+    while(struct dirent *entry = readdir(dir))
+        if(strcmp(entry->d_name, ".") && strcmp(entry->d_name, ".."))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    closedir(dir);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void _r7net_remove_stale_reply_dirs(const char *dir)
+{
+    DIR *parent = opendir(dir && dir[0] ? dir : ".");
+    if(!parent)
+        return;
+    while(struct dirent *entry = readdir(parent))
+    {
+        pid_t owner = _r7net_dir_owner(entry->d_name);
+        /* a pid that is in use again keeps its directory: it may be a live run */
+        if(owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
+            _r7net_remove_stale_dir(dirfd(parent), entry->d_name);
+    }
+    closedir(parent);
+}
+
 bool _r7net_make_reply_dir(const char *dir)
 {
     _r7net_remove_reply_dir();
     if(!dir)
         return false;
+    _r7net_remove_stale_reply_dirs(dir);
     char pattern[R7NET_PATH_SIZE];
     size_t length = strlen(dir);
     const char *separator = (length && dir[length - 1] != '/') ? "/" : "";
-    int n = snprintf(pattern, sizeof(pattern), "%s%sr7net-XXXXXX", length ? dir : ".", length ? separator : "/");
+    int n = snprintf(pattern, sizeof(pattern), "%s%s%s%ld-XXXXXX", length ? dir : ".", length ? separator : "/",
+                     _r7net_dir_prefix, static_cast<long>(getpid()));
     if(n < 0 || static_cast<size_t>(n) >= sizeof(pattern) || !mkdtemp(pattern))
         return false;
     /* Kept absolute, so that a later change of the working directory does not lose it. */
@@ -138,6 +196,17 @@ static bool _r7net_config_line(const char *url, std::string *line)
     return true;
 }
 
+/* Caps what the child can write to a file at the reply limit, so that a service
+   that never stops sending cannot fill the disk: past the cap the kernel stops the
+   child. No core file is written either. The child reads its address from us
+   first, so it cannot have written anything before this. */
+static bool _r7net_bound_child(pid_t pid)
+{
+    struct rlimit size = {R7NET_MAX_REPLY_SIZE, R7NET_MAX_REPLY_SIZE};
+    struct rlimit core = {0, 0};
+    return prlimit(pid, RLIMIT_FSIZE, &size, nullptr) == 0 && prlimit(pid, RLIMIT_CORE, &core, nullptr) == 0;
+}
+
 static bool _r7net_spawn_curl(const char *reply_path, pid_t *pid, int *input)
 {
     int sockets[2];
@@ -169,6 +238,13 @@ static bool _r7net_spawn_curl(const char *reply_path, pid_t *pid, int *input)
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(sockets[1]);
+    if(!result && !_r7net_bound_child(*pid))
+    {
+        kill(*pid, SIGKILL);
+        while(waitpid(*pid, nullptr, 0) < 0 && errno == EINTR)
+            ;
+        result = -1;
+    }
     if(result)
     {
         close(sockets[0]);
@@ -185,10 +261,12 @@ static double _r7net_now(void)
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-/* Feeds the config to the child and waits for it; true when it ended by itself,
-   false when it outlived the time limit and its grace and was killed. */
+/* Feeds the config to the child and waits for it; true when it ended by itself
+   with status 0, false when it failed (a cut or refused transfer, a reply past
+   the size cap) or outlived the time limit and its grace and was killed. */
 static bool _r7net_run_child(pid_t pid, int input, const std::string &config)
 {
+    int status = 0;
     double deadline = _r7net_now() + _r7net_time_limit + _r7net_kill_grace;
     size_t sent = 0;
     for(;;)
@@ -206,10 +284,14 @@ static bool _r7net_run_child(pid_t pid, int input, const std::string &config)
             close(input);
             input = -1;
         }
-        int status;
         pid_t ended = waitpid(pid, &status, WNOHANG);
-        if(ended == pid || (ended < 0 && errno == ECHILD))
+        if(ended == pid)
             break;
+        if(ended < 0 && errno == ECHILD)
+        {
+            status = -1;
+            break;
+        }
         if(_r7net_now() >= deadline)
         {
             kill(pid, SIGKILL);
@@ -223,7 +305,7 @@ static bool _r7net_run_child(pid_t pid, int input, const std::string &config)
     }
     if(input >= 0)
         close(input);
-    return true;
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 char *_r7net_default_url_runner(const char *url)

@@ -3,6 +3,7 @@
 #include "r7f/bitmap.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/atlas.h"
+#include "r7f/config.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
 #include "r7f/resource.h"
@@ -393,7 +394,7 @@ bool _r7f_read_description_name(const char *name, const char *const *fallbacks, 
     }
     if(!strstr(file, ".ini"))
         return snprintf(path, static_cast<size_t>(path_size), "%s", file) < path_size;
-    ALLEGRO_CONFIG *config = al_load_config_file(file);
+    ALLEGRO_CONFIG *config = r7f_load_config_file(file);
     if(!config)
         return false;
     const char *image = _r7f_description_value(config, section, fallbacks, "filename");

@@ -6,6 +6,7 @@
 #include "r7f/animation_internal.h"
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
+#include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/input.h"
 #include "r7f/input_internal.h"
@@ -41,7 +42,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,24 +109,61 @@ static void _r7f_config_set_int(ALLEGRO_CONFIG *config, const char *section, con
     al_set_config_value(config, section, key, text);
 }
 
-/* Loads a configuration file through the standard file interface; none when missing. */
+/* Loads a configuration file from the file system whatever file interface is
+   current; none when missing or refused by the checked reader. */
 ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename)
 {
-    const ALLEGRO_FILE_INTERFACE *previous = al_get_new_file_interface();
-    al_set_standard_file_interface();
-    ALLEGRO_CONFIG *config = al_load_config_file(filename);
-    al_set_new_file_interface(previous);
-    return config;
+    return r7f_load_config_file(filename);
 }
 
 /* Writes through the procedure to a private temporary file beside the target,
    flushes it to disk and renames it over the old file, so a crash never leaves a
    half-written file and the file is readable by its owner only. */
+/* The pid in the name of a save's temporary file "<base>.<pid>.XXXXXX", or 0 when
+   the entry is not one. */
+static pid_t _r7f_save_file_owner(const char *entry, const std::string &base)
+{
+    if(strncmp(entry, base.c_str(), base.size()) != 0 || entry[base.size()] != '.')
+        return 0;
+    const char *number = entry + base.size() + 1;
+    char *end = nullptr;
+    long pid = strtol(number, &end, 10);
+    if(end == number || *end != '.' || strlen(end + 1) != 6 || pid <= 0 || pid > INT_MAX)
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+void r7f_remove_stale_save_files(const char *filename)
+{
+    if(!filename || !filename[0])
+        return;
+    std::string path(filename);
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR *dir = opendir(directory.c_str());
+    if(!dir)
+        return;
+    while(struct dirent *entry = readdir(dir))
+    {
+        pid_t owner = _r7f_save_file_owner(entry->d_name, base);
+        struct stat info;
+        /* a save still running in another process keeps its file; links are never followed */
+        if(owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH &&
+           fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == geteuid())
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
 bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_proc, const void *data)
 {
     if(!filename || !filename[0] || !write_proc)
         return false;
-    std::string temp = std::string(filename) + ".XXXXXX";
+    r7f_remove_stale_save_files(filename);
+    /* the pid tells a killed save's leftover from a save running in another process */
+    std::string temp = std::string(filename) + "." + std::to_string(getpid()) + ".XXXXXX";
     int fd = mkstemp(&temp[0]);
     if(fd < 0)
         return false;
@@ -453,7 +493,14 @@ static ALLEGRO_CONFIG *_r7f_load_user_config(ALLEGRO_PATH *directory, const char
     al_set_path_filename(path, name);
     snprintf(filename, R7F_PATH_SIZE, "%s", al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP));
     al_destroy_path(path);
-    ALLEGRO_CONFIG *config = _r7f_load_config_file(filename);
+    ALLEGRO_CONFIG *config;
+    if(r7f_read_config_file(filename, &config) == R7F_CONFIG_REFUSED)
+    {
+        /* kept for the user to look at; the next save starts afresh */
+        bool kept = r7f_keep_refused_file(filename);
+        r7f_log(R7F_LOG_WARNING, "Refused damaged configuration file %s%s; using defaults.", filename,
+                kept ? " (kept as .bad)" : "");
+    }
     return config ? config : al_create_config();
 }
 
@@ -514,6 +561,8 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_config = _r7f_load_user_config(r7f_config_path, "settings.ini", r7f_config_filename);
     _r7f_load_options();
     r7f_user_data = _r7f_load_user_config(r7f_data_path, "user_data.ini", r7f_user_data_filename);
+    r7f_remove_stale_save_files(r7f_config_filename);
+    r7f_remove_stale_save_files(r7f_user_data_filename);
 
     if(!al_init_image_addon())
         return _r7f_fail("Failed to initialize image add-on!");

@@ -85,6 +85,8 @@ bool r7f_save_user_data(void);
 /* writes a file through a private temporary file in the same directory that replaces
    the old one only after the procedure succeeded and the data reached the disk */
 bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_proc, const void *data);
+/* removes the temporary files that saves of the file in processes now gone left behind */
+void r7f_remove_stale_save_files(const char *filename);
 void r7f_exit(void);
 void r7f_finish(void);
 

@@ -3,6 +3,7 @@
    handle's update registers it with the resource manager on the main thread. */
 #include "r7f/font.h"
 #include "r7f/bitmap.h"
+#include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
@@ -383,7 +384,7 @@ static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, i
         *hash = '\0';
         section = hash + 1;
     }
-    ALLEGRO_CONFIG *config = al_load_config_file(file);
+    ALLEGRO_CONFIG *config = r7f_load_config_file(file);
     if(!config)
         return nullptr;
     const char *name = _r7f_font_value(config, section, "filename");

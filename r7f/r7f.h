@@ -10,6 +10,7 @@
 #include "r7f/async_loader.h"
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
+#include "r7f/config.h"
 #include "r7f/file.h"
 #include "r7f/font.h"
 #include "r7f/gui.h"

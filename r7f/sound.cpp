@@ -1,6 +1,7 @@
 /* sound: sound effects, streamed samples, the sample queue, positional sound and the
    per-file sound settings. */
 #include "r7f/sound.h"
+#include "r7f/config.h"
 #include "r7f/sound_internal.h"
 #include "r7f/core.h"
 
@@ -68,7 +69,7 @@ void _r7f_get_sample_settings(const char *filename, float *loop_start, float *lo
     char ini[4096];
     if(!_r7f_get_sample_settings_path(filename, ini, sizeof(ini)))
         return;
-    ALLEGRO_CONFIG *config = al_load_config_file(ini);
+    ALLEGRO_CONFIG *config = r7f_load_config_file(ini);
     if(!config)
         return;
     if(loop_disabled)

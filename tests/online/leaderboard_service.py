@@ -13,9 +13,16 @@ changes the answer:
     garbage  answers text that is not in the reply format
     http500  answers status 500 with a well-formed body
     huge     answers a well-formed reply of more than 1 MiB
+    endless  streams a body that never ends (bounded here: 30 s or 512 MiB)
+    late     waits LATE_SECONDS, then answers a reply of just under 1 MiB whose
+             one entry holds about 150000 fields
+    reset    sends a row and then resets the connection in the middle of the body
+    lfkey    answers a key whose line follows a blank line and a bare LF
 Replies use CR LF line ends. Stop the service with SIGTERM.
 """
 import os
+import socket
+import struct
 import sys
 import threading
 import time
@@ -23,6 +30,9 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CRLF = "\r\n"
+LATE_SECONDS = 2
+ENDLESS_SECONDS = 30
+ENDLESS_BYTES = 512 * 1024 * 1024
 
 
 class Store:
@@ -111,6 +121,32 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
+    def send_endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.end_headers()
+        block = b"OK\r\n" * 16384
+        sent, until = 0, time.monotonic() + ENDLESS_SECONDS
+        try:
+            while sent < ENDLESS_BYTES and time.monotonic() < until:
+                self.wfile.write(block)
+                sent += len(block)
+        except OSError:
+            pass
+
+    def send_reset(self, body):
+        data = body.encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data[: len(data) // 2])
+        self.wfile.flush()
+        time.sleep(0.2)
+        # a zero linger time makes close send a reset instead of an orderly end
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+
     def do_GET(self):
         with open(os.path.join(self.server.dir, "queries.log"), "a", encoding="utf-8", errors="surrogateescape") as log:
             log.write(self.path + "\n")
@@ -132,6 +168,16 @@ class Handler(BaseHTTPRequestHandler):
             self.send_text(500, reply("OK", [[("user_key", "K500")]]))
         elif "huge" in segments:
             self.send_text(200, reply("OK", [[("name", "x" * 1000)]] * 1500))
+        elif "endless" in segments:
+            self.send_endless()
+        elif "late" in segments:
+            time.sleep(LATE_SECONDS)
+            fields = [("name", "late"), ("score", "7")] + [("f", "1")] * 149000
+            self.send_text(200, reply("OK", [fields]))
+        elif "reset" in segments:
+            self.send_reset(reply("OK", [[("name", "cut"), ("score", "1"), ("user_key", "KCUT")]] * 100))
+        elif "lfkey" in segments:
+            self.send_text(200, "OK\r\n\r\n\nuser_key: KLF77\r\n\r\n")
         else:
             self.send_text(200, endpoint(args))
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -470,6 +471,91 @@ TEST_F(Online, TheSharedTemporaryDirectoryHoldsNoReplyFile)
     ASSERT_EQ(lstat(dir.c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0700u);
     EXPECT_FALSE(file_exists(dir + "/r7net.out"));
+}
+
+} // namespace
+
+namespace
+{
+
+/* Hostile services: what reaches the disk, how long a request takes, what the
+   client accepts from a broken transfer and what its log holds. */
+
+/* The largest size the reply file reached while the call ran, sampled often. */
+template <typename CALL> long long largest_reply_file_during(CALL call)
+{
+    std::string path = std::string(_r7net_get_reply_dir()) + "/r7net.out";
+    std::atomic<bool> done(false);
+    long long largest = 0;
+    std::thread watcher([&] {
+        while(!done)
+        {
+            struct stat s;
+            if(stat(path.c_str(), &s) == 0 && s.st_size > largest)
+                largest = s.st_size;
+            usleep(200);
+        }
+    });
+    call();
+    done = true;
+    watcher.join();
+    return largest;
+}
+
+TEST_F(Online, AnEndlessBodyNeverHoldsMoreThanTheCapOnDisk)
+{
+    R7NET_LEADERBOARD *board = reinterpret_cast<R7NET_LEADERBOARD *>(1);
+    double start = now_seconds();
+    long long largest = largest_reply_file_during([&] {
+        board = r7net_get_leaderboard(service.url("query.php", "/endless").c_str(), "g", nullptr, nullptr, nullptr, 10,
+                                      false);
+    });
+    double took = now_seconds() - start;
+    EXPECT_EQ(board, nullptr);
+    EXPECT_GT(largest, 0) << "the watcher never saw the reply file";
+    EXPECT_LE(largest, R7NET_MAX_REPLY_SIZE);
+    EXPECT_LT(took, 15.0) << "the cap ends the transfer long before the time limit";
+    EXPECT_FALSE(file_exists(std::string(_r7net_get_reply_dir()) + "/r7net.out"));
+}
+
+TEST_F(Online, AManyFieldReplySentLateStillEndsWithinTheTimeLimit)
+{
+    _r7net_set_time_limits(5, 1);
+    double start = now_seconds();
+    R7NET_LEADERBOARD *board =
+        r7net_get_leaderboard(service.url("query.php", "/late").c_str(), "g", nullptr, nullptr, nullptr, 10, false);
+    double took = now_seconds() - start;
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->entries_filled, 1);
+    EXPECT_STREQ(board->entry[0]->name, "late");
+    EXPECT_EQ(board->entry[0]->score, 7);
+    r7net_destroy_leaderboard(board);
+    EXPECT_LT(took, 5.0 + 1.0);
+}
+
+TEST_F(Online, ATransferCutByAResetIsAFailure)
+{
+    EXPECT_EQ(r7net_get_leaderboard(service.url("query.php", "/reset").c_str(), "g", nullptr, nullptr, nullptr, 10, false),
+              nullptr);
+    char *key = r7net_get_new_leaderboard_user_key(service.url("get_user_key.php", "/reset").c_str(), "ann");
+    EXPECT_EQ(key, nullptr);
+    free(key);
+    EXPECT_FALSE(r7net_upload_score(service.url("update.php", "/reset").c_str(), "g", nullptr, nullptr, nullptr, "K1", 1,
+                                    nullptr));
+}
+
+TEST_F(Online, EveryKeyTheParserAcceptsIsMaskedInTheLog)
+{
+    std::string log = test_temp_dir() + "reply.log";
+    ASSERT_TRUE(r7net_open_log_file(log.c_str()));
+    char *key = r7net_get_new_leaderboard_user_key(service.url("get_user_key.php", "/lfkey").c_str(), "ann");
+    r7net_close_log_file();
+    ASSERT_NE(key, nullptr);
+    EXPECT_STREQ(key, "KLF77");
+    free(key);
+    std::string text = read_text(log);
+    EXPECT_EQ(text.find("KLF77"), std::string::npos) << text;
+    EXPECT_NE(text.find("user_key: ********"), std::string::npos) << text;
 }
 
 } // namespace

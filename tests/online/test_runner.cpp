@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -26,6 +27,7 @@ const char fake_curl[] = "#!/bin/sh\n"
                          "out=''; prev=''\n"
                          "for a in \"$@\"; do [ \"$prev\" = --output ] && out=$a; prev=$a; done\n"
                          "[ -f \"$d/reply\" ] && cp \"$d/reply\" \"$out\"\n"
+                         "[ -f \"$d/status\" ] && exit $(cat \"$d/status\")\n"
                          "exit 0\n";
 
 class Runner : public testing::Test
@@ -117,6 +119,64 @@ TEST_F(Runner, MissingCurlGivesNoReply)
 {
     setenv("PATH", (bin + "/none").c_str(), 1);
     EXPECT_EQ(_r7net_default_url_runner("http://host/k.php"), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Runner, AFailedTransferIsNoReplyWhateverItWrote)
+{
+    // curl's statuses for a time-out, a partial body and a reset connection
+    for(const char *status : {"28", "18", "56"})
+    {
+        write_text(bin + "/reply", "OK\r\n\r\n\tname: cut\r\n\r\n");
+        write_text(bin + "/status", status);
+        EXPECT_EQ(_r7net_default_url_runner("http://host/q.php"), nullptr) << status;
+        EXPECT_FALSE(file_exists(reply_path())) << status;
+    }
+}
+
+/* A pid that belonged to a process of ours that has ended. */
+pid_t ended_pid(void)
+{
+    pid_t pid = fork();
+    if(pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(Runner, DirectoriesOfEndedRunsAreRemovedAtSetUpAndNothingElse)
+{
+    std::string temp = make_test_dir("stale");
+    ASSERT_FALSE(temp.empty());
+    std::string dead = temp + "/r7net-" + std::to_string(ended_pid()) + "-a1b2c3";
+    std::string alive = temp + "/r7net-" + std::to_string(getppid()) + "-d4e5f6";
+    std::string other = temp + "/r7net-x1y2z3";
+    std::string target = temp + "/target";
+    std::string link = temp + "/r7net-" + std::to_string(ended_pid()) + "-g7h8i9";
+    for(const std::string &dir : {dead, alive, other, target})
+    {
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
+        write_text(dir + "/r7net.out", "reply");
+    }
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+    ASSERT_TRUE(r7net_setup(nullptr, temp.c_str()));
+    EXPECT_FALSE(file_exists(dead));
+    EXPECT_TRUE(file_exists(alive + "/r7net.out"));
+    EXPECT_TRUE(file_exists(other + "/r7net.out"));
+    EXPECT_TRUE(file_exists(link));
+    EXPECT_TRUE(file_exists(target + "/r7net.out"));
+    std::string own = _r7net_get_reply_dir();
+    char *real = realpath(temp.c_str(), nullptr);
+    std::string expected = std::string(real ? real : "") + "/r7net-" + std::to_string(getpid()) + "-";
+    free(real);
+    EXPECT_EQ(own.rfind(expected, 0), 0u) << own;
+    EXPECT_EQ(own.size(), expected.size() + 6) << own;
+    ASSERT_TRUE(r7net_setup(nullptr, test_temp_dir().c_str()));
 }
 
 } // namespace

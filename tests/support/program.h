@@ -115,6 +115,15 @@ inline void qb_send_close_request(Display *x, Window window)
     XFlush(x);
 }
 
+// A copy of the built data tree made of links in <scratch>/<name>, so that single
+// files can be taken away or replaced; the tree's root, or "" on failure.
+inline std::string qb_linked_data_tree(const std::string &name)
+{
+    std::string tree = qb_scratch_dir() + "/" + name;
+    std::string command = "mkdir -p '" + tree + "' && cp -rs '" + qb_build_dir() + "/data' '" + tree + "/data'";
+    return system(command.c_str()) == 0 ? tree : "";
+}
+
 inline void qb_kill_program(pid_t pid)
 {
     kill(pid, SIGKILL);

@@ -1,0 +1,168 @@
+/* config: configuration files read through one checked path. The bytes are read
+   with plain system calls, checked, and only then handed to Allegro's parser
+   through a memory file, so no hostile file reaches the parser and no open call
+   waits on a named pipe or a device. */
+#include "r7f/config.h"
+
+#include <allegro5/allegro_memfile.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+static const int R7F_MAX_BAD_COPIES = 100;
+
+/* Length of the UTF-8 sequence that starts with the lead byte; 0 for a byte that
+   cannot start one. Leads above F4 would encode code points above U+10FFFF. */
+static int _r7f_utf8_length(unsigned char lead)
+{
+    if(lead < 0x80)
+        return 1;
+    if(lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if(lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if(lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+/* The range the second byte must lie in: it rules out overlong forms,
+   surrogates and everything past U+10FFFF. */
+static bool _r7f_utf8_second_ok(unsigned char lead, unsigned char second)
+{
+    unsigned char low = 0x80, high = 0xBF;
+    if(lead == 0xE0)
+        low = 0xA0;
+    else if(lead == 0xED)
+        high = 0x9F;
+    else if(lead == 0xF0)
+        low = 0x90;
+    else if(lead == 0xF4)
+        high = 0x8F;
+    return second >= low && second <= high;
+}
+
+bool r7f_config_text_valid(const char *text, size_t length)
+{
+    if(!text)
+        return false;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+    size_t i = 0;
+    while(i < length)
+    {
+        int n = _r7f_utf8_length(bytes[i]);
+        if(n == 0 || length - i < static_cast<size_t>(n))
+            return false;
+        if(n > 1 && !_r7f_utf8_second_ok(bytes[i], bytes[i + 1]))
+            return false;
+        for(int k = 2; k < n; k++)
+            if((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+        i += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+ALLEGRO_CONFIG *r7f_parse_config(const void *bytes, size_t size)
+{
+    if(!bytes && size)
+        return nullptr;
+    if(size > R7F_MAX_CONFIG_SIZE || !r7f_config_text_valid(static_cast<const char *>(bytes), size))
+        return nullptr;
+    if(size == 0)
+        return al_create_config();
+    /* The memory file wants a writable buffer; give it a copy. */
+    std::vector<char> copy(static_cast<const char *>(bytes), static_cast<const char *>(bytes) + size);
+    ALLEGRO_FILE *file = al_open_memfile(copy.data(), static_cast<int64_t>(size), "r");
+    if(!file)
+        return nullptr;
+    ALLEGRO_CONFIG *config = al_load_config_file_f(file);
+    al_fclose(file);
+    return config;
+}
+
+/* Opens without waiting: a named pipe with no writer would block a plain open. */
+static int _r7f_open_regular(const char *filename, bool *refused)
+{
+    *refused = false;
+    int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if(fd < 0)
+        return -1;
+    struct stat info;
+    if(fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > R7F_MAX_CONFIG_SIZE)
+    {
+        close(fd);
+        *refused = true;
+        return -1;
+    }
+    return fd;
+}
+
+/* Reads the whole file, at most one byte past the limit so that growth is noticed. */
+static bool _r7f_read_bounded(int fd, std::vector<char> &bytes)
+{
+    bytes.resize(R7F_MAX_CONFIG_SIZE + 1);
+    size_t size = 0;
+    while(size < bytes.size())
+    {
+        ssize_t n = read(fd, bytes.data() + size, bytes.size() - size);
+        if(n < 0 && errno == EINTR)
+            continue;
+        if(n < 0)
+            return false;
+        if(n == 0)
+            break;
+        size += static_cast<size_t>(n);
+    }
+    bytes.resize(size);
+    return size <= R7F_MAX_CONFIG_SIZE;
+}
+
+R7F_CONFIG_RESULT r7f_read_config_file(const char *filename, ALLEGRO_CONFIG **config)
+{
+    *config = nullptr;
+    if(!filename || !filename[0])
+        return R7F_CONFIG_MISSING;
+    bool refused;
+    int fd = _r7f_open_regular(filename, &refused);
+    if(fd < 0)
+        return refused ? R7F_CONFIG_REFUSED : R7F_CONFIG_MISSING;
+    std::vector<char> bytes;
+    bool read_whole = _r7f_read_bounded(fd, bytes);
+    close(fd);
+    if(!read_whole)
+        return R7F_CONFIG_REFUSED;
+    *config = r7f_parse_config(bytes.data(), bytes.size());
+    return *config ? R7F_CONFIG_LOADED : R7F_CONFIG_REFUSED;
+}
+
+ALLEGRO_CONFIG *r7f_load_config_file(const char *filename)
+{
+    ALLEGRO_CONFIG *config;
+    r7f_read_config_file(filename, &config);
+    return config;
+}
+
+bool r7f_is_regular_file(const char *filename)
+{
+    struct stat info;
+    return filename && stat(filename, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool r7f_keep_refused_file(const char *filename)
+{
+    if(!filename || !filename[0])
+        return false;
+    std::string kept = std::string(filename) + ".bad";
+    for(int i = 1; i < R7F_MAX_BAD_COPIES && access(kept.c_str(), F_OK) == 0; i++)
+        kept = std::string(filename) + ".bad." + std::to_string(i);
+    return access(kept.c_str(), F_OK) != 0 && rename(filename, kept.c_str()) == 0;
+}

@@ -1,0 +1,260 @@
+// The real program against hostile files and interrupted runs: damaged settings
+// and user data, hostile level and character files, named pipes in the data tree,
+// hostile command-line text, leftovers of a killed run, files whose loss ends the
+// start, and a close request while start-up is still loading.
+#include "support/program.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The smallest file that Allegro 5.2.8's parser never returns on.
+const std::string beyond_unicode("[\xF4\x90\x80\x80]\na=1\n", 11);
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const double slow = 4.0; // sanitizer builds start and end several times slower
+#else
+const double slow = 1.0;
+#endif
+
+std::string settings_file()
+{
+    return qb_test_env("XDG_CONFIG_HOME", "") + "/Quorblex/config/settings.ini";
+}
+
+std::string user_data_file()
+{
+    return qb_test_env("XDG_DATA_HOME", "") + "/Quorblex/data/user_data.ini";
+}
+
+std::string temp_dir()
+{
+    return qb_test_env("TMPDIR", "/tmp");
+}
+
+std::string qb_real_path(const std::string &path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : "";
+}
+
+bool exists(const std::string &path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Replaces a (linked) file of a data tree with the bytes, or with a named pipe.
+void replace(const std::string &path, const std::string *bytes)
+{
+    unlink(path.c_str());
+    if(bytes)
+        qb_write_file(path, *bytes);
+    else
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// Entries of the temporary directory that begin with the prefix.
+std::vector<std::string> temp_entries(const std::string &prefix)
+{
+    std::vector<std::string> names;
+    if(DIR *dir = opendir(temp_dir().c_str()))
+    {
+        while(dirent *entry = readdir(dir))
+            if(std::string(entry->d_name).rfind(prefix, 0) == 0)
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+// Starts the program in dir, waits for its window, asks it to close and waits for
+// its end; the wait status, or -1 when it did not get that far (then it is killed).
+int run_and_close(const std::string &dir, const std::string &out, const std::vector<std::string> &args = {})
+{
+    pid_t pid = qb_start_program(dir, out, true, args);
+    Display *x = XOpenDisplay(nullptr);
+    if(pid <= 0 || !x)
+        return -1;
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    int status = -1;
+    // a close request is honoured whenever it comes; ask until the program ends
+    for(int attempt = 0; attempt < 10 && status == -1; attempt++)
+    {
+        if(Window window = qb_wait_for_window(x, "Quorblex FE"))
+            qb_send_close_request(x, window);
+        status = qb_wait_for_exit(pid, 6.0 * slow);
+    }
+    XCloseDisplay(x);
+    if(status == -1)
+        qb_kill_program(pid);
+    return status;
+}
+
+} // namespace
+
+TEST(HostileStart, DamagedUserFilesAndHostileDataStillStartOnDefaults)
+{
+    std::string tree = qb_linked_data_tree("hostile_data");
+    ASSERT_FALSE(tree.empty());
+    replace(tree + "/data/levels/zz_hostile.ini", &beyond_unicode);
+    replace(tree + "/data/levels/zz_pipe.ini", nullptr);
+    replace(tree + "/data/characters/zz_hostile.ini", &beyond_unicode);
+    replace(tree + "/data/characters/zz_pipe.ini", nullptr);
+    ASSERT_EQ(system(("mkdir -p \"$(dirname '" + settings_file() + "')\" \"$(dirname '" + user_data_file() + "')\"")
+                         .c_str()),
+              0);
+    qb_write_file(settings_file(), beyond_unicode);
+    qb_write_file(user_data_file(), beyond_unicode);
+
+    std::string out = tree + "/stdout.txt";
+    int status = run_and_close(tree, out, {"--set-config-value", "\xF4\x90\x80\x80", "key", "value"});
+    ASSERT_NE(status, -1) << qb_read_file(out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << qb_read_file(out);
+
+    std::string printed = qb_read_file(out);
+    EXPECT_NE(printed.find("Refused damaged configuration file " + settings_file() + " (kept as .bad)"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Refused damaged configuration file " + user_data_file() + " (kept as .bad)"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Ignored --set-config-value"), std::string::npos) << printed;
+    EXPECT_EQ(qb_read_file(settings_file() + ".bad"), beyond_unicode);
+    EXPECT_EQ(qb_read_file(user_data_file() + ".bad"), beyond_unicode);
+    // the files written at the end are the defaults' and valid
+    std::string settings = qb_read_file(settings_file());
+    EXPECT_NE(settings.find("leaderboard_upload_url"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("\xF4\x90"), std::string::npos);
+    EXPECT_NE(qb_read_file(user_data_file()).find("[Preferences]"), std::string::npos);
+    for(const std::string &file : {settings_file(), user_data_file()})
+    {
+        unlink(file.c_str());
+        unlink((file + ".bad").c_str());
+    }
+}
+
+TEST(HostileStart, LeftoversOfAKilledRunAreRemovedAtTheNextStart)
+{
+    std::string out = qb_scratch_dir() + "/killed_run.txt";
+    pid_t killed = qb_start_program(qb_build_dir(), out, true);
+    ASSERT_GT(killed, 0);
+    std::string own_dir = "r7net-" + std::to_string(killed) + "-";
+    for(int i = 0; i < 500 && temp_entries(own_dir).empty(); i++)
+        usleep(40000);
+    qb_kill_program(killed);
+    ASSERT_EQ(temp_entries(own_dir).size(), 1u) << "a killed run leaves its reply directory";
+
+    // what a save killed half way leaves beside each file it writes
+    std::string suffix = "." + std::to_string(killed) + ".Ab3dE9";
+    std::string profile = qb_test_env("XDG_DATA_HOME", "") + "/Quorblex/data/profile.dat";
+    std::vector<std::string> halves = {settings_file() + suffix, user_data_file() + suffix, profile + suffix};
+    for(const std::string &half : halves)
+        qb_write_file(half, "[half");
+    // not this program's: a name without a pid, and a link
+    std::string foreign = settings_file() + ".Ab3dE9";
+    std::string link = settings_file() + "." + std::to_string(killed) + ".Lnk123";
+    std::string target = qb_scratch_dir() + "/link_target";
+    qb_write_file(foreign, "other");
+    qb_write_file(target, "kept");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+    int status = run_and_close(qb_build_dir(), out);
+    ASSERT_NE(status, -1) << qb_read_file(out);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(temp_entries(own_dir).empty());
+    EXPECT_TRUE(temp_entries("r7net-").empty()) << "the clean run removed its own directory too";
+    for(const std::string &half : halves)
+        EXPECT_FALSE(exists(half)) << half;
+    EXPECT_TRUE(exists(foreign));
+    EXPECT_TRUE(exists(link));
+    EXPECT_EQ(qb_read_file(target), "kept");
+    unlink(foreign.c_str());
+    unlink(link.c_str());
+}
+
+TEST(HostileStart, FilesWhoseLossEndsTheStartAreNamed)
+{
+    std::string truncated_icon = qb_read_file(qb_build_dir() + "/data/graphics/core/load_icon.png").substr(0, 40);
+    struct Case
+    {
+        const char *name;
+        const char *file;         // replaced, or removed with everything below it when bytes is none
+        const std::string *bytes; // the new content; none for a named pipe
+        bool remove;
+        const char *line;
+    } cases[] = {
+        {"icon", "data/graphics/core/load_icon.png", &truncated_icon, false,
+         "Failed to load the load icon data/graphics/core/load_icon.png!\n"},
+        {"levels", "data/levels", nullptr, true, "No levels found in data/levels!\n"},
+        {"hostile_description", "data/graphics/core/popup.ini", &beyond_unicode, false, "Failed to load bitmap 5!\n"},
+        {"piped_description", "data/graphics/core/popup.ini", nullptr, false, "Failed to load bitmap 5!\n"},
+    };
+    for(const Case &c : cases)
+    {
+        std::string tree = qb_linked_data_tree(std::string("lost_") + c.name);
+        ASSERT_FALSE(tree.empty());
+        std::string path = tree + "/" + c.file;
+        if(c.remove)
+            ASSERT_EQ(system(("rm -r '" + path + "'").c_str()), 0);
+        else
+            replace(path, c.bytes);
+        std::string out = tree + "/stdout.txt";
+        pid_t pid = qb_start_program(tree, out, true);
+        int status = qb_wait_for_exit(pid, 60.0 * slow);
+        if(status == -1)
+        {
+            qb_kill_program(pid);
+            ADD_FAILURE() << c.name << ": the program kept running";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 255) << c.name;
+        EXPECT_EQ(qb_read_file(out), std::string(c.line) + "Failed to initialize game!\n") << c.name;
+    }
+}
+
+// The close request comes once, as soon as the framework has made its window and
+// while the game's data are still loading: the program ends by itself, its files
+// saved. (A request that reaches the window while Allegro is still creating it is
+// handled inside Allegro before any event queue can listen to the new display.)
+TEST(HostileStart, ACloseRequestDuringLoadingEndsTheProgram)
+{
+    unlink(settings_file().c_str());
+    std::string out = qb_scratch_dir() + "/close_while_loading.txt";
+    std::string elsewhere = qb_scratch_dir() + "/started_here";
+    mkdir(elsewhere.c_str(), 0700);
+    pid_t pid = qb_start_program(elsewhere, out, true);
+    Display *x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    Window window = qb_wait_for_window(x, "Quorblex FE");
+    // the framework's start ends by changing into the directory beside data/; the
+    // game's loading follows
+    std::string cwd_link = "/proc/" + std::to_string(pid) + "/cwd";
+    for(int i = 0; i < 500 && qb_real_path(cwd_link) != qb_real_path(qb_build_dir()); i++)
+        usleep(10000);
+    if(!window)
+        qb_kill_program(pid);
+    ASSERT_NE(window, 0u) << qb_read_file(out);
+    qb_send_close_request(x, window);
+    int status = qb_wait_for_exit(pid, 30.0 * slow);
+    XCloseDisplay(x);
+    if(status == -1)
+        qb_kill_program(pid);
+    ASSERT_NE(status, -1) << "the program did not end after the close request";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(qb_read_file(settings_file()).find("window_pos_x"), std::string::npos);
+}

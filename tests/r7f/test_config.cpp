@@ -1,0 +1,132 @@
+// The configuration reader: which files it parses, which it refuses, and that a
+// refused file never reaches Allegro's parser (some of them would hang it).
+#include "r7f/config.h"
+#include "support/test_env.h"
+
+#include <allegro5/allegro.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The smallest file that Allegro 5.2.8's parser never returns on: a section name
+// holding U+110000 written as the four bytes F4 90 80 80.
+const std::string beyond_unicode("[\xF4\x90\x80\x80]\na=1\n", 11);
+
+class ConfigReader : public ::testing::Test
+{
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        ASSERT_TRUE(al_init());
+        dir = qb_scratch_dir() + "/config_reader";
+        mkdir(dir.c_str(), 0700);
+    }
+    std::string file(const std::string &name, const std::string &bytes)
+    {
+        std::string path = dir + "/" + name;
+        unlink(path.c_str());
+        qb_write_file(path, bytes);
+        return path;
+    }
+};
+
+TEST_F(ConfigReader, ParsesValidTextAndRefusesWhatTheParserCannotTake)
+{
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        R7F_CONFIG_RESULT result;
+    } cases[] = {
+        {"plain", "[Level Data]\nname = Dawn\n", R7F_CONFIG_LOADED},
+        {"utf8", "[A]\nname = caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\n", R7F_CONFIG_LOADED},
+        {"empty", "", R7F_CONFIG_LOADED},
+        {"beyond", beyond_unicode, R7F_CONFIG_REFUSED},
+        {"beyond_in_value", "[A]\nb=\xF4\x90\x80\x80\n", R7F_CONFIG_REFUSED},
+        {"lead_f5", "[A]\nb=\xF5\x80\x80\x80\n", R7F_CONFIG_REFUSED},
+        {"overlong", "[A]\nb=\xC0\xAF\n", R7F_CONFIG_REFUSED},
+        {"surrogate", "[A]\nb=\xED\xA0\x80\n", R7F_CONFIG_REFUSED},
+        {"cut_short", "[A]\nb=\xE2\x82", R7F_CONFIG_REFUSED},
+        {"lone_continuation", "[A]\nb=\x80\n", R7F_CONFIG_REFUSED},
+        {"latin1", "[A]\nb=caf\xE9\n", R7F_CONFIG_REFUSED},
+        {"too_large", std::string(R7F_MAX_CONFIG_SIZE + 1, 'a'), R7F_CONFIG_REFUSED},
+        {"largest", "[A]\n" + std::string(R7F_MAX_CONFIG_SIZE - 4, '#'), R7F_CONFIG_LOADED},
+    };
+    for(const Case &c : cases)
+    {
+        auto start = std::chrono::steady_clock::now();
+        ALLEGRO_CONFIG *config = reinterpret_cast<ALLEGRO_CONFIG *>(1);
+        EXPECT_EQ(r7f_read_config_file(file(c.name, c.bytes).c_str(), &config), c.result) << c.name;
+        EXPECT_EQ(config != nullptr, c.result == R7F_CONFIG_LOADED) << c.name;
+        if(config)
+            al_destroy_config(config);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.name;
+    }
+}
+
+TEST_F(ConfigReader, ReadsTheValuesOfAValidFile)
+{
+    ALLEGRO_CONFIG *config = r7f_load_config_file(file("values", "top=1\n[Level Data]\nname = Dawn\n").c_str());
+    ASSERT_NE(config, nullptr);
+    EXPECT_STREQ(al_get_config_value(config, "Level Data", "name"), "Dawn");
+    EXPECT_STREQ(al_get_config_value(config, "", "top"), "1");
+    al_destroy_config(config);
+}
+
+TEST_F(ConfigReader, OnlyRegularFilesAreOpened)
+{
+    std::string fifo = dir + "/pipe.ini";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string subdirectory = dir + "/folder.ini";
+    mkdir(subdirectory.c_str(), 0700);
+    std::string link = dir + "/link.ini";
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(file("target", "a=1\n").c_str(), link.c_str()), 0);
+
+    ALLEGRO_CONFIG *config;
+    // a plain open of the pipe would wait for a writer for ever
+    EXPECT_EQ(r7f_read_config_file(fifo.c_str(), &config), R7F_CONFIG_REFUSED);
+    EXPECT_EQ(r7f_read_config_file(subdirectory.c_str(), &config), R7F_CONFIG_REFUSED);
+    EXPECT_EQ(r7f_read_config_file("/dev/zero", &config), R7F_CONFIG_REFUSED);
+    EXPECT_EQ(r7f_read_config_file((dir + "/none.ini").c_str(), &config), R7F_CONFIG_MISSING);
+    EXPECT_EQ(r7f_read_config_file(nullptr, &config), R7F_CONFIG_MISSING);
+    EXPECT_EQ(r7f_read_config_file(link.c_str(), &config), R7F_CONFIG_LOADED);
+    al_destroy_config(config);
+    EXPECT_FALSE(r7f_is_regular_file(fifo.c_str()));
+    EXPECT_FALSE(r7f_is_regular_file(subdirectory.c_str()));
+    EXPECT_TRUE(r7f_is_regular_file(link.c_str()));
+}
+
+TEST_F(ConfigReader, TextChecksMatchTheFileChecks)
+{
+    EXPECT_TRUE(r7f_config_text_valid("Config", 6));
+    EXPECT_TRUE(r7f_config_text_valid("\xC3\xA9", 2));
+    EXPECT_FALSE(r7f_config_text_valid(beyond_unicode.data(), beyond_unicode.size()));
+    EXPECT_FALSE(r7f_config_text_valid("\xF4\x90\x80\x80", 4));
+    EXPECT_FALSE(r7f_config_text_valid(nullptr, 0));
+    EXPECT_EQ(r7f_parse_config(beyond_unicode.data(), beyond_unicode.size()), nullptr);
+}
+
+TEST_F(ConfigReader, ARefusedFileIsKeptAsideWithoutOverwritingEarlierCopies)
+{
+    std::string path = file("settings.ini", beyond_unicode);
+    unlink((path + ".bad").c_str());
+    unlink((path + ".bad.1").c_str());
+    ASSERT_TRUE(r7f_keep_refused_file(path.c_str()));
+    EXPECT_EQ(qb_read_file(path + ".bad"), beyond_unicode);
+    file("settings.ini", "second");
+    ASSERT_TRUE(r7f_keep_refused_file(path.c_str()));
+    EXPECT_EQ(qb_read_file(path + ".bad"), beyond_unicode);
+    EXPECT_EQ(qb_read_file(path + ".bad.1"), "second");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+} // namespace
