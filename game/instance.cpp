@@ -258,7 +258,7 @@ void qb_state_logic(int state, QB_INSTANCE *instance)
         entry->logic(instance);
     bool cinema_state = state == QB_STATE_GAME_INTRO || state == QB_STATE_GAME_PAUSED ||
                         state == QB_STATE_GAME_CONTINUE || state == QB_STATE_GAME_WIN;
-    if(cinema_state && instance->cinema && instance->cinema->skip)
+    if(cinema_state && instance->cinema && instance->cinema->break_points > 0)
         qb_handle_cinema_skip(instance->cinema, instance);
 }
 

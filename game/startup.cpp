@@ -3,6 +3,7 @@
 #include "game/startup_internal.h"
 #include "game/achievements.h"
 #include "game/characters.h"
+#include "game/cinema_host.h"
 #include "game/effects.h"
 #include "game/input.h"
 #include "game/instance.h"
@@ -648,6 +649,7 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
         return _qb_abandon_start(instance);
     _qb_read_config(instance);
     r7f_set_event_handler(qb_process_event);
+    qb_install_cinema_host();
     qb_load_preferences(instance);
     qb_initialize_video_mode(instance);
     _qb_seed(instance);

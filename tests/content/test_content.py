@@ -24,6 +24,7 @@ import contact_sheet  # noqa: E402
 import gen  # noqa: E402
 import level_sheet  # noqa: E402
 import qbani  # noqa: E402
+import scenes  # noqa: E402
 import track_table  # noqa: E402
 import validate  # noqa: E402
 
@@ -185,6 +186,101 @@ def small_background_turns(root):
     _replace(root, ["levels/story_main/dawn.ini"], b"rotate = 0\n", b"rotate = 0.0002\n")
 
 
+PAUSE = "scripts/story_main/pause.script"
+INTRO = "scripts/story_main/intro.script"
+
+
+def _write_script(root, rel, text):
+    with open(os.path.join(root, rel), "wb") as f:
+        f.write(text.encode("ascii"))
+
+
+def _events(*sections):
+    """Script text from (keys...) tuples, numbered 0, 1, 2, ..."""
+    return "".join("[event %d]\n%s\n\n" % (i, "\n".join(keys)) for i, keys in enumerate(sections))
+
+
+def too_many_events(root):
+    _write_script(root, PAUSE, _events(*([("tick = 0", "type = 21")] * 1030 + [("tick = 1", "type = 255")])))
+
+
+def too_many_entities(root):
+    _write_script(root, PAUSE, _events(*([("tick = 0", "type = 1", "bitmap = -1")] * 65
+                                         + [("tick = 1", "type = 255")])))
+
+
+def picture_before_scene(root):
+    _write_script(root, PAUSE, "[scene 1]\nbitmap 0 = pictures/shade.ini\n\n" + _events(
+        ("tick = 0", "type = 1", "bitmap = 0"), ("tick = 0", "type = 8", "scene = 1"), ("tick = 9", "type = 255")))
+
+
+def missing_scene_picture(root):
+    _replace(root, [INTRO], b"bitmap 0 = pictures/dawn_hills.ini", b"bitmap 0 = pictures/dawn_hill.ini")
+
+
+def picture_not_in_scene(root):
+    _replace(root, [PAUSE], b"name = band\nbitmap = 0\n", b"name = band\nbitmap = 7\n")
+
+
+def name_never_added(root):
+    _replace(root, [PAUSE], b"type = 3\nname = band\n", b"type = 3\nname = bnad\n")
+
+
+def type_that_makes_nothing(root):
+    _replace(root, [PAUSE], b"tick = 24\ntype = 255", b"tick = 24\ntype = 6\n\n[event 999]\ntick = 0\ntype = 255")
+
+
+def sound_without_file(root):
+    _replace(root, [PAUSE], b"filename = data/sounds/swoosh.wav\n", b"")
+
+
+def missing_sound_file(root):
+    _replace(root, [PAUSE], b"data/sounds/swoosh.wav", b"data/sounds/swoosh2.wav")
+
+
+def long_pause(root):
+    _replace(root, [PAUSE], b"tick = 24\ntype = 255", b"tick = 200\ntype = 255")
+
+
+def intro_without_music(root):
+    _replace(root, [INTRO], b"filename = data/music/theme.ogg\ns = -1\n", b"filename = data/music/theme.ogg\ns = 30\n")
+
+
+def event_never_read(root):
+    _rewrite(root, PAUSE, lambda d: d + b"\n[event 10000]\ntick = 1\ntype = 21\n")
+
+
+def misspelt_key(root):
+    _replace(root, [PAUSE], b"target_tick = 24", b"target_ticks = 24")
+
+
+def event_hidden_by_scene(root):
+    _write_script(root, PAUSE, "[scene 1]\n\n" + _events(
+        ("tick = 0", "type = 1", "name = game", "bitmap = -1"),
+        ("tick = 0", "type = 3", "name = game", "z = 500", "target_tick = 40"),
+        ("tick = 20", "type = 8", "scene = 1"), ("tick = 30", "type = 255")))
+
+
+def tick_beyond_limit(root):
+    _replace(root, [INTRO], b"tick = 40\ntype = 255", b"tick = 300000\ntype = 255")
+
+
+def colour_not_premultiplied(root):
+    _replace(root, [PAUSE], b"name = band\nbitmap = 0\n", b"name = band\nbitmap = 0\ncr = 1\ncg = 1\ncb = 1\nca = 0.5\n")
+
+
+def scene_without_section(root):
+    _replace(root, [PAUSE], b"type = 8\nscene = 1\n", b"type = 8\nscene = 9\n")
+
+
+def story_script_missing(root):
+    os.remove(os.path.join(root, "scripts/story_night/intro.script"))
+
+
+def continue_script_missing(root):
+    os.remove(os.path.join(root, "scripts/story_main/continue.script"))
+
+
 BROKEN = [
     (drop_letter_q, "no words for letters Q"),
     (crlf_dictionary, "carriage returns"),
@@ -215,6 +311,25 @@ BROKEN = [
     (hazards_ease_off, "story 1: hazards ease off"),
     (story_character_missing, "character 'Gurus' does not exist"),
     (small_background_turns, "a turning background must cover"),
+    (too_many_events, "more than 1024 events"),
+    (too_many_entities, "more than 64 entities at once"),
+    (picture_before_scene, "a picture script must start with a SCENE event"),
+    (missing_scene_picture, "pictures/dawn_hill.ini missing"),
+    (picture_not_in_scene, "shows picture 7, which scene 1 does not define"),
+    (name_never_added, "names 'bnad', which is not on screen then"),
+    (type_that_makes_nothing, "has type 6, which makes no event"),
+    (sound_without_file, "a sound without filename makes no event"),
+    (missing_sound_file, "sounds/swoosh2.wav missing"),
+    (long_pause, "a pause scene must end within 60"),
+    (intro_without_music, "an intro must start its own music"),
+    (event_never_read, "[event 10000] is never read"),
+    (misspelt_key, "unknown keys target_ticks"),
+    (event_hidden_by_scene, "lies after a later-numbered scene event and never runs"),
+    (tick_beyond_limit, "outside 0 to 216000"),
+    (colour_not_premultiplied, "colour is brighter than its alpha"),
+    (scene_without_section, "loads scene 9, which has no [scene 9]"),
+    (story_script_missing, "story 1: intro_fn scripts/story_night/intro.script missing"),
+    (continue_script_missing, "missing scripts/story_main/continue.script"),
 ]
 
 
@@ -293,6 +408,28 @@ class LevelsAndTracks(unittest.TestCase):
             with self.subTest(level=name):
                 self.assertGreater(distance, 0.06, "too close to " + closest)
                 self.assertLess(contrast, 0.2)
+
+
+class CutScenes(unittest.TestCase):
+    def test_every_scene_picture_is_shown_by_a_script_and_on_the_contact_sheet(self):
+        pack = contact_sheet.Pack(DATA)
+        shown = contact_sheet.scene_pictures(pack)
+        self.assertEqual(sorted(shown), sorted(path + ".ini" for path, _, _ in scenes.pictures()))
+        sheet = contact_sheet.scenes(pack, 1)
+        self.assertGreaterEqual(sheet.height, 136 * ((len(shown) + 3) // 4))
+
+    def test_story_scenes_are_long_enough_to_tell_and_short_ones_short(self):
+        for rel in sorted(scenes.SCRIPTS):
+            cfg = validate.Config(open(os.path.join(DATA, rel), "rb").read().decode("ascii"))
+            events = [k for sec, k in cfg.sections.items() if sec.startswith("event ")]
+            end = sum(int(k["tick"]) for k in events)
+            with self.subTest(script=rel):
+                if rel.endswith(("intro.script", "ending.script")):
+                    self.assertTrue(60 <= len(events) <= 120, len(events))
+                    self.assertGreater(sum(1 for k in events if k.get("break_point") == "true"), 2)
+                else:
+                    self.assertTrue(5 <= len(events) <= 15, len(events))
+                    self.assertLessEqual(end, 60)
 
 
 class BrokenPacks(unittest.TestCase):

@@ -57,6 +57,17 @@ STORY_SCRIPTS = tuple(("%s_fn" % k, "scripts/story_main/%s.script" % k if k != "
                       for k in ("intro", "ending", "pause", "continue", "quit", "game_over"))
 FOUL_MOUTH = ("FUCK", "SHIT", "DAMN", "HELL")
 EVENT_TYPES_TWICE = (3, 4, 5)
+SCRIPT_TYPES = (0, 1, 2, 3, 4, 5, 7, 8, 9, 18, 19, 20, 21, 255)
+SCRIPT_SCENE, SCRIPT_MUSIC, SCRIPT_SOUND = 8, 19, 20
+SCRIPT_SECTIONS = 10000
+SCRIPT_MAX_TICK = 60 * 60 * 60
+SCRIPT_KEYS = {"tick", "type", "break_point", "name", "entity", "bitmap", "target_tick", "etick", "x", "y", "z",
+               "vx", "vy", "vz", "va", "a", "s", "cr", "cg", "cb", "ca", "jump", "gravity", "scene", "filename"}
+SCRIPT_NUMBERS = SCRIPT_KEYS - {"break_point", "name", "filename"}
+SCRIPT_INTEGERS = {"tick", "type", "entity", "bitmap", "target_tick", "etick", "scene"}
+SHORT_KINDS = ("pause", "continue", "quit", "game_over")
+SHORT_SCRIPT_TICKS = 60
+SHORT_SCRIPTS = ("scripts/story_main/continue.script",)
 
 
 class Config:
@@ -811,45 +822,182 @@ def check_scripts(ck):
         for f in sorted(files):
             if f.endswith(".script"):
                 check_script(ck, os.path.relpath(os.path.join(root, f), ck.root).replace(os.sep, "/"))
+    for rel in SHORT_SCRIPTS:
+        if not ck.exists(rel):
+            ck.error("missing %s" % rel)
+
+
+class ScriptEvent:
+    """One event section as the reader sees it: its number, absolute tick and keys."""
+
+    def __init__(self, number, tick, keys):
+        self.number, self.tick, self.keys = number, tick, keys
+        self.type = int(keys.get("type", "0"))
+
+    def number_of(self, key, default=0, kind=int):
+        return kind(self.keys.get(key, default))
+
+
+def _script_events(ck, rel, cfg):
+    """The events in number order with their absolute ticks; None when a value is unreadable."""
+    numbered = []
+    for sec, keys in cfg.sections.items():
+        m = re.match(r"^event (-?\d+)$", sec)
+        if not m:
+            continue
+        number = int(m.group(1))
+        if not 0 <= number < SCRIPT_SECTIONS:
+            ck.error("%s: [%s] is never read (events are numbered 0 to %d)" % (rel, sec, SCRIPT_SECTIONS - 1))
+        elif "tick" not in keys:
+            ck.error("%s: [%s] has no tick and is skipped" % (rel, sec))
+        else:
+            numbered.append((number, keys))
+    numbered.sort(key=lambda e: e[0])
+    events, tick = [], 0
+    for number, keys in numbered:
+        unknown = sorted(set(keys) - SCRIPT_KEYS)
+        if unknown:
+            ck.error("%s: [event %d] has unknown keys %s" % (rel, number, ", ".join(unknown)))
+        try:
+            tick += int(keys["tick"])
+            event = ScriptEvent(number, tick, keys)
+            for key in SCRIPT_NUMBERS & set(keys):
+                (int if key in SCRIPT_INTEGERS else float)(keys[key])
+        except ValueError:
+            ck.error("%s: [event %d] has a value that is no number" % (rel, number))
+            return None
+        if not 0 <= tick <= SCRIPT_MAX_TICK:
+            ck.error("%s: [event %d] falls at tick %d, outside 0 to %d" % (rel, number, tick, SCRIPT_MAX_TICK))
+        if event.type not in SCRIPT_TYPES:
+            ck.error("%s: [event %d] has type %d, which makes no event" % (rel, number, event.type))
+        if "ca" in keys and event.type in (1, 5, 7):
+            alpha = float(keys["ca"])
+            if any(float(keys.get(k, "0")) > alpha + 1e-6 for k in ("cr", "cg", "cb")):
+                ck.error("%s: [event %d] colour is brighter than its alpha; colours tint premultiplied, so "
+                         "see-through white is (a, a, a, a)" % (rel, number))
+        if keys.get("break_point", "true").lower() != "true":
+            ck.error("%s: [event %d] break_point must be true or absent" % (rel, number))
+        events.append(event)
+    return events
+
+
+def _script_scenes(ck, rel, cfg):
+    """{scene number: set of picture numbers}, checking that every picture exists."""
+    scenes = {}
+    for sec, keys in cfg.sections.items():
+        m = re.match(r"^scene (-?\d+)$", sec)
+        if not m:
+            continue
+        pictures = set()
+        for key, value in keys.items():
+            km = re.match(r"^bitmap (\d+)$", key)
+            if not km or not 0 <= int(km.group(1)) <= 255:
+                ck.error("%s: [%s] key %r names no picture 0 to 255" % (rel, sec, key))
+                continue
+            prel = ck.resolve(rel, value)
+            if prel and not ck.exists(prel):
+                ck.error("%s: [%s] %s missing" % (rel, sec, prel))
+            elif prel and prel.endswith(".ini"):
+                check_description(ck, prel, "animation")
+            pictures.add(int(km.group(1)))
+        scenes[int(m.group(1))] = pictures
+    return scenes
+
+
+def _check_script_files(ck, rel, events):
+    for e in events:
+        name = e.keys.get("filename")
+        if e.type == SCRIPT_SOUND and not name:
+            ck.error("%s: [event %d] a sound without filename makes no event" % (rel, e.number))
+        if name and e.type in (SCRIPT_SOUND, SCRIPT_MUSIC):
+            frel = ck.resolve(rel, name)
+            if frel and not ck.exists(frel):
+                ck.error("%s: %s missing" % (rel, frel))
+            elif frel and len("data/" + frel) >= 255:
+                ck.error("%s: music path too long" % rel)
+
+
+def _run_order(events):
+    """(event, index) in the order the cut-scene runs them: by tick, then as created;
+    each timed event brings its end event along. Events created before a scene event
+    but due after it are never examined, so they are dropped (and reported)."""
+    created = []
+    for e in events:
+        created.append((e.tick, e, False))
+        if e.type in EVENT_TYPES_TWICE:
+            end = e.tick + max(0, e.number_of("target_tick"))
+            created.append((end, e, True))
+    order = sorted(range(len(created)), key=lambda i: (created[i][0], i))
+    run, scan_start, lost = [], 0, []
+    for i in order:
+        tick, e, is_end = created[i]
+        if i < scan_start:
+            lost.append(e)
+            continue
+        run.append((e, is_end))
+        if e.type == SCRIPT_SCENE and not is_end:
+            scan_start = i
+    return run, lost, len(created)
+
+
+def _check_script_run(ck, rel, events, scenes):
+    """Entities alive at once, names and pictures, as the events run."""
+    run, lost, count = _run_order(events)
+    if count > 1024:
+        ck.error("%s: more than 1024 events (%d, with the end events of moves, camera moves and fades)"
+                 % (rel, count))
+    for e in lost:
+        ck.error("%s: [event %d] lies after a later-numbered scene event and never runs" % (rel, e.number))
+    alive, scene, peak = [], None, 0
+    for e, is_end in run:
+        if is_end:
+            continue
+        name = e.keys.get("name")
+        if e.type in (0, SCRIPT_SCENE):
+            alive = []
+            if e.type == SCRIPT_SCENE:
+                scene = e.number_of("scene")
+                if scene not in scenes:
+                    ck.error("%s: [event %d] loads scene %d, which has no [scene %d]" % (rel, e.number, scene, scene))
+        elif e.type == 1:
+            alive.append(name)
+            peak = max(peak, len(alive))
+        elif name is not None and name not in alive:
+            ck.error("%s: [event %d] names %r, which is not on screen then" % (rel, e.number, name))
+        elif e.type == 2 and name is not None:
+            alive.remove(name)
+        if e.type in (1, 18) and e.number_of("bitmap") >= 0:
+            bitmap = e.number_of("bitmap")
+            if scene is None:
+                ck.error("%s: [event %d] shows a picture before any SCENE event; a picture script must start "
+                         "with a SCENE event" % (rel, e.number))
+            elif bitmap not in scenes.get(scene, ()):
+                ck.error("%s: [event %d] shows picture %d, which scene %d does not define"
+                         % (rel, e.number, bitmap, scene))
+    if peak > 64:
+        ck.error("%s: more than 64 entities at once" % rel)
 
 
 def check_script(ck, rel):
     cfg = ck.config(rel)
-    events = []
-    for sec, keys in cfg.sections.items():
-        m = re.match(r"^event (\d+)$", sec)
-        if m and "tick" in keys:
-            events.append((int(m.group(1)), keys))
-    events.sort(key=lambda e: e[0])
-    types = [int(k.get("type", "0")) for _, k in events]
+    if cfg is None:
+        ck.error("%s: unreadable script" % rel)
+        return
+    events = _script_events(ck, rel, cfg)
+    if events is None:
+        return
+    types = [e.type for e in events]
     if 255 not in types:
         ck.error("%s: no END event" % rel)
-    if sum(2 if t in EVENT_TYPES_TWICE else 1 for t in types) > 1024:
-        ck.error("%s: more than 1024 events" % rel)
-    scenes = {}
-    for sec, keys in cfg.sections.items():
-        m = re.match(r"^scene (\d+)$", sec)
-        if m:
-            for key, value in keys.items():
-                if key.startswith("bitmap "):
-                    brel = ck.resolve(rel, value)
-                    if brel and not ck.exists(brel):
-                        ck.error("%s: [%s] %s missing" % (rel, sec, brel))
-            scenes[int(m.group(1))] = keys
-    uses_pictures = any(int(k.get("bitmap", "0")) >= 0 and t in (1, 18) for (_, k), t in zip(events, types))
-    if uses_pictures and (not events or types[0] != 8 or int(events[0][1]["tick"]) != 0):
-        ck.error("%s: a picture script must start with a SCENE event at tick 0" % rel)
-    alive = peak = 0
-    for t in types:
-        alive = 0 if t in (0, 8) else alive + (1 if t == 1 else -1 if t == 2 else 0)
-        peak = max(peak, alive)
-    if peak > 64:
-        ck.error("%s: more than 64 entities at once" % rel)
-    for _, keys in events:
-        if keys.get("filename"):
-            frel = ck.resolve(rel, keys["filename"])
-            if frel and not ck.exists(frel):
-                ck.error("%s: %s missing" % (rel, frel))
+    scenes = _script_scenes(ck, rel, cfg)
+    _check_script_files(ck, rel, events)
+    _check_script_run(ck, rel, events, scenes)
+    end = max([e.tick for e in events if e.type == 255] or [0])
+    base = rel.rsplit("/", 1)[-1][:-len(".script")]
+    if base in SHORT_KINDS and end > SHORT_SCRIPT_TICKS:
+        ck.error("%s: lasts %d ticks; a %s scene must end within %d" % (rel, end, base, SHORT_SCRIPT_TICKS))
+    if base == "intro" and not any(e.type == SCRIPT_MUSIC and e.number_of("s", 0, float) < 0 for e in events):
+        ck.error("%s: an intro must start its own music (a MUSIC event with s below 0)" % rel)
 
 
 def validate(root):

@@ -150,6 +150,12 @@ TEST(Program, RealKeyStrokesReachTheGame)
         }
         return names;
     };
+    // the keys count once the game runs its ticks: wait for its first drawn frames
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, [](const QB_CAPTURE &c) {
+        int rgb[3];
+        qb_capture_pixel(c, c.width / 2, c.height / 2, rgb);
+        return rgb[0] + rgb[1] + rgb[2] > 30;
+    })) << qb_read_file(run.out);
     std::vector<std::string> before = screenshots();
     std::string made;
     // The program may still be loading its data when its window appears: keep

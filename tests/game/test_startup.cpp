@@ -261,8 +261,8 @@ TEST(Startup, FillsEverySlotAndSavesTheCommandLineSettingsAtExit)
 
     for(int slot : {8, 0, 3, 4, 1, 2, 5, 6, 7})
         EXPECT_NE(instance->bitmap[slot], nullptr) << "bitmap " << slot;
-    for(R7F_BITMAP *letter : instance->title.letter_bitmap)
-        EXPECT_NE(letter, nullptr);
+    for(const QB_TITLE_LETTER &letter : instance->title.letter)
+        EXPECT_NE(letter.bitmap, nullptr);
     EXPECT_NE(instance->title.logo_atlas, nullptr);
     for(int slot : {4, 5, 21, 6, 22, 1, 3, 11, 28, 7, 23, 10, 25, 26, 27, 8, 12, 24, 9})
         EXPECT_NE(instance->animation[slot], nullptr) << "animation " << slot;

@@ -12,6 +12,7 @@ import characters
 import graphics as g
 import levels
 import scenery
+import scenes
 
 SCALES = (1, 2, 3, 4)
 FALLBACK = {"bitmap": "Bitmap", "sprite": "Animation", "ani": "Animation",
@@ -73,6 +74,8 @@ def _items():
         items.append(Item(level.path + "/shapes.png", "plain", (scenery.TEXTURE,) * 2, level.draw_texture))
     for i, letter in enumerate("quorblex"):
         items.append(Item(CORE + "logo_" + letter, "bitmap", (48, 52), g.logo_letter(letter, i)))
+    for path, size, draw in scenes.pictures():
+        items.append(Item(path, "sprite", size, draw))
     for name in characters.CHARACTERS:
         for state in characters.STATES:
             draw = _character_drawer(name, state)

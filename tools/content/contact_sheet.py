@@ -2,7 +2,8 @@
 """Renders a contact sheet of a generated data/ tree into one PNG, to look at
 the content as a player would: the title with its logo, a game screen at 1x
 and 2x (level, board tiles with letters, meters, sprites, characters), menu
-tiles, the text box and every frame of both characters.
+tiles, the text box, every frame of both characters and every picture the
+cut-scene scripts show.
 
     contact_sheet.py BUILD/data sheet.png
 """
@@ -195,11 +196,49 @@ def extras(pack, s):
     return sheet
 
 
+def scene_pictures(pack):
+    """Every picture the scripts' scenes name, once each, in script order."""
+    found = []
+    for root, dirs, files in os.walk(os.path.join(pack.root, "scripts")):
+        dirs.sort()
+        for name in sorted(files):
+            if not name.endswith(".script"):
+                continue
+            rel = os.path.relpath(os.path.join(root, name), pack.root)
+            cfg = pack.ini(rel)
+            for section in cfg.sections():
+                if not section.startswith("scene "):
+                    continue
+                for _, value in cfg.items(section):
+                    path = value[5:] if value.startswith("data/") else os.path.join(os.path.dirname(rel), value)
+                    path = os.path.normpath(path)
+                    if path not in found:
+                        found.append(path)
+    return found
+
+
+def scenes(pack, s):
+    """The cut-scene pictures in cells of a quarter of the screen, each named."""
+    pictures = scene_pictures(pack)
+    cw, ch, columns = 213 * s, 136 * s, 4
+    rows = (len(pictures) + columns - 1) // columns
+    sheet = Image.new("RGBA", (854 * s, rows * ch), (58, 64, 86, 255))
+    d = ImageDraw.Draw(sheet)
+    for i, rel in enumerate(pictures):
+        x, y = (i % columns) * cw, (i // columns) * ch
+        img = pack.frames(rel, s)[0][0].copy()
+        img.thumbnail((cw - 8 * s, ch - 24 * s))
+        paste(sheet, img, x + (cw - img.width) // 2, y + 4 * s + (ch - 24 * s - img.height) // 2)
+        d.text((x + cw // 2, y + ch - 10 * s), os.path.basename(rel)[:-len(".ini")], font=font(12 * s),
+               fill=(230, 234, 245, 255), anchor="mm")
+    return sheet
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     pack = Pack(sys.argv[1])
-    parts = [title(pack, 1), game(pack, 1), extras(pack, 1), strips(pack, 2), game(pack, 2)]
+    parts = [title(pack, 1), game(pack, 1), extras(pack, 1), strips(pack, 2), game(pack, 2), scenes(pack, 1)]
     width = max(p.width for p in parts)
     height = sum(p.height for p in parts) + 8 * len(parts)
     sheet = Image.new("RGBA", (width, height), (40, 44, 60, 255))

@@ -20,6 +20,7 @@ import catalog  # noqa: E402
 import levels  # noqa: E402
 import music  # noqa: E402
 import qbani  # noqa: E402
+import scenes  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "content", "data")
 FONT = "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf"
@@ -91,14 +92,17 @@ def copy_text(out):
 
 
 def descriptions():
-    """(relative path, text) of every committed .ini written from a table: picture
-    descriptions, level files and the settings files of tracks with loop points."""
+    """(relative path, text) of every committed text file written from a table: picture
+    descriptions, level files, cut-scene scripts and the settings files of tracks with
+    loop points."""
     for item in catalog.ITEMS:
         text = catalog.description(item)
         if text is not None:
             yield item.path + ".ini", text.encode("ascii")
     for level in levels.LEVELS:
         yield level.path + ".ini", levels.level_ini(level).encode("ascii")
+    for rel, text in scenes.script_texts():
+        yield rel, text.encode("ascii")
     for name in sorted(music.TRACKS):
         text = music.settings_ini(name)
         if text is not None:

@@ -41,12 +41,13 @@ class Level:
 
 
 def _story(index, slot, name, life, delay, chances, base_range=3, switches=(1, 1, 1), unlock=None,
-           character=None):
+           character=None, scripts=()):
     data = [("index", index), ("slot", slot), ("name", name)]
     if unlock:
         data.append(("unlock_name", unlock))
     if character:
         data.append(("character", character))
+    data += [("%s_fn" % kind, "data/scripts/%s/%s.script" % (folder, kind)) for folder, kind in scripts]
     data += [("base_range", base_range), ("life_decrease", life), ("hazard_delay", delay)]
     data += list(zip(SWITCHES, switches))
     data += list(zip(("laser_chances", "bomb_chances", "spike_chances"), chances))
@@ -59,7 +60,7 @@ def _main(slot, life, delay, chances):
 
 def _night(slot, life, delay, chances):
     return _story(1, slot, NIGHT_STORY, life, delay, chances, switches=(1, 0, 1), unlock=MAIN_STORY,
-                  character="Guru")
+                  character="Guru", scripts=[("story_night", k) for k in ("intro", "ending", "game_over")])
 
 
 def _track(name):
