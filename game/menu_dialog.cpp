@@ -159,11 +159,10 @@ bool qb_create_name_entry_menu(QB_INSTANCE *instance)
 {
     r7f_destroy_gui(instance->menu[QB_MENU_DYNAMIC]);
     instance->menu[QB_MENU_DYNAMIC] = nullptr;
-    if(!instance->text_entry)
-        return false;
+    const char *typed = instance->text_entry ? instance->text_entry->text : "";
     const QB_DIALOG_ROW_DEF rows[] = {
         {"ENTER NAME", 0, R7F_GUI_FLAG_CENTRED | R7F_GUI_FLAG_STATIC, nullptr, nullptr},
-        {instance->text_entry->text, 48, R7F_GUI_FLAG_CENTRED, qb_menu_proc_play_new_name, nullptr},
+        {typed, 48, R7F_GUI_FLAG_CENTRED, qb_menu_proc_play_new_name, nullptr},
         {"OK", 96, R7F_GUI_FLAG_CENTRED, qb_menu_proc_play_new_ok, nullptr},
         {"CANCEL", 144, R7F_GUI_FLAG_CENTRED, qb_menu_proc_play_new_cancel, nullptr},
     };

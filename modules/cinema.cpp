@@ -159,10 +159,6 @@ QB_CINEMA *qb_create_cinema(void)
     return cinema;
 }
 
-void qb_block_cinema_skip(void)
-{
-}
-
 void qb_destroy_cinema(QB_CINEMA *cinema)
 {
     if(!cinema)

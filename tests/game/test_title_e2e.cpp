@@ -103,8 +103,13 @@ TEST(TitleScreen, FirstRunSetupThenTitleOptionsAndQuit)
     qb_xtest_key(run.x, XK_Escape);
     EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, logo_shown));
 
-    // Up from no selection picks the last row, QUIT
+    // Up from no selection picks the last row, QUIT; it asks "REALLY QUIT?", and
+    // Down then selects YES
     qb_xtest_key(run.x, XK_Up);
+    qb_xtest_key(run.x, XK_Return);
+    qb_pause_ms(300);
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "really_quit");
+    qb_xtest_key(run.x, XK_Down);
     qb_xtest_key(run.x, XK_Return);
     int status = qb_e2e_wait_for_exit(&run, 30.0);
     qb_e2e_finish(&run);
