@@ -119,13 +119,20 @@ static bool _r7net_add_field(R7NET_DATA_ENTRY *entry, int32_t *filled, const cha
         return true;
     size_t name_length = static_cast<size_t>(colon - line) - 1;
     size_t value_start = static_cast<size_t>(colon - line) + 2;
-    R7NET_DATA_FIELD *field = static_cast<R7NET_DATA_FIELD *>(calloc(1, sizeof(R7NET_DATA_FIELD)));
+    size_t value_length = length - value_start;
+    /* one block per field: the record, then its name and its value */
+    R7NET_DATA_FIELD *field =
+        static_cast<R7NET_DATA_FIELD *>(malloc(sizeof(R7NET_DATA_FIELD) + name_length + value_length + 2));
     if(!field)
         return false;
-    field->name = _r7net_copy(line + 1, name_length);
-    field->value = _r7net_copy(line + value_start, length - value_start);
+    field->name = reinterpret_cast<char *>(field + 1);
+    memcpy(field->name, line + 1, name_length);
+    field->name[name_length] = 0;
+    field->value = field->name + name_length + 1;
+    memcpy(field->value, line + value_start, value_length);
+    field->value[value_length] = 0;
     entry->field[(*filled)++] = field;
-    return field->name && field->value;
+    return true;
 }
 
 /* Line pass: the header, then each blank line opens the next entry. */
@@ -223,12 +230,7 @@ void r7net_destroy_data_entry(R7NET_DATA_ENTRY *entry)
         return;
     for(int32_t i = 0; i < entry->field_count; i++)
     {
-        if(entry->field[i])
-        {
-            free(entry->field[i]->name);
-            free(entry->field[i]->value);
-            free(entry->field[i]);
-        }
+        free(entry->field[i]);
     }
     free(entry->field);
     free(entry);

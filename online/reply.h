@@ -10,6 +10,7 @@
 #define R7NET_MAX_REPLY_SIZE (1024 * 1024)
 #define R7NET_MAX_FIELD_SLOTS (1024 * 1024)
 
+/* name and value live in the field's own allocation, freed with it */
 typedef struct
 {
     char *name;

@@ -19,7 +19,7 @@ suite() {
   local dir=$1; shift
   local ctest_args=$1; shift
   echo "==== $dir: configure and build"
-  cmake -S "$top" -B "$top/$dir" -DQB_BENCH=OFF "$@" >/dev/null
+  cmake -S "$top" -B "$top/$dir" -DQB_BENCH=OFF -DQB_WERROR=ON "$@" >/dev/null
   cmake --build "$top/$dir" -j"$jobs" >"$top/$dir.build.log" 2>&1 || { tail -50 "$top/$dir.build.log"; return 1; }
   echo "==== $dir: tests"
   (cd "$top/$dir" && ctest --output-on-failure -j"$jobs" $ctest_args)

@@ -6,6 +6,7 @@
 #include "game/instance.h"
 #include "game/level_list.h"
 #include "game/menu.h"
+#include "game/preferences.h"
 #include "game/scoring.h"
 #include "game/title.h"
 #include "game/title_internal.h"
@@ -129,6 +130,23 @@ TEST_F(TitleTest, AtTheExitALetterFliesOffOnlyAtItsNextTouch)
         _qb_animate_title_logo(instance);
     for(const QB_TITLE_LETTER &l : instance->title.letter)
         EXPECT_LT(l.depth, -1000.0f);
+}
+
+TEST_F(TitleTest, DuringTheInitialSetupTheLettersWaitAndDropOnceItIsDone)
+{
+    qb_place_title_letters(instance);
+    instance->current_menu = QB_MENU_OPTIONS;
+    instance->preference[QB_PREFERENCE_FIRST_RUN] = 1;
+    for(int tick = 0; tick < 30; tick++)
+        qb_title_logic(instance);
+    EXPECT_FLOAT_EQ(instance->title.letter[0].depth, -427.0f);
+    // the options opened later from the main menu do not hold the logo back
+    instance->preference[QB_PREFERENCE_FIRST_RUN] = 0;
+    qb_title_logic(instance);
+    EXPECT_FLOAT_EQ(instance->title.letter[0].depth, -407.0f);
+    instance->current_menu = QB_MENU_MAIN;
+    qb_title_logic(instance);
+    EXPECT_FLOAT_EQ(instance->title.letter[0].depth, -387.0f);
 }
 
 TEST_F(TitleTest, ShadowAlphaGrowsFromTwoHundredToThirtyInFrontOfTheScreen)
