@@ -103,20 +103,15 @@ TEST(TitleScreen, FirstRunSetupThenTitleOptionsAndQuit)
     qb_xtest_key(run.x, XK_Escape);
     EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, logo_shown));
 
-    // Up from no selection picks the last row, QUIT; where the program asks first
-    // ("REALLY QUIT?"), Down picks YES
+    // Up from no selection picks the last row, QUIT; it asks "REALLY QUIT?", and
+    // Down then selects YES
     qb_xtest_key(run.x, XK_Up);
     qb_xtest_key(run.x, XK_Return);
-    int status = qb_wait_for_exit(run.pid, 5.0);
-    if(status == -1)
-    {
-        qb_keep_screenshot(run.x, qb_e2e_window(&run), "title_quit");
-        qb_xtest_key(run.x, XK_Down);
-        qb_xtest_key(run.x, XK_Return);
-        status = qb_e2e_wait_for_exit(&run, 30.0);
-    }
-    else
-        run.pid = -1;
+    qb_pause_ms(300);
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "really_quit");
+    qb_xtest_key(run.x, XK_Down);
+    qb_xtest_key(run.x, XK_Return);
+    int status = qb_e2e_wait_for_exit(&run, 30.0);
     qb_e2e_finish(&run);
     ASSERT_NE(status, -1) << "the program did not end after QUIT";
     EXPECT_TRUE(WIFEXITED(status));
