@@ -90,7 +90,7 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
         status = qb_wait_for_exit(pid, per_request);
     }
     auto ended = std::chrono::steady_clock::now();
-    double took = std::chrono::duration<double>(ended - asked).count();
+    [[maybe_unused]] double took = std::chrono::duration<double>(ended - asked).count();
     double since_first = std::chrono::duration<double>(ended - first_asked).count();
     XCloseDisplay(x);
     if(status == -1)
