@@ -88,7 +88,15 @@ void BM_PlayTick(benchmark::State &state)
 }
 BENCHMARK(BM_PlayTick);
 
-void BM_GameFrame(benchmark::State &state)
+/* Reading one pixel back waits until every queued drawing command has run. */
+void wait_for_drawing()
+{
+    ALLEGRO_BITMAP *backbuffer = al_get_backbuffer(r7f_display);
+    if(al_lock_bitmap_region(backbuffer, 0, 0, 1, 1, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY))
+        al_unlock_bitmap(backbuffer);
+}
+
+void game_frames(benchmark::State &state, bool flip)
 {
     const char *display = getenv("DISPLAY");
     if(!display || !display[0])
@@ -114,13 +122,29 @@ void BM_GameFrame(benchmark::State &state)
         qb_logic(instance);
     for(auto _ : state)
     {
-        r7f_render(true);
+        r7f_render(flip);
+        if(!flip)
+            wait_for_drawing();
     }
     qb_game_exit(instance);
     qb_exit(instance);
     r7f_finish();
     qb_destroy_instance(instance);
 }
+
+/* A frame drawn and shown, as the main loop does. */
+void BM_GameFrame(benchmark::State &state)
+{
+    game_frames(state, true);
+}
 BENCHMARK(BM_GameFrame)->Iterations(200);
+
+/* A frame drawn but not shown, timed until the renderer has finished it: the
+   drawing alone, without handing the picture to the window system. */
+void BM_GameFrameDrawn(benchmark::State &state)
+{
+    game_frames(state, false);
+}
+BENCHMARK(BM_GameFrameDrawn)->Iterations(200);
 
 } // namespace

@@ -300,11 +300,31 @@ static void _qb_build_atlases(QB_INSTANCE *instance)
             r7f_add_bitmap_to_atlas(meters, &instance->bitmap[slot]->bitmap, 0);
 }
 
-static bool _qb_load_sounds_and_fonts(QB_INSTANCE *instance)
+/* The slot an earlier row of the font table loads with the same description and
+   size, or -1: such slots share one font, so its sheet is generated once. */
+static int _qb_earlier_font_slot(const QB_SLOT_FILE_OPTION *row)
+{
+    for(const QB_SLOT_FILE_OPTION *earlier = qb_font_files; earlier < row; earlier++)
+        if(earlier->option == row->option && strcmp(earlier->name, row->name) == 0)
+            return earlier->slot;
+    return -1;
+}
+
+static bool _qb_load_fonts(QB_INSTANCE *instance)
 {
     for(const QB_SLOT_FILE_OPTION &file : qb_font_files)
-        if(!qb_load_font(file.slot, file.name, file.option, instance->resource_scale, instance))
+    {
+        int shared = _qb_earlier_font_slot(&file);
+        if(shared >= 0)
+            instance->font[file.slot] = instance->font[shared];
+        else if(!qb_load_font(file.slot, file.name, file.option, instance->resource_scale, instance))
             return false;
+    }
+    return true;
+}
+
+static bool _qb_load_samples(QB_INSTANCE *instance)
+{
     for(const QB_SLOT_FILE &file : qb_sample_files)
         if(!qb_load_sample(file.slot, file.name, instance))
             return false;
@@ -390,11 +410,25 @@ bool qb_load_data(QB_INSTANCE *instance)
     instance->leaderboard_loader = r7f_create_object_loader();
     if(!instance->leaderboard_loader)
         return false;
-    if(!_qb_load_graphics(instance) || !_qb_load_characters(instance))
+    if(!_qb_load_graphics(instance))
+        return false;
+    r7f_log_startup_phase("graphics");
+    if(!_qb_load_characters(instance))
         return false;
     _qb_build_atlases(instance);
-    return _qb_load_sounds_and_fonts(instance) && _qb_load_words(instance) && _qb_load_profile(instance) &&
-           _qb_create_records(instance) && _qb_load_levels(instance);
+    r7f_log_startup_phase("characters and atlases");
+    if(!_qb_load_fonts(instance))
+        return false;
+    r7f_log_startup_phase("fonts");
+    if(!_qb_load_samples(instance))
+        return false;
+    r7f_log_startup_phase("sounds");
+    if(!_qb_load_words(instance))
+        return false;
+    r7f_log_startup_phase("dictionary");
+    bool loaded = _qb_load_profile(instance) && _qb_create_records(instance) && _qb_load_levels(instance);
+    r7f_log_startup_phase("profile, records and levels");
+    return loaded;
 }
 
 /* Destroys what a member holds and clears it. */
@@ -410,6 +444,19 @@ template <typename T, size_t N, typename D> static void _qb_release_slots(T *(&s
         _qb_release_member(slot, destroy);
 }
 
+/* Destroys each font once, however many slots share it. */
+static void _qb_release_fonts(QB_INSTANCE *instance)
+{
+    for(R7F_FONT *&slot : instance->font)
+    {
+        R7F_FONT *font = slot;
+        for(R7F_FONT *&other : instance->font)
+            if(other == font)
+                other = nullptr;
+        r7f_destroy_font(font);
+    }
+}
+
 void qb_free_data(QB_INSTANCE *instance)
 {
     _qb_release_member(instance->cinema, qb_destroy_cinema);
@@ -420,7 +467,7 @@ void qb_free_data(QB_INSTANCE *instance)
     _qb_release_slots(instance->tile, qb_destroy_tile);
     _qb_release_slots(instance->bitmap, r7f_destroy_bitmap);
     _qb_release_slots(instance->sample, al_destroy_sample);
-    _qb_release_slots(instance->font, r7f_destroy_font);
+    _qb_release_fonts(instance);
     _qb_release_slots(instance->atlas, r7f_destroy_atlas);
     _qb_release_member(instance->dictionary, qb_destroy_dictionary);
     _qb_release_member(instance->profile, qb_destroy_profile);
@@ -656,8 +703,10 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
     qb_load_preferences(instance);
     qb_initialize_video_mode(instance);
     _qb_seed(instance);
+    r7f_log_startup_phase("game settings");
     if(!_qb_create_input(instance) || !qb_load_data(instance) || !_qb_finish_start(argc, argv, instance))
         return _qb_abandon_start(instance);
+    r7f_log_startup_phase("title screen");
     return true;
 }
 

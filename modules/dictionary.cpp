@@ -9,6 +9,10 @@
 #define QB_DICTIONARY_ALLOC(size) al_calloc_with_context(1, (size), __LINE__, "modules/dictionary", __func__)
 #define QB_DICTIONARY_FREE(p) al_free_with_context((p), __LINE__, "modules/dictionary", __func__)
 
+/* Queries up to this length (with the terminator) are searched by halves; longer
+   ones, far beyond any word a board can spell, take the walk. */
+static constexpr size_t QB_DICTIONARY_SEARCH_LENGTH = 64;
+
 static char _qb_upper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -70,11 +74,17 @@ static void _qb_parse_entry(QB_DICTIONARY *dictionary, QB_DICTIONARY_ENTRY *entr
 }
 
 /* Records the first entry of each letter in A..Z order; a letter without words
-   stops the walk, leaving it and every later letter without a bucket. */
+   stops the walk, leaving it and every later letter without a bucket. Each bucket
+   ends at the first entry of another letter; one in ascending order is marked
+   sorted, so lookups can search it by halves and still find what the walk from
+   its start finds. */
 static void _qb_build_first_letter_index(QB_DICTIONARY *dictionary)
 {
     for(int i = 0; i < QB_DICTIONARY_LETTERS; i++)
-        dictionary->first[i] = dictionary->count;
+    {
+        dictionary->first[i] = dictionary->end[i] = dictionary->count;
+        dictionary->sorted[i] = 0;
+    }
     int letter = 0;
     for(int i = 0; i < dictionary->count && letter < QB_DICTIONARY_LETTERS; i++)
     {
@@ -84,6 +94,25 @@ static void _qb_build_first_letter_index(QB_DICTIONARY *dictionary)
             letter++;
         }
     }
+    for(int l = 0; l < letter; l++)
+    {
+        const QB_DICTIONARY_ENTRY *entry = dictionary->entry;
+        int i = dictionary->first[l];
+        bool sorted = true;
+        while(i + 1 < dictionary->count && entry[i + 1].word[0] == 'A' + l)
+        {
+            sorted = sorted && strcmp(entry[i].word, entry[i + 1].word) <= 0;
+            i++;
+        }
+        dictionary->end[l] = i + 1;
+        dictionary->sorted[l] = sorted;
+    }
+}
+
+/* Sorting or trimming moves entries under the index: lookups walk again. */
+static void _qb_forget_sorted_buckets(QB_DICTIONARY *dictionary)
+{
+    memset(dictionary->sorted, 0, sizeof(dictionary->sorted));
 }
 
 static bool _qb_parse_dictionary(QB_DICTIONARY *dictionary, int32_t size)
@@ -143,11 +172,36 @@ void qb_destroy_dictionary(QB_DICTIONARY *dictionary)
     QB_DICTIONARY_FREE(dictionary);
 }
 
+/* The first entry of a sorted bucket equal to the upper-cased word, found by
+   halves (entries are upper case, so bytes compare as the walk's comparison does). */
+static int _qb_search_bucket(const QB_DICTIONARY *dictionary, int low, int high, const char *upper)
+{
+    int end = high;
+    while(low < high)
+    {
+        int middle = low + (high - low) / 2;
+        if(strcmp(dictionary->entry[middle].word, upper) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < end && strcmp(dictionary->entry[low].word, upper) == 0 ? low : -1;
+}
+
 int qb_word_in_dictionary(const QB_DICTIONARY *dictionary, const char *word)
 {
     if(!dictionary || !word || word[0] < 'A' || word[0] > 'Z')
         return -1;
-    for(int i = dictionary->first[word[0] - 'A']; i >= 0 && i < dictionary->count; i++)
+    int letter = word[0] - 'A';
+    char upper[QB_DICTIONARY_SEARCH_LENGTH];
+    size_t length = strnlen(word, sizeof(upper));
+    if(dictionary->sorted[letter] && length < sizeof(upper))
+    {
+        for(size_t i = 0; i <= length; i++)
+            upper[i] = _qb_upper(word[i]);
+        return _qb_search_bucket(dictionary, dictionary->first[letter], dictionary->end[letter], upper);
+    }
+    for(int i = dictionary->first[letter]; i >= 0 && i < dictionary->count; i++)
     {
         const char *entry = dictionary->entry[i].word;
         if(_qb_compare_ignoring_case(entry, word) == 0)
@@ -186,6 +240,8 @@ void qb_sort_dictionary(QB_DICTIONARY *dictionary)
 {
     if(dictionary && dictionary->count > 1)
         qsort(dictionary->entry, dictionary->count, sizeof(QB_DICTIONARY_ENTRY), word_compare);
+    if(dictionary)
+        _qb_forget_sorted_buckets(dictionary);
 }
 
 /* Removes one of each pair of equal neighbours: the first when its number is
@@ -194,6 +250,7 @@ void qb_trim_dictionary(QB_DICTIONARY *dictionary)
 {
     if(!dictionary)
         return;
+    _qb_forget_sorted_buckets(dictionary);
     for(int j = 0; j < dictionary->count - 1; j++)
     {
         QB_DICTIONARY_ENTRY *entry = dictionary->entry;

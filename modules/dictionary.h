@@ -23,6 +23,8 @@ typedef struct QB_DICTIONARY
     QB_DICTIONARY_ENTRY *entry;
     int32_t count;
     int32_t first[QB_DICTIONARY_LETTERS];   /* count when the letter has no bucket */
+    int32_t end[QB_DICTIONARY_LETTERS];     /* one past the bucket's last entry */
+    uint8_t sorted[QB_DICTIONARY_LETTERS];  /* the bucket is in ascending order: lookups search it by halves */
 } QB_DICTIONARY;
 
 QB_DICTIONARY *qb_load_dictionary(const char *path);

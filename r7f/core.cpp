@@ -8,6 +8,7 @@
 #include "r7f/bitmap.h"
 #include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
+#include "r7f/desktop.h"
 #include "r7f/input.h"
 #include "r7f/input_internal.h"
 #include "r7f/log.h"
@@ -423,6 +424,11 @@ static int _r7f_create_display(int width, int height, int flags)
 {
     R7F_DISPLAY_PLAN plan = _r7f_plan_display(r7f_config, width, height, flags);
     r7f_flags = (r7f_flags & ~plan.clear_flags) | plan.set_flags;
+    /* Only a window manager makes a window full screen; without one Allegro would
+       wait a second for the change and still show the window at its asked size,
+       so it is asked for that window straight away. */
+    if((plan.display_flags & ALLEGRO_FULLSCREEN_WINDOW) && !r7f_window_manager_running())
+        plan.display_flags &= ~ALLEGRO_FULLSCREEN_WINDOW;
     _r7f_suggest_display_options(plan, height, width);
     if(plan.place_window)
         al_set_new_window_position(plan.window_x, plan.window_y);
@@ -547,6 +553,8 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_quit = false;
     r7f_developer_name = nullptr;
     r7f_package_name = _r7f_copy_string("quorblex-fe");
+    r7f_open_debug_log_from_environment();
+    r7f_log_startup_phase("program loaded");
     if(!al_install_system(ALLEGRO_VERSION_INT, atexit))
         return _r7f_fail("Could not initialize Allegro!");
     al_set_app_name("Quorblex");
@@ -563,18 +571,21 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_user_data = _r7f_load_user_config(r7f_data_path, "user_data.ini", r7f_user_data_filename);
     r7f_remove_stale_save_files(r7f_config_filename);
     r7f_remove_stale_save_files(r7f_user_data_filename);
+    r7f_log_startup_phase("Allegro and the settings files");
 
     if(!al_init_image_addon())
         return _r7f_fail("Failed to initialize image add-on!");
     al_init_font_addon();
     if(!al_init_ttf_addon())
         return _r7f_fail("Failed to initialize TTF add-on!");
+    r7f_log_startup_phase("image and font add-ons");
     _r7f_install_devices(flags);
+    r7f_log_startup_phase("audio and input devices");
     if(!_r7f_initialize_touch_data())
         return false;
     al_init_primitives_addon();
-    al_init_native_dialog_addon();
-    /* The dialog add-on can switch the numeric locale; file numbers are always "C". */
+    /* The native dialog add-on starts a whole toolkit (a third of a second and more);
+       only window menus need it, and the menu module starts it when one is made. */
     setlocale(LC_NUMERIC, "C");
     _r7f_initialize_resource_manager(1024);
 
@@ -588,6 +599,7 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     if(!r7f_queue)
         return _r7f_fail("Failed to create event queue!");
 
+    r7f_log_startup_phase("primitives, timer and queue");
     if(flags & R7F_INIT_NO_DISPLAY)
     {
         r7f_flags |= R7F_INIT_NO_DISPLAY;
@@ -602,6 +614,7 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
         if((flags & R7F_INIT_TOUCH) && _r7f_initialize_touch())
             r7f_flags |= R7F_INIT_TOUCH;
     }
+    r7f_log_startup_phase("display");
     _r7f_register_event_sources();
 
     if(!(r7f_flags & R7F_INIT_NO_DISPLAY))
@@ -688,6 +701,7 @@ void r7f_finish(void)
     free(r7f_developer_name);
     free(r7f_package_name);
     r7f_developer_name = r7f_package_name = nullptr;
+    r7f_close_debug_log();
 }
 
 /* ---- main loop ---------------------------------------------------------- */
@@ -748,7 +762,13 @@ void _r7f_run_pass(ALLEGRO_EVENT *event)
     if(_r7f_logic_ticks > 0)
         _r7f_run_ticks();
     if(r7f_need_redraw && al_is_event_queue_empty(r7f_queue))
+    {
         r7f_render(true);
+        static bool first_frame_shown = false;
+        if(!first_frame_shown)
+            r7f_log_startup_phase("first frame");
+        first_frame_shown = true;
+    }
     if(r7f_halted == 1)
     {
         if(r7f_display)

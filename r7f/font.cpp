@@ -2,6 +2,7 @@
    functions. Threaded loads make their font data untracked on the worker; the
    handle's update registers it with the resource manager on the main thread. */
 #include "r7f/font.h"
+#include "r7f/font_internal.h"
 #include "r7f/bitmap.h"
 #include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
@@ -270,9 +271,163 @@ static bool _r7f_new_sheet(R7F_SHEET_FONT *font, int side)
     return true;
 }
 
-/* Places and renders the 256 cells in rows, doubling the sheet and starting over
-   whenever a cell would not fit. */
+/* The cell of byte value j at the cursor: its size from the source font, the
+   cursor moved right past a glyph that starts left of its origin. */
+static void _r7f_measure_cell(const ALLEGRO_FONT *font, int j, int e, int *x, int *tw, int *lh)
+{
+    char text[5];
+    _r7f_codepoint_text(j, text);
+    *tw = al_get_text_width(font, text) + e;
+    *lh = al_get_font_line_height(font) + e;
+    int bbx, bby, bbw, bbh;
+    al_get_text_dimensions(font, text, &bbx, &bby, &bbw, &bbh);
+    if(bbx < 0)
+    {
+        *tw -= bbx;
+        *x -= bbx;
+    }
+}
+
+bool _r7f_plan_sheet(const ALLEGRO_FONT *font, int e, R7F_SHEET_GLYPH cell[R7F_SHEET_GLYPHS], int *side)
+{
+    *side = 256;
+    int x = 1, y = 1;
+    for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
+    {
+        int tw, lh;
+        _r7f_measure_cell(font, j, e, &x, &tw, &lh);
+        if(x + tw > *side)
+        {
+            x = 1;
+            y += lh + 1;
+        }
+        if(y + lh >= *side || x + tw > *side)
+        {
+            *side *= 2;
+            if(*side > R7F_SHEET_MAX_SIDE)
+                return false;
+            x = y = 1;
+            j = -1;
+            continue;
+        }
+        cell[j] = {nullptr, x, y, tw - 1, lh - 1};
+        x += tw + 1;
+    }
+    return true;
+}
+
+/* Whether the character's ink, drawn at offset t, may reach past its cell. */
+static bool _r7f_overhangs_cell(const ALLEGRO_FONT *font, const char *text, const R7F_SHEET_GLYPH &cell, float t)
+{
+    int bbx, bby, bbw, bbh;
+    al_get_text_dimensions(font, text, &bbx, &bby, &bbw, &bbh);
+    return t + bbx - 1 < 0 || t + bby - 1 < 0 || t + bbx + bbw + 1 > cell.width || t + bby + bbh + 1 > cell.height;
+}
+
+/* Draws every character at its cell's glyph offset: those that stay inside their
+   cells in one held batch, the few that reach past theirs clipped to the cell, as
+   drawing into the cell alone would. */
+static void _r7f_draw_sheet_text(const ALLEGRO_FONT *font, const R7F_SHEET_GLYPH *cell, float t,
+                                 ALLEGRO_COLOR color)
+{
+    bool overhang[R7F_SHEET_GLYPHS] = {};
+    char text[R7F_SHEET_GLYPHS][5];
+    al_hold_bitmap_drawing(true);
+    for(int j = 1; j < R7F_SHEET_GLYPHS; j++)
+    {
+        _r7f_codepoint_text(j, text[j]);
+        overhang[j] = _r7f_overhangs_cell(font, text[j], cell[j], t);
+        if(!overhang[j])
+            al_draw_text(font, color, cell[j].x + t, cell[j].y + t, 0, text[j]);
+    }
+    al_hold_bitmap_drawing(false);
+    for(int j = 1; j < R7F_SHEET_GLYPHS; j++)
+    {
+        if(!overhang[j])
+            continue;
+        al_set_clipping_rectangle(cell[j].x, cell[j].y, cell[j].width, cell[j].height);
+        al_draw_text(font, color, cell[j].x + t, cell[j].y + t, 0, text[j]);
+    }
+    al_reset_clipping_rectangle();
+}
+
+/* One outline pass over every cell at once: each cell spread out onto the scratch
+   sheet, then the scratch's cells back onto the sheet. Cells lie two pixels apart
+   and a pass spreads at most one, so no cell reaches into another. */
+static void _r7f_sheet_outline_pass(R7F_SHEET_FONT *font, ALLEGRO_BITMAP *scratch, float r)
+{
+    float s = std::sqrt(r);
+    const float offset[9][2] = {{-s, -s}, {0, -r}, {s, -s}, {-r, 0}, {0, 0}, {r, 0}, {-s, s}, {0, r}, {s, s}};
+    _r7f_target_identity(scratch);
+    al_hold_bitmap_drawing(true);
+    for(const R7F_SHEET_GLYPH &cell : font->glyph)
+    {
+        for(const auto &o : offset)
+            al_draw_tinted_bitmap_region(font->sheet, r7f_color_white, cell.x, cell.y, cell.width, cell.height,
+                                         cell.x + o[0], cell.y + o[1], 0);
+    }
+    al_hold_bitmap_drawing(false);
+    _r7f_target_identity(font->sheet);
+    al_hold_bitmap_drawing(true);
+    for(const R7F_SHEET_GLYPH &cell : font->glyph)
+        al_draw_bitmap_region(scratch, cell.x, cell.y, cell.width, cell.height, cell.x, cell.y, 0);
+    al_hold_bitmap_drawing(false);
+}
+
+/* Renders all cells step by step, each step once for the whole sheet, in the order
+   one cell alone would see them: the character in the outline colour, the outline
+   passes, the character in white. Only an outline needs a scratch sheet. */
+static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outline_color)
+{
+    int passes = static_cast<int>(d);
+    float fraction = d - passes;
+    bool fractional = fraction > 0.05f;
+    float t = fractional ? d + 1.0f : d;
+    _r7f_target_identity(font->sheet);
+    if(passes > 0 || fractional)
+    {
+        int side = al_get_bitmap_width(font->sheet);
+        ALLEGRO_BITMAP *scratch = al_create_bitmap(side, side);
+        if(scratch)
+        {
+            _r7f_target_identity(scratch);
+            al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+            _r7f_target_identity(font->sheet);
+            _r7f_draw_sheet_text(font->font, font->glyph, t, outline_color);
+            for(int i = 0; i < passes; i++)
+                _r7f_sheet_outline_pass(font, scratch, 1.0f);
+            if(fractional)
+                _r7f_sheet_outline_pass(font, scratch, fraction);
+            _r7f_target_identity(font->sheet);
+            al_destroy_bitmap(scratch);
+        }
+    }
+    _r7f_draw_sheet_text(font->font, font->glyph, t, r7f_color_white);
+}
+
+/* Lays the 256 cells out first, so the sheet is made once at its final size, then
+   renders them together. */
 static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
+{
+    int side;
+    if(!_r7f_plan_sheet(font->font, e, font->glyph, &side) || !_r7f_new_sheet(font, side))
+        return false;
+    for(R7F_SHEET_GLYPH &cell : font->glyph)
+    {
+        cell.bitmap = al_create_sub_bitmap(font->sheet, cell.x, cell.y, cell.width, cell.height);
+        if(!cell.bitmap)
+        {
+            printf("could not create sub-bitmap\n");
+            return false;
+        }
+    }
+    _r7f_render_sheet(font, d, outline_color);
+    return true;
+}
+
+/* The earlier generation, cell by cell with a scratch bitmap per cell: kept as the
+   reference the batched one is measured and checked against. */
+static bool _r7f_layout_sheet_per_cell(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
 {
     int side = 256;
     if(!_r7f_new_sheet(font, side))
@@ -282,15 +437,8 @@ static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLO
     {
         char text[5];
         _r7f_codepoint_text(j, text);
-        int tw = al_get_text_width(font->font, text) + e;
-        int lh = al_get_font_line_height(font->font) + e;
-        int bbx, bby, bbw, bbh;
-        al_get_text_dimensions(font->font, text, &bbx, &bby, &bbw, &bbh);
-        if(bbx < 0)
-        {
-            tw -= bbx;
-            x -= bbx;
-        }
+        int tw, lh;
+        _r7f_measure_cell(font->font, j, e, &x, &tw, &lh);
         if(x + tw > side)
         {
             x = 1;
@@ -332,8 +480,10 @@ static void font_engine_destroy_font_r7f(void *data)
     free(font);
 }
 
-R7F_SHEET_FONT *generate_font(const char *source, int size, float size_multiplier, float outline,
-                              ALLEGRO_COLOR outline_color)
+typedef bool (*R7F_SHEET_LAYOUT_PROC)(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color);
+
+static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, const char *source, int size,
+                                              float size_multiplier, float outline, ALLEGRO_COLOR outline_color)
 {
     /* The drawing scale is its inverse, so it must be a real positive factor. */
     if(!source || !(size_multiplier > 0.0f) || std::isinf(size_multiplier))
@@ -352,7 +502,7 @@ R7F_SHEET_FONT *generate_font(const char *source, int size, float size_multiplie
     int e = (static_cast<int>(std::ceil(d)) + 2) * 2;
     ALLEGRO_STATE state;
     al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
-    bool laid_out = _r7f_layout_sheet(font, d, e, outline_color);
+    bool laid_out = layout(font, d, e, outline_color);
     al_restore_state(&state);
     if(!laid_out)
     {
@@ -362,6 +512,19 @@ R7F_SHEET_FONT *generate_font(const char *source, int size, float size_multiplie
     font->size_multiplier = size_multiplier;
     font->scale = 1.0f / size_multiplier;
     return font;
+}
+
+R7F_SHEET_FONT *generate_font(const char *source, int size, float size_multiplier, float outline,
+                              ALLEGRO_COLOR outline_color)
+{
+    return _r7f_generate_font_with(_r7f_layout_sheet, source, size, size_multiplier, outline, outline_color);
+}
+
+R7F_SHEET_FONT *_r7f_generate_font_per_cell(const char *source, int size, float size_multiplier, float outline,
+                                            ALLEGRO_COLOR outline_color)
+{
+    return _r7f_generate_font_with(_r7f_layout_sheet_per_cell, source, size, size_multiplier, outline,
+                                   outline_color);
 }
 
 /* ---- glyph-sheet engine: the font description ------------------------------ */
@@ -404,11 +567,32 @@ static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, i
     return font;
 }
 
+/* Font images are made like the bitmap handlers make theirs: the resource manager,
+   not the driver, brings them back after a display loss. */
+static void _r7f_begin_unpreserved_font(ALLEGRO_STATE *state)
+{
+    al_store_state(state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PRESERVE_TEXTURE);
+}
+
 static void _r7f_font_engine_r7f_update(R7F_FONT *font)
 {
     R7F_SHEET_FONT *sheet = static_cast<R7F_SHEET_FONT *>(font->data);
-    if(sheet && sheet->sheet)
-        al_convert_bitmap(sheet->sheet);
+    if(!sheet || !sheet->sheet)
+        return;
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved_font(&state);
+    al_convert_bitmap(sheet->sheet);
+    al_restore_state(&state);
+}
+
+static void *_r7f_load_unpreserved_font_data(const char *filename, int engine, int size)
+{
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved_font(&state);
+    void *data = r7f_load_font_data(filename, engine, size, 0);
+    al_restore_state(&state);
+    return data;
 }
 
 /* ---- glyph-sheet engine: measuring and drawing ------------------------------- */
@@ -707,7 +891,7 @@ static bool _r7f_font_resource_handler(int engine, void **slot, const char *file
         _r7f_font_adopting = nullptr;
         return true;
     }
-    *slot = r7f_load_font_data(filename, engine, size, 0);
+    *slot = _r7f_load_unpreserved_font_data(filename, engine, size);
     return *slot != nullptr;
 }
 
@@ -758,7 +942,7 @@ static void *_r7f_load_font_off_thread(void *data)
         return &_r7f_pending_font;
     R7F_FONT_REQUEST *request = static_cast<R7F_FONT_REQUEST *>(data);
     if(_r7f_font_handler(request->engine))
-        request->data = r7f_load_font_data(request->name, request->engine, request->size, 0);
+        request->data = _r7f_load_unpreserved_font_data(request->name, request->engine, request->size);
     return request;
 }
 

@@ -4,6 +4,8 @@
 #include "r7f/core.h"
 #include "r7f/view.h"
 
+#include <clocale>
+
 int32_t r7f_current_menu_id = 1;
 R7F_MENU_PROC r7f_menu_proc[R7F_MAX_MENU_ITEMS] = {};
 R7F_MENU_UPDATE_PROC r7f_menu_update_proc[R7F_MAX_MENU_ITEMS] = {};
@@ -30,6 +32,16 @@ void _r7f_set_menu_driver(const R7F_MENU_DRIVER *driver)
     _r7f_menu_driver = driver ? driver : &_r7f_native_menu_driver;
 }
 
+bool r7f_start_native_menus(void)
+{
+    if(al_is_native_dialog_addon_initialized())
+        return true;
+    bool started = al_init_native_dialog_addon();
+    /* The toolkit can switch the numeric locale; file numbers are always "C". */
+    setlocale(LC_NUMERIC, "C");
+    return started;
+}
+
 void r7f_reset_menus(void)
 {
     r7f_current_menu_id = 1;
@@ -45,6 +57,8 @@ int r7f_add_menu_item(ALLEGRO_MENU *parent, const char *title, int flags, ALLEGR
     }
     if(r7f_current_menu_id >= R7F_MAX_MENU_ITEMS)
         return -1;
+    if(_r7f_menu_driver == &_r7f_native_menu_driver)
+        r7f_start_native_menus();
     int id = r7f_current_menu_id;
     _r7f_menu_driver->append_item(parent, title, static_cast<uint16_t>(id), flags, submenu);
     r7f_menu_proc[id] = proc;
@@ -88,7 +102,7 @@ void r7f_refresh_menus(void)
 
 bool r7f_attach_menu(ALLEGRO_MENU *menu)
 {
-    if(!r7f_display)
+    if(!r7f_display || !r7f_start_native_menus())
         return false;
     _r7f_menu_display_width = al_get_display_width(r7f_display);
     _r7f_menu_display_height = al_get_display_height(r7f_display);

@@ -20,6 +20,11 @@ extern ALLEGRO_MENU *r7f_menu[R7F_MAX_MENU_ITEMS];
 extern bool r7f_menus_allowed;
 extern bool r7f_refresh_menus_needed;
 
+/* starts the native dialog add-on that window menus need, once; the framework does
+   so itself before it attaches a menu or adds an item (an application that makes
+   Allegro menus calls it first). Starting it costs a toolkit start-up that a
+   program without menus should not wait for. */
+bool r7f_start_native_menus(void);
 void r7f_reset_menus(void);
 int r7f_add_menu_item(ALLEGRO_MENU *parent, const char *title, int flags, ALLEGRO_MENU *submenu,
                       R7F_MENU_PROC proc, R7F_MENU_UPDATE_PROC update_proc);

@@ -6,10 +6,13 @@
 
 #include <allegro5/allegro_image.h>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -132,6 +135,47 @@ void r7f_debug_message(const char *format, ...)
     }
     else
         printf("%s", text);
+}
+
+bool r7f_open_debug_log_from_environment(void)
+{
+    const char *path = getenv("R7F_DEBUG_LOG");
+    return path && path[0] && r7f_open_debug_log(path);
+}
+
+/* Seconds since the process began: the kernel's record of its start where there is
+   one (so the program loader's time counts too), else since this module's
+   statics were set up. */
+static double _r7f_seconds_since_start(void)
+{
+    static const std::chrono::steady_clock::time_point first = std::chrono::steady_clock::now();
+    static const double loaded_before = []()
+    {
+        FILE *stat = fopen("/proc/self/stat", "r");
+        char text[1024] = {};
+        size_t got = stat ? fread(text, 1, sizeof(text) - 1, stat) : 0;
+        if(stat)
+            fclose(stat);
+        const char *field = got ? strrchr(text, ')') : nullptr;
+        for(int i = 2; field && i < 22; i++)
+            field = strchr(field + 1, ' ');
+        timespec boot = {};
+        if(!field || clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
+            return 0.0;
+        double started = strtod(field + 1, nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        double now = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) / 1e9;
+        return now > started ? now - started : 0.0;
+    }();
+    return loaded_before + std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+}
+
+void r7f_log_startup_phase(const char *phase)
+{
+    static double previous = 0.0;
+    double now = _r7f_seconds_since_start();
+    if(r7f_debug_file)
+        r7f_debug_message("start-up: %s %.3f s (+%.3f s)\n", phase ? phase : "", now, now - previous);
+    previous = now;
 }
 
 /* ---- primitives cache --------------------------------------------------- */

@@ -48,6 +48,13 @@ void r7f_open_url(const char *url);
 bool r7f_open_debug_log(const char *path);
 void r7f_close_debug_log(void);
 void r7f_debug_message(const char *format, ...);
+/* opens the debug log at the path the environment variable R7F_DEBUG_LOG names,
+   when it names one; false otherwise */
+bool r7f_open_debug_log_from_environment(void);
+/* writes "start-up: <phase> <seconds since the program started> s (+<seconds since
+   the previous phase> s)" to the debug log when one is open; nothing otherwise, so
+   standard output keeps only the program's own messages */
+void r7f_log_startup_phase(const char *phase);
 
 /* primitives cache */
 R7F_PRIMITIVES_CACHE *r7f_create_primitives_cache(int capacity);

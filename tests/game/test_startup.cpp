@@ -15,6 +15,7 @@
 #include "r7f/r7f.h"
 #include "support/program.h"
 #include "support/test_env.h"
+#include "support/xinput.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,15 @@ TEST(Startup, FillsEverySlotAndSavesTheCommandLineSettingsAtExit)
         EXPECT_NE(instance->animation[slot], nullptr) << "animation " << slot;
     for(int slot = 0; slot < 8; slot++)
         EXPECT_NE(instance->font[slot], nullptr) << "font " << slot;
+    EXPECT_EQ(instance->font[4], instance->font[6]) << "one description at one size is one font";
+    for(int slot = 0; slot < 8; slot++)
+        for(int other = slot + 1; other < 8; other++)
+        {
+            if(other != 6 || slot != 4)
+            {
+                EXPECT_NE(instance->font[slot], instance->font[other]) << slot << " " << other;
+            }
+        }
     for(int slot = 0; slot < 25; slot++)
         EXPECT_EQ(instance->sample[slot] != nullptr, slot != 5 && slot != 18 && slot != 19) << "sample " << slot;
     for(int slot = 0; slot < 3; slot++)
@@ -407,7 +417,7 @@ TEST(Program, WithCensorshipDisabledNoCensorListOrIconIsNeeded)
     Window window = qb_wait_for_ready_window(x);
     bool running = qb_wait_for_exit(pid, 0.0) == -1;
     if(window && running)
-        qb_send_close_request(x, window);
+        qb_close_through_exit_dialog(x, window);
     int status = running ? qb_wait_for_exit(pid, 30.0) : 0;
     XCloseDisplay(x);
     if(status == -1)
@@ -453,7 +463,7 @@ TEST(Program, KilledWhileSavingLeavesBothConfigurationFilesComplete)
             qb_kill_program(pid);
             FAIL() << "no window: " << qb_read_file(out);
         }
-        qb_send_close_request(x, window);
+        qb_close_through_exit_dialog(x, window);
         if(run == 0)
         {
             // a clean first run writes both files

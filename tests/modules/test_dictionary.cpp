@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <strings.h>
 
 namespace fs = std::filesystem;
 
@@ -214,6 +215,45 @@ TEST_F(Dictionary, SortOrdersEntriesByWordBytes)
     const char *expected[] = {"AB", "B", "CA", "CB"};
     for(int i = 0; i < 4; i++)
         EXPECT_STREQ(dictionary->entry[i].word, expected[i]);
+}
+
+/* The walk from the bucket's start, as lookups once were: the reference the
+   search by halves must agree with. */
+int walk_bucket(const QB_DICTIONARY *dictionary, const char *word)
+{
+    if(word[0] < 'A' || word[0] > 'Z')
+        return -1;
+    for(int i = dictionary->first[word[0] - 'A']; i >= 0 && i < dictionary->count; i++)
+    {
+        if(strcasecmp(dictionary->entry[i].word, word) == 0)
+            return i;
+        if(dictionary->entry[i].word[0] != word[0])
+            return -1;
+    }
+    return -1;
+}
+
+TEST_F(Dictionary, LookupsFindWhatTheWalkFromTheBucketStartFinds)
+{
+    /* bucket A sorted with a duplicate and prefixes, bucket B out of order (such a
+       bucket is walked), C a single word, then the rest of the alphabet */
+    std::string long_word = "A" + std::string(80, 'q');
+    std::string list = "a 1\naa 1\naab 2\naab 3\nabc 1\n" + long_word + " 1\nazz 1\nbz 1\nba 1\nbm 1\nc 1\n";
+    for(char c = 'd'; c <= 'z'; c++)
+        list += std::string(1, c) + "x 1\n" + std::string(1, c) + "y 1\n";
+    dictionary = load(list);
+    ASSERT_NE(dictionary, nullptr);
+    const char *queries[] = {long_word.c_str(), "A", "Aa", "AAB", "Aab", "Ab", "Abc", "AZZ", "Azzz", "A0", "B", "Bz", "Ba", "Bm",
+                             "Bb", "C", "Cc", "Dx", "Dy", "Dz", "Zy", "Zz", "Z", "Ax", "Ya"};
+    for(const char *query : queries)
+        EXPECT_EQ(qb_word_in_dictionary(dictionary, query), walk_bucket(dictionary, query)) << query;
+    EXPECT_EQ(qb_word_in_dictionary(dictionary, "Aab"), 2) << "the first of equal words";
+    EXPECT_EQ(qb_word_in_dictionary(dictionary, "Ba"), 8);
+    EXPECT_EQ(qb_word_in_dictionary(dictionary, long_word.c_str()), 5);
+    /* sorting moves entries under the first-letter index: still the walk's answer */
+    qb_sort_dictionary(dictionary);
+    for(const char *query : queries)
+        EXPECT_EQ(qb_word_in_dictionary(dictionary, query), walk_bucket(dictionary, query)) << query;
 }
 
 TEST_F(Dictionary, WordByIndexIsNoneOutsideTheDictionary)

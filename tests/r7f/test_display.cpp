@@ -296,7 +296,10 @@ TEST_F(DisplayScreenTest, BarsOnlyBesideAScreenWiderThanSixteenByNine)
           render_white_screen);
     ASSERT_EQ(al_get_display_width(r7f_display), sw);
     ASSERT_EQ(al_get_display_height(r7f_display), sh);
-    EXPECT_NE(al_get_display_flags(r7f_display) & ALLEGRO_FULLSCREEN_WINDOW, 0);
+    /* the full-screen request stands; with no window manager to grant it the
+       window is made plain instead of waiting for a change that never comes */
+    EXPECT_NE(r7f_flags & R7F_INIT_FULLSCREEN, 0u);
+    EXPECT_EQ(al_get_display_flags(r7f_display) & ALLEGRO_FULLSCREEN_WINDOW, 0);
     r7f_constrain_view_aspect_ratio(r7f_default_view, 4.0f / 3.0f, 16.0f / 9.0f);
     ASSERT_EQ(r7f_set_gfx_mode(854, 480, GAME_FLAGS), 1);
     r7f_render(false);

@@ -2,8 +2,10 @@
 // a TrueType file and from an image, glyph sheets generated from .ini descriptions
 // (outline, size multiplier, scale, fallback section), drawing at depth and with
 // alignment, threaded loads, display loss, saving a sheet, and the word wrap.
+#define ALLEGRO_UNSTABLE // al_get_glyph: which image a library font draws from
 #include "r7f/core.h"
 #include "r7f/font.h"
+#include "r7f/font_internal.h"
 #include "r7f/resource.h"
 #include "r7f/resource_internal.h"
 #include "r7f/view.h"
@@ -810,4 +812,128 @@ TEST_F(FontDisplayTest, ThreadedSheetIsConvertedAndDrawsLikeADirectOne)
         EXPECT_NEAR(boxes[0][i], boxes[1][i], 2) << i;
     r7f_destroy_font(direct);
     r7f_destroy_font(threaded);
+}
+
+// Like every image the resource manager tracks, font images are made without
+// preserved textures: the manager, not the driver, remakes them after a display loss.
+TEST_F(FontDisplayTest, FontImagesAreLeftToTheResourceManager)
+{
+    struct Case
+    {
+        const char *name;
+        bool threaded;
+    };
+    for(const Case &c : {Case{"font.ini#Size 1.0", false}, Case{"font.ini#Size 1.0", true}, Case{"sans.ttf", false},
+                         Case{"sans.ttf", true}})
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.threaded ? ", threaded" : ""));
+        R7F_FONT *font = load(c.name, SIZE, c.threaded);
+        ASSERT_NE(font, nullptr);
+        for(int i = 0; i < 10000 && c.threaded && !r7f_object_ready(font->loader); i++)
+            al_rest(0.001);
+        ASSERT_TRUE(r7f_update_font(font));
+        al_set_target_backbuffer(display);
+        r7f_draw_text(font, WHITE, 10, 10, 0, 0, "Q"); // the library font makes its glyph page now
+        ALLEGRO_BITMAP *image = nullptr;
+        ALLEGRO_GLYPH glyph = {};
+        if(font->engine == R7F_FONT_ENGINE_R7F)
+            image = sheet(font)->sheet;
+        else if(al_get_glyph(static_cast<ALLEGRO_FONT *>(font->data), -1, 'Q', &glyph))
+            image = glyph.bitmap;
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(al_get_bitmap_flags(image) & ALLEGRO_MEMORY_BITMAP);
+        EXPECT_TRUE(al_get_bitmap_flags(image) & ALLEGRO_NO_PRESERVE_TEXTURE);
+        r7f_destroy_font(font);
+    }
+}
+
+/* The sheet's pixels as RGBA bytes, row by row. */
+static std::vector<uint8_t> sheet_bytes(ALLEGRO_BITMAP *sheet)
+{
+    int side = al_get_bitmap_width(sheet);
+    std::vector<uint8_t> bytes(static_cast<size_t>(side) * side * 4);
+    ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(sheet, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READONLY);
+    if(!region)
+        return {};
+    for(int y = 0; y < side; y++)
+        memcpy(&bytes[static_cast<size_t>(y) * side * 4], static_cast<uint8_t *>(region->data) + y * region->pitch,
+               static_cast<size_t>(side) * 4);
+    al_unlock_bitmap(sheet);
+    return bytes;
+}
+
+/* A glyph edge: a pixel of the reference whose neighbourhood holds both
+   uncovered and covered pixels. */
+static bool at_glyph_edge(const std::vector<uint8_t> &bytes, int side, int x, int y)
+{
+    bool empty = false, covered = false;
+    for(int dy = -1; dy <= 1; dy++)
+        for(int dx = -1; dx <= 1; dx++)
+        {
+            int nx = x + dx, ny = y + dy;
+            if(nx < 0 || ny < 0 || nx >= side || ny >= side)
+                continue;
+            uint8_t alpha = bytes[(static_cast<size_t>(ny) * side + nx) * 4 + 3];
+            empty = empty || alpha == 0;
+            covered = covered || alpha == 255;
+        }
+    return empty && covered;
+}
+
+TEST_F(FontDisplayTest, BatchedSheetsMatchTheCellByCellOnes)
+{
+    /* The game's font at its sizes, plain and outlined (a whole and a fractional
+       outline width), at resource scales 1 and 2, with the game's filtering. */
+    struct Case
+    {
+        int size;
+        float multiplier, outline;
+    };
+    const Case cases[] = {{24, 1, 0}, {24, 2, 0}, {24, 1, 1.5f}, {24, 2, 1.5f}, {14, 1, 1.3f}};
+    std::string source = qb_build_dir() + "/data/fonts/Quicksand-Bold.ttf";
+    al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " x" << c.multiplier << " outline " << c.outline);
+        ALLEGRO_COLOR outline_color = al_map_rgb(0, 0, 0);
+        R7F_SHEET_FONT *reference =
+            _r7f_generate_font_per_cell(source.c_str(), c.size, c.multiplier, c.outline, outline_color);
+        R7F_SHEET_FONT *batched = generate_font(source.c_str(), c.size, c.multiplier, c.outline, outline_color);
+        ASSERT_TRUE(reference && batched);
+        int side = al_get_bitmap_width(reference->sheet);
+        ASSERT_EQ(al_get_bitmap_width(batched->sheet), side);
+        for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
+        {
+            const R7F_SHEET_GLYPH &a = reference->glyph[j], &b = batched->glyph[j];
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height) << j;
+            ASSERT_NE(b.bitmap, nullptr);
+        }
+        std::vector<uint8_t> want = sheet_bytes(reference->sheet), got = sheet_bytes(batched->sheet);
+        ASSERT_EQ(want.size(), got.size());
+        int differing = 0, off_edge = 0, inked = 0;
+        for(int y = 0; y < side; y++)
+            for(int x = 0; x < side; x++)
+            {
+                size_t at = (static_cast<size_t>(y) * side + x) * 4;
+                inked += want[at + 3] > 0;
+                bool differs = false;
+                for(int k = 0; k < 4; k++)
+                    differs = differs || std::abs(want[at + k] - got[at + k]) > 1;
+                differing += differs;
+                off_edge += differs && !at_glyph_edge(want, side, x, y);
+            }
+        EXPECT_GT(inked, side * side / 50) << "the sheet holds glyphs";
+        EXPECT_EQ(off_edge, 0);
+        EXPECT_LT(differing, side * side / 1000);
+        if(c.outline > 0)
+        {
+            /* the outline is there: black covered pixels around the white glyphs */
+            int black = 0;
+            for(size_t at = 0; at < got.size(); at += 4)
+                black += got[at + 3] == 255 && got[at] < 16;
+            EXPECT_GT(black, inked / 10);
+        }
+        font_engine[R7F_FONT_ENGINE_R7F].destroy_font(reference);
+        font_engine[R7F_FONT_ENGINE_R7F].destroy_font(batched);
+    }
 }
