@@ -96,11 +96,10 @@ static void _qb_replace_old_powerup(QB_INSTANCE *instance)
         QB_SPRITE *sprite = &instance->game.sprites[i];
         if(!_qb_is_powerup_sprite(sprite))
             continue;
-        int column = static_cast<int>(sprite->x) / QB_BOARD_TILE_SIZE;
-        int row = static_cast<int>(sprite->y) / QB_BOARD_TILE_SIZE;
+        QB_BOARD_TILE *tile = qb_tile_under_sprite(sprite, instance);
         qb_explode_sprite(sprite, instance);
-        if(column >= 0 && column < QB_BOARD_COLUMNS && row >= 0 && row < QB_BOARD_ROWS)
-            _qb_tile(instance, column, row)->letter = QB_TILE_EMPTY;
+        if(tile)
+            tile->letter = QB_TILE_EMPTY;
         r7f_play_sample(instance->sample[QB_SAMPLE_DESTROY], 1.0f, 0.0f, 1.0f);
         return;
     }

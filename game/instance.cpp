@@ -346,7 +346,4 @@ void qb_close(QB_INSTANCE *instance)
     if(instance->menu[QB_MENU_GAME_EXIT])
         instance->menu[QB_MENU_GAME_EXIT]->selected = -1;
     instance->state = QB_STATE_EXIT_MENU;
-    /* Until the exit menu is built, a close request leaves through the exit fade. */
-    if(!instance->menu[QB_MENU_GAME_EXIT])
-        instance->exit_countdown = QB_EXIT_FADE_TICKS;
 }

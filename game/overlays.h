@@ -1,5 +1,5 @@
 /* overlays: the in-game pause button and the music-mode transport buttons laid
-   over play (stand-in: the pause button's procedure only). */
+   over play (stand-in: the pause button opens the pause menus only). */
 #ifndef QB_OVERLAYS_H
 #define QB_OVERLAYS_H
 

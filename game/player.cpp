@@ -857,7 +857,7 @@ static void _qb_level_meter_full(QB_INSTANCE *instance)
         const QB_STORY_MODE *story = _qb_story(instance);
         if(story && _qb_player(instance)->level < story->last_level)
         {
-            game->pending_level_changes++;
+            qb_game_request_level_change(instance);
             _qb_achievement(instance, QB_ACHIEVEMENT_QUICKIE);
             return;
         }

@@ -23,6 +23,7 @@
 #include "game/session_states.h"
 #include "game/session_states_internal.h"
 #include "game/shapes.h"
+#include "game/sprites.h"
 #include "game/title.h"
 #include "modules/cinema.h"
 #include "modules/profile.h"
@@ -345,7 +346,7 @@ bool qb_game_initialize(QB_INSTANCE *instance, int flags)
 /* ---- play tick ------------------------------------------------------------- */
 
 /* The next story level loads in the background; a level whose load failed at once
-   is not asked for again. */
+   waits for the next level-change request before it is asked for again. */
 static void _qb_preload_next_level(QB_INSTANCE *instance)
 {
     const QB_STORY_MODE *story = _qb_game_story(instance);
@@ -354,7 +355,21 @@ static void _qb_preload_next_level(QB_INSTANCE *instance)
         return;
     instance->next_level = qb_load_level(next, QB_LEVEL_LOAD_ASYNC, instance);
     if(!instance->next_level)
+    {
         instance->game.failed_preload_level = next;
+        instance->game.failed_preload_tick = instance->tick;
+    }
+}
+
+void qb_game_request_level_change(QB_INSTANCE *instance)
+{
+    QB_GAME *game = &instance->game;
+    game->pending_level_changes++;
+    int64_t age = static_cast<int64_t>(instance->tick) - game->failed_preload_tick;
+    if(game->failed_preload_level < 0 || age < QB_PRELOAD_RETRY_TICKS)
+        return;
+    game->failed_preload_level = -1;
+    _qb_preload_next_level(instance);
 }
 
 void qb_game_board_fill_logic(QB_INSTANCE *instance)
@@ -522,12 +537,8 @@ static void _qb_explode_every_sprite(QB_INSTANCE *instance)
         first = false;
         if(sprite->kind == QB_SPRITE_LASER)
             continue;
-        int column = static_cast<int>(sprite->x + QB_BOARD_CENTER) / QB_BOARD_TILE_SIZE;
-        int row = static_cast<int>(sprite->y + QB_BOARD_CENTER) / QB_BOARD_TILE_SIZE;
-        if(column < 0 || column >= QB_BOARD_COLUMNS || row < 0 || row >= QB_BOARD_ROWS)
-            continue;
-        QB_BOARD_TILE *tile = &game->tiles[row * QB_BOARD_COLUMNS + column];
-        if(_qb_clears_tile_under(tile->letter))
+        QB_BOARD_TILE *tile = qb_tile_under_sprite(sprite, instance);
+        if(tile && _qb_clears_tile_under(tile->letter))
             tile->letter = QB_TILE_EMPTY;
     }
 }

@@ -27,6 +27,8 @@
 #define QB_LEVEL_TRANSITION_TICKS 240
 #define QB_BOARD_FILL_TICKS      30
 #define QB_SHAPE_LAYERS          2
+/* a failed preload is asked for again at most this often: one second of play */
+#define QB_PRELOAD_RETRY_TICKS   60
 
 struct QB_INSTANCE;
 
@@ -84,8 +86,10 @@ typedef struct QB_GAME
     int32_t current_player;
     int32_t shape_count[QB_SHAPE_LAYERS];
     QB_MESSAGE_QUEUE messages;
-    /* the level whose background preload failed, so it is not asked for again; -1 */
+    /* the level whose background preload failed, so it is not asked for every tick
+       (-1: none), and the instance tick of that attempt */
     int32_t failed_preload_level;
+    int32_t failed_preload_tick;
 } QB_GAME;
 
 struct R7F_GUI;
@@ -95,6 +99,9 @@ struct R7F_GUI;
 bool qb_game_initialize(QB_INSTANCE *instance, int flags);
 /* one tick of the play state */
 void qb_game_logic(QB_INSTANCE *instance);
+/* asks for one more level change; a failed preload of the next level is asked for
+   again when its last attempt is at least a second old */
+void qb_game_request_level_change(QB_INSTANCE *instance);
 /* one tick of the diagonal board fill while it runs */
 void qb_game_board_fill_logic(QB_INSTANCE *instance);
 /* the level name as a banner in the game messages */

@@ -103,12 +103,12 @@ static void _qb_sprite_play_panned(const QB_SPRITE *sprite, QB_INSTANCE *instanc
     _qb_sprite_play(instance, sample, 1.0f, r7f_get_sound_position(character->x, character->y, sprite->x, sprite->y));
 }
 
-static int _qb_sprite_column(const QB_SPRITE *sprite)
+int qb_sprite_column(const QB_SPRITE *sprite)
 {
     return static_cast<int>(sprite->x) / QB_BOARD_TILE_SIZE;
 }
 
-static int _qb_sprite_row(const QB_SPRITE *sprite)
+int qb_sprite_row(const QB_SPRITE *sprite)
 {
     return static_cast<int>(sprite->y) / QB_BOARD_TILE_SIZE;
 }
@@ -120,9 +120,9 @@ static QB_BOARD_TILE *_qb_board_tile(QB_INSTANCE *instance, int column, int row)
     return &instance->game.tiles[row * QB_BOARD_COLUMNS + column];
 }
 
-static QB_BOARD_TILE *_qb_tile_under(const QB_SPRITE *sprite, QB_INSTANCE *instance)
+QB_BOARD_TILE *qb_tile_under_sprite(const QB_SPRITE *sprite, QB_INSTANCE *instance)
 {
-    return _qb_board_tile(instance, _qb_sprite_column(sprite), _qb_sprite_row(sprite));
+    return _qb_board_tile(instance, qb_sprite_column(sprite), qb_sprite_row(sprite));
 }
 
 static void _qb_flag_tile(QB_BOARD_TILE *tile, uint32_t flag)
@@ -134,7 +134,7 @@ static void _qb_flag_tile(QB_BOARD_TILE *tile, uint32_t flag)
 /* a hazard standing on its tile: danger shading and the marker the spawner avoids */
 static void _qb_mark_hazard_tile(const QB_SPRITE *sprite, QB_INSTANCE *instance)
 {
-    QB_BOARD_TILE *tile = _qb_tile_under(sprite, instance);
+    QB_BOARD_TILE *tile = qb_tile_under_sprite(sprite, instance);
     _qb_flag_tile(tile, QB_BOARD_TILE_FLAG_DANGER);
     if(tile)
         tile->hazard_marker = 1;
@@ -143,7 +143,7 @@ static void _qb_mark_hazard_tile(const QB_SPRITE *sprite, QB_INSTANCE *instance)
 /* a landed hazard leaves debris, except on an emptied tile */
 static void _qb_leave_debris(const QB_SPRITE *sprite, QB_INSTANCE *instance)
 {
-    QB_BOARD_TILE *tile = _qb_tile_under(sprite, instance);
+    QB_BOARD_TILE *tile = qb_tile_under_sprite(sprite, instance);
     if(tile && tile->letter != QB_TILE_EMPTY)
         tile->letter = QB_TILE_DEBRIS;
 }
@@ -329,8 +329,8 @@ static void _qb_bomb_fall(QB_SPRITE *sprite, QB_INSTANCE *instance)
 
 static void _qb_bomb_blast(QB_SPRITE *bomb, QB_INSTANCE *instance)
 {
-    int column = _qb_sprite_column(bomb);
-    int row = _qb_sprite_row(bomb);
+    int column = qb_sprite_column(bomb);
+    int row = qb_sprite_row(bomb);
     _qb_sprite_play_panned(bomb, instance, QB_SAMPLE_BOMB);
     const QB_PLAYER *player = &instance->game.players[0];
     if(_qb_in_blast(player->column, player->row, column, row))
@@ -349,7 +349,7 @@ static void _qb_bomb_blast(QB_SPRITE *bomb, QB_INSTANCE *instance)
     {
         QB_SPRITE *spike = &instance->game.sprites[i];
         if(!spike->active || spike->kind != QB_SPRITE_SPIKE || spike->z < 0.0f ||
-           !_qb_in_blast(_qb_sprite_column(spike), _qb_sprite_row(spike), column, row))
+           !_qb_in_blast(qb_sprite_column(spike), qb_sprite_row(spike), column, row))
             continue;
         qb_explode_sprite(spike, instance);
         if(!destroyed)
@@ -393,12 +393,12 @@ static void _qb_bomb_logic(QB_SPRITE *sprite, QB_INSTANCE *instance)
         _qb_bomb_landed(sprite, instance);
     sprite->tick++;
     sprite->pulse += _qb_bomb_pulse_step(sprite->counter);
-    int column = _qb_sprite_column(sprite);
-    int row = _qb_sprite_row(sprite);
+    int column = qb_sprite_column(sprite);
+    int row = qb_sprite_row(sprite);
     for(int r = row - QB_BLAST_REACH; r <= row + QB_BLAST_REACH; r++)
         for(int c = column - QB_BLAST_REACH; c <= column + QB_BLAST_REACH; c++)
             _qb_flag_tile(_qb_board_tile(instance, c, r), QB_BOARD_TILE_FLAG_DANGER);
-    QB_BOARD_TILE *tile = _qb_tile_under(sprite, instance);
+    QB_BOARD_TILE *tile = qb_tile_under_sprite(sprite, instance);
     if(tile)
         tile->hazard_marker = 1;
 }
@@ -419,8 +419,8 @@ static void _qb_laser_logic(QB_SPRITE *sprite, QB_INSTANCE *instance)
         _qb_set_box(sprite, 12.0f, 4.0f, 20.0f, 28.0f);
     for(int i = 0; i < QB_BOARD_COLUMNS; i++)
     {
-        QB_BOARD_TILE *tile = along_row ? _qb_board_tile(instance, i, _qb_sprite_row(sprite))
-                                        : _qb_board_tile(instance, _qb_sprite_column(sprite), i);
+        QB_BOARD_TILE *tile = along_row ? _qb_board_tile(instance, i, qb_sprite_row(sprite))
+                                        : _qb_board_tile(instance, qb_sprite_column(sprite), i);
         _qb_flag_tile(tile, QB_BOARD_TILE_FLAG_DANGER);
     }
     if(sprite->hold)
@@ -498,7 +498,7 @@ static void _qb_powerup_logic(QB_SPRITE *sprite, QB_INSTANCE *instance)
                   instance->game.tiles[sprite->counter].letter == _qb_powerup_mark(sprite->kind);
     if(!marked)
         sprite->active = false;
-    _qb_flag_tile(_qb_tile_under(sprite, instance), QB_BOARD_TILE_FLAG_POWERUP);
+    _qb_flag_tile(qb_tile_under_sprite(sprite, instance), QB_BOARD_TILE_FLAG_POWERUP);
 }
 
 /* A spike falls every tick; once down it is held on the board, so the fall step

@@ -39,6 +39,7 @@
 struct R7F_ANIMATION;
 struct R7F_COLLISION_OBJECT;
 struct R7F_FONT;
+struct QB_BOARD_TILE;
 struct QB_GAME;
 struct QB_INSTANCE;
 
@@ -73,6 +74,12 @@ void qb_sprite_logic(QB_SPRITE *sprite, QB_INSTANCE *instance);
 void qb_sprite_powerup_common_logic(QB_SPRITE *sprite);
 /* ends a hazard or power-up in a burst of debris */
 void qb_explode_sprite(QB_SPRITE *sprite, QB_INSTANCE *instance);
+/* the column and row of the tile under a sprite: trunc(x) / 48 and trunc(y) / 48,
+   outside 0 .. 6 when the sprite is off the board */
+int qb_sprite_column(const QB_SPRITE *sprite);
+int qb_sprite_row(const QB_SPRITE *sprite);
+/* the board tile under a sprite; none when the sprite is off the board */
+QB_BOARD_TILE *qb_tile_under_sprite(const QB_SPRITE *sprite, QB_INSTANCE *instance);
 
 /* depth order for the standard sort: back (smaller y + size) first */
 int qb_sprite_sorter(const void *a, const void *b);

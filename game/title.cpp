@@ -6,6 +6,7 @@
 #include "game/instance.h"
 #include "game/level_list.h"
 #include "game/menu.h"
+#include "game/menu_dialog.h"
 #include "game/menu_main.h"
 #include "game/music_queue.h"
 #include "game/player.h"
@@ -128,6 +129,14 @@ static const struct
     {QB_MENU_EMPTY, qb_create_empty_menu},
     {QB_MENU_MAIN, qb_create_main_menu},
     {QB_MENU_GAME, qb_create_game_menu},
+    {QB_MENU_GAME_OVER, qb_create_game_over_menu},
+    {QB_MENU_GAME_PAUSED, qb_create_game_paused_menu},
+    {QB_MENU_SCENE_PAUSED, qb_create_scene_paused_menu},
+    {QB_MENU_TUTORIAL, qb_create_tutorial_menu},
+    {QB_MENU_GAME_EXIT, qb_create_game_exit_menu},
+    {QB_MENU_QUIT, qb_create_quit_menu},
+    {QB_MENU_RETRY, qb_create_retry_menu},
+    {QB_MENU_PROFILE_UNLOCK, qb_create_profile_unlock_menu},
 };
 
 void qb_place_title_letters(QB_INSTANCE *instance)

@@ -431,6 +431,28 @@ static void *_r7f_load_actual_bitmap(void *data)
    remake, so the loader is never handed the placeholder itself. */
 static char _r7f_pending_bitmap;
 
+/* The entry through which a waiting record shows the placeholder: an unload empties
+   the record's slot and a reload points it at the remade placeholder (entered
+   before any record), so the record never keeps a destroyed one. */
+static bool _r7f_placeholder_view_handler(void **slot, ALLEGRO_FILE *, const char *, int, uintptr_t, int,
+                                          bool destroy)
+{
+    *slot = destroy ? nullptr : _r7f_bitmap_placeholder;
+    return destroy || *slot;
+}
+
+static void _r7f_show_placeholder(R7F_BITMAP *bitmap)
+{
+    r7f_load_resource(_r7f_slot(&bitmap->bitmap), _r7f_placeholder_view_handler, "", 0, 0, 0);
+    bitmap->bitmap = _r7f_bitmap_placeholder;
+}
+
+static void _r7f_stop_showing_placeholder(R7F_BITMAP *bitmap)
+{
+    r7f_destroy_resource(_r7f_slot(&bitmap->bitmap));
+    bitmap->bitmap = nullptr;
+}
+
 /* The worker's procedure: loads the image untracked into the request, which it
    returns; the record's update adopts the image on the main thread. */
 static void *_r7f_load_bitmap_off_thread(void *data)
@@ -477,7 +499,7 @@ R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded)
     {
         bitmap->request = request;
         r7f_load_object(bitmap->loader, _r7f_load_bitmap_off_thread, _r7f_destroy_uncollected_bitmap, request, true);
-        bitmap->bitmap = _r7f_bitmap_placeholder;
+        _r7f_show_placeholder(bitmap);
     }
     else
     {
@@ -501,7 +523,6 @@ static void _r7f_adopt_bitmap(R7F_BITMAP *bitmap, ALLEGRO_BITMAP *image, const R
     _r7f_begin_unpreserved(&state);
     al_convert_bitmap(image);
     al_restore_state(&state);
-    bitmap->bitmap = nullptr;
     _r7f_bitmap_adopting = image;
     r7f_load_resource(_r7f_slot(&bitmap->bitmap), r7f_bitmap_resource_handler_proc, request->path, 0,
                       request->flags, 0);
@@ -528,7 +549,7 @@ bool r7f_update_bitmap(R7F_BITMAP *bitmap)
         return true;
     if(!r7f_object_ready(bitmap->loader))
     {
-        /* The placeholder itself is remade when the display is lost. */
+        /* Also when the table had no room for the placeholder entry. */
         bitmap->bitmap = _r7f_bitmap_placeholder;
         return true;
     }
@@ -536,10 +557,9 @@ bool r7f_update_bitmap(R7F_BITMAP *bitmap)
     R7F_BITMAP_REQUEST *request = bitmap->request;
     ALLEGRO_BITMAP *image = request->image;
     bitmap->request = nullptr;
+    _r7f_stop_showing_placeholder(bitmap);
     if(image)
         _r7f_adopt_bitmap(bitmap, image, request);
-    else
-        bitmap->bitmap = nullptr;
     free(request);
     return image != nullptr;
 }
@@ -603,7 +623,7 @@ void r7f_destroy_bitmap(R7F_BITMAP *bitmap)
         r7f_destroy_object_loader(bitmap->loader);
     if(bitmap->request)
     {
-        bitmap->bitmap = nullptr;
+        _r7f_stop_showing_placeholder(bitmap);
         free(bitmap->request);
     }
     _r7f_release_image(&bitmap->bitmap);

@@ -4,6 +4,7 @@
    left or above (tile top of -1 is -16 for 16-pixel tiles), and every lookup wraps. */
 #include "r7f/collision_tilemap.h"
 
+#include "r7f/file_internal.h"
 #include "r7f/platform.h"
 
 #include <algorithm>
@@ -125,34 +126,10 @@ void r7f_destroy_collision_tilemap(R7F_COLLISION_TILEMAP *map)
 
 /* ---- file ---------------------------------------------------------------- */
 
-static bool _r7f_read_exact(ALLEGRO_FILE *fp, void *buffer, size_t size)
-{
-    return al_fread(fp, buffer, size) == size;
-}
-
-static bool _r7f_read16(ALLEGRO_FILE *fp, int *value)
-{
-    uint8_t bytes[2];
-    if(!_r7f_read_exact(fp, bytes, 2))
-        return false;
-    *value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
-    return true;
-}
-
-static bool _r7f_read32(ALLEGRO_FILE *fp, int32_t *value)
-{
-    uint8_t bytes[4];
-    if(!_r7f_read_exact(fp, bytes, 4))
-        return false;
-    *value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                                  (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
-    return true;
-}
-
 static bool _r7f_read_header(ALLEGRO_FILE *fp)
 {
     uint8_t header[R7F_CTILEMAP_HEADER_SIZE];
-    if(!_r7f_read_exact(fp, header, sizeof(header)))
+    if(!_r7f_fread_exact(fp, header, sizeof(header)))
     {
         _r7f_trace("read failed");
         return false;
@@ -199,7 +176,7 @@ static bool _r7f_read_tile(ALLEGRO_FILE *fp, const R7F_COLLISION_TILEMAP *map, R
                 return false;
             tile->data_count = count;
             for(int i = 0; i < count; i++)
-                if(!_r7f_read32(fp, &tile->data[i]))
+                if(!_r7f_fread32(fp, &tile->data[i]))
                     return false;
         }
     }
@@ -212,11 +189,11 @@ static bool _r7f_read_tile(ALLEGRO_FILE *fp, const R7F_COLLISION_TILEMAP *map, R
         {
             int size = _r7f_slope_size(map->tile_width, map->tile_height);
             tile->slope = static_cast<int8_t *>(malloc(size));
-            if(!tile->slope || !_r7f_read_exact(fp, tile->slope, size))
+            if(!tile->slope || !_r7f_fread_exact(fp, tile->slope, size))
                 return false;
         }
     }
-    return _r7f_read32(fp, &tile->flags);
+    return _r7f_fread32(fp, &tile->flags);
 }
 
 R7F_COLLISION_TILEMAP *r7f_load_collision_tilemap_f(ALLEGRO_FILE *fp)
@@ -226,9 +203,13 @@ R7F_COLLISION_TILEMAP *r7f_load_collision_tilemap_f(ALLEGRO_FILE *fp)
     int size[4];
     int32_t flags = 0;
     for(int &value : size)
-        if(!_r7f_read16(fp, &value))
+    {
+        int16_t stored = 0;
+        if(!_r7f_fread16(fp, &stored))
             return nullptr;
-    if(!_r7f_read32(fp, &flags) || !_r7f_size_ok(size[0]) || !_r7f_size_ok(size[1]) ||
+        value = stored;
+    }
+    if(!_r7f_fread32(fp, &flags) || !_r7f_size_ok(size[0]) || !_r7f_size_ok(size[1]) ||
        !_r7f_body_fits(fp, size[0], size[1], flags))
         return nullptr;
     R7F_COLLISION_TILEMAP *map = r7f_create_collision_tilemap(size[0], size[1], size[2], size[3]);

@@ -287,3 +287,27 @@ bool r7f_enable_internal_png_handler(void)
 {
     return true;
 }
+
+bool _r7f_fread_exact(ALLEGRO_FILE *fp, void *buffer, size_t size)
+{
+    return al_fread(fp, buffer, size) == size;
+}
+
+bool _r7f_fread16(ALLEGRO_FILE *fp, int16_t *value)
+{
+    uint8_t bytes[2];
+    if(!_r7f_fread_exact(fp, bytes, 2))
+        return false;
+    *value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+    return true;
+}
+
+bool _r7f_fread32(ALLEGRO_FILE *fp, int32_t *value)
+{
+    uint8_t bytes[4];
+    if(!_r7f_fread_exact(fp, bytes, 4))
+        return false;
+    *value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                                  (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+    return true;
+}

@@ -582,11 +582,32 @@ static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, i
     return font;
 }
 
+/* Font images are made like the bitmap handlers make theirs: the resource manager,
+   not the driver, brings them back after a display loss. */
+static void _r7f_begin_unpreserved_font(ALLEGRO_STATE *state)
+{
+    al_store_state(state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PRESERVE_TEXTURE);
+}
+
 static void _r7f_font_engine_r7f_update(R7F_FONT *font)
 {
     R7F_SHEET_FONT *sheet = static_cast<R7F_SHEET_FONT *>(font->data);
-    if(sheet && sheet->sheet)
-        al_convert_bitmap(sheet->sheet);
+    if(!sheet || !sheet->sheet)
+        return;
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved_font(&state);
+    al_convert_bitmap(sheet->sheet);
+    al_restore_state(&state);
+}
+
+static void *_r7f_load_unpreserved_font_data(const char *filename, int engine, int size)
+{
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved_font(&state);
+    void *data = r7f_load_font_data(filename, engine, size, 0);
+    al_restore_state(&state);
+    return data;
 }
 
 /* ---- glyph-sheet engine: measuring and drawing ------------------------------- */
@@ -885,7 +906,7 @@ static bool _r7f_font_resource_handler(int engine, void **slot, const char *file
         _r7f_font_adopting = nullptr;
         return true;
     }
-    *slot = r7f_load_font_data(filename, engine, size, 0);
+    *slot = _r7f_load_unpreserved_font_data(filename, engine, size);
     return *slot != nullptr;
 }
 
@@ -936,7 +957,7 @@ static void *_r7f_load_font_off_thread(void *data)
         return &_r7f_pending_font;
     R7F_FONT_REQUEST *request = static_cast<R7F_FONT_REQUEST *>(data);
     if(_r7f_font_handler(request->engine))
-        request->data = r7f_load_font_data(request->name, request->engine, request->size, 0);
+        request->data = _r7f_load_unpreserved_font_data(request->name, request->engine, request->size);
     return request;
 }
 

@@ -186,8 +186,13 @@ static void _r7f_free_element_data(R7F_GUI_ELEMENT *e)
         return;
     free(e->text_copy);
     free(e->description);
-    if(e->type == R7F_GUI_ELEMENT_IMAGE && e->own_resource && !r7f_destroy_resource(&e->own_resource))
-        al_destroy_bitmap(static_cast<ALLEGRO_BITMAP *>(e->own_resource));
+    if(e->type != R7F_GUI_ELEMENT_IMAGE)
+        return;
+    /* An emptied slot (after an unload or a failed reload) still has its entry. */
+    ALLEGRO_BITMAP *image = static_cast<ALLEGRO_BITMAP *>(e->own_resource);
+    if(!r7f_destroy_resource(&e->own_resource) && image)
+        al_destroy_bitmap(image);
+    e->own_resource = nullptr;
 }
 
 void r7f_destroy_gui(R7F_GUI *gui)

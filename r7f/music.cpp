@@ -41,6 +41,9 @@ static int _r7f_music_next_worker = 0;
 static unsigned _r7f_music_generation = 0;
 static unsigned _r7f_music_stream_generation = 0;
 static bool _r7f_music_pause_pending = false;
+/* Also guarded by r7f_music_mutex: r7f_stream was silenced by a fade and waits for
+   the main thread (or a load's swap) to free it. */
+static bool _r7f_music_faded_out = false;
 static ALLEGRO_THREAD *_r7f_music_fade_thread = nullptr;
 static unsigned _r7f_music_fade_generation = 0;
 static std::atomic<bool> _r7f_music_fade_cancel(false);
@@ -53,7 +56,7 @@ static void _r7f_set_music_state(int state)
     r7f_music_state = state;
 }
 
-int r7f_get_music_state(void)
+static int _r7f_read_music_state(void)
 {
     std::lock_guard<std::mutex> lock(r7f_music_state_mutex);
     return r7f_music_state;
@@ -65,6 +68,22 @@ static void _r7f_destroy_music_stream(void)
     if(r7f_stream)
         al_destroy_audio_stream(r7f_stream);
     r7f_stream = nullptr;
+    _r7f_music_faded_out = false;
+}
+
+/* Frees a track that a fade ended, unless a load is about to replace it; runs on
+   the main thread with r7f_music_mutex held. */
+static void _r7f_release_faded_music(void)
+{
+    if(_r7f_music_faded_out && _r7f_read_music_state() != R7F_MUSIC_LOADING)
+        _r7f_destroy_music_stream();
+}
+
+int r7f_get_music_state(void)
+{
+    std::lock_guard<std::mutex> lock(r7f_music_mutex);
+    _r7f_release_faded_music();
+    return _r7f_read_music_state();
 }
 
 /* ---- play mode ---------------------------------------------------------- */
@@ -233,10 +252,11 @@ void r7f_stop_music(void)
 static void _r7f_set_music_playing(bool playing)
 {
     std::lock_guard<std::mutex> lock(r7f_music_mutex);
-    bool loading = r7f_get_music_state() == R7F_MUSIC_LOADING;
+    _r7f_release_faded_music();
+    bool loading = _r7f_read_music_state() == R7F_MUSIC_LOADING;
     if(loading)
         _r7f_music_pause_pending = !playing;
-    if(!r7f_stream)
+    if(!r7f_stream || _r7f_music_faded_out)
         return;
     al_set_audio_stream_playing(r7f_stream, playing);
     if(!loading)
@@ -256,8 +276,9 @@ void r7f_resume_music(void)
 void r7f_set_music_volume(float volume)
 {
     std::lock_guard<std::mutex> lock(r7f_music_mutex);
+    _r7f_release_faded_music();
     r7f_music_volume = r7f_new_music_volume = volume;
-    if(r7f_stream)
+    if(r7f_stream && !_r7f_music_faded_out)
         al_set_audio_stream_gain(r7f_stream, r7f_music_volume * r7f_music_gain);
 }
 
@@ -281,7 +302,10 @@ void r7f_disable_music_looping(void)
 /* ---- fade-out ----------------------------------------------------------- */
 
 /* Lowers the track that was playing when the fade began, speed per second from its
-   volume, and stops it at 0; another track, a stop or a cancel ends the fade. */
+   volume, and silences it at 0; another track, a stop or a cancel ends the fade.
+   The stream is never freed here: main-thread code that saw PLAYING may still be
+   using it. At 0 the state becomes STOPPED unless a newer track is loading, whose
+   swap then frees the silent one. */
 void *r7f_fade_music_thread(ALLEGRO_THREAD *, void *)
 {
     float step;
@@ -298,8 +322,11 @@ void *r7f_fade_music_thread(ALLEGRO_THREAD *, void *)
         r7f_music_target_volume -= step;
         if(r7f_music_target_volume <= 0.0f)
         {
-            _r7f_destroy_music_stream();
-            _r7f_set_music_state(R7F_MUSIC_STOPPED);
+            al_set_audio_stream_gain(r7f_stream, 0.0f);
+            al_set_audio_stream_playing(r7f_stream, false);
+            _r7f_music_faded_out = true;
+            if(_r7f_read_music_state() != R7F_MUSIC_LOADING)
+                _r7f_set_music_state(R7F_MUSIC_STOPPED);
             break;
         }
         al_set_audio_stream_gain(r7f_stream, r7f_music_target_volume * r7f_music_gain);
@@ -323,7 +350,8 @@ void r7f_fade_out_music(float speed)
     _r7f_end_music_fade();
     {
         std::lock_guard<std::mutex> lock(r7f_music_mutex);
-        if(!r7f_stream)
+        _r7f_release_faded_music();
+        if(!r7f_stream || _r7f_music_faded_out)
             return;
         r7f_music_fade_speed = speed;
         r7f_music_target_volume = r7f_music_volume;

@@ -6,8 +6,10 @@
    holding r7f_music_mutex and swaps its track in under it; the newest request wins, and
    a stop or pause made while a track loads wins over that load. The state is LOADING
    whenever a worker may still replace r7f_stream, so code on the main thread that sees
-   R7F_MUSIC_PLAYING may read r7f_stream without the lock. Lock order: r7f_music_mutex
-   before r7f_music_state_mutex. */
+   R7F_MUSIC_PLAYING may read r7f_stream without the lock. The fade thread only lowers
+   and finally silences the stream; the silent stream is freed by the next music call
+   on the main thread, or by the swap of a track that was loading. Lock order:
+   r7f_music_mutex before r7f_music_state_mutex. */
 #ifndef R7F_MUSIC_H
 #define R7F_MUSIC_H
 

@@ -5,7 +5,7 @@
 #include "r7f/tilemap_internal.h"
 
 #include "r7f/core.h"
-#include "r7f/file.h"
+#include "r7f/file_internal.h"
 #include "r7f/log.h"
 #include "r7f/view.h"
 
@@ -33,30 +33,6 @@ static bool _r7f_tile_size_ok(int size)
     return size >= 1 && size <= R7F_TILEMAP_MAX_SIZE;
 }
 
-static bool _r7f_read_exact(ALLEGRO_FILE *fp, void *buffer, size_t size)
-{
-    return al_fread(fp, buffer, size) == size;
-}
-
-static bool _r7f_read16(ALLEGRO_FILE *fp, int16_t *value)
-{
-    uint8_t bytes[2];
-    if(!_r7f_read_exact(fp, bytes, 2))
-        return false;
-    *value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
-    return true;
-}
-
-static bool _r7f_read32(ALLEGRO_FILE *fp, int32_t *value)
-{
-    uint8_t bytes[4];
-    if(!_r7f_read_exact(fp, bytes, 4))
-        return false;
-    *value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                                  (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
-    return true;
-}
-
 /* a framework float that must be there and be a number */
 static bool _r7f_read_float(ALLEGRO_FILE *fp, float *value)
 {
@@ -68,7 +44,7 @@ static bool _r7f_read_float(ALLEGRO_FILE *fp, float *value)
 static bool _r7f_read_tile_file_header(ALLEGRO_FILE *fp, const char magic[12])
 {
     uint8_t header[R7F_TILE_FILE_HEADER_SIZE];
-    if(!fp || !_r7f_read_exact(fp, header, sizeof(header)))
+    if(!fp || !_r7f_fread_exact(fp, header, sizeof(header)))
         return false;
     return memcmp(header, magic, 12) == 0 && header[R7F_TILE_FILE_VERSION_BYTE] == 0;
 }
@@ -173,18 +149,18 @@ static bool _r7f_read_tile(ALLEGRO_FILE *fp, const char *path, R7F_TILE *tile)
         r7f_log(R7F_LOG_ERROR, "load animation failed");
         return false;
     }
-    if(!_r7f_read32(fp, &tile->flags))
+    if(!_r7f_fread32(fp, &tile->flags))
         return false;
     if(tile->flags & R7F_TILE_FLAG_USER_DATA)
         for(int32_t &value : tile->data)
-            if(!_r7f_read32(fp, &value))
+            if(!_r7f_fread32(fp, &value))
                 return false;
     int32_t frames = 0;
-    if(!_r7f_read32(fp, &frames) || frames < 0 || frames > R7F_TILE_MAX_FRAMES)
+    if(!_r7f_fread32(fp, &frames) || frames < 0 || frames > R7F_TILE_MAX_FRAMES)
         return false;
     tile->frames = static_cast<int16_t>(frames);
     for(int i = 0; i < frames; i++)
-        if(!_r7f_read16(fp, &tile->frame[i]))
+        if(!_r7f_fread16(fp, &tile->frame[i]))
             return false;
     return true;
 }
@@ -202,7 +178,7 @@ static bool _r7f_frames_in_range(const R7F_TILESET *tileset)
 static bool _r7f_read_tileset_body(ALLEGRO_FILE *fp, const char *path, R7F_TILESET *tileset)
 {
     int16_t count = 0;
-    if(!_r7f_read16(fp, &count) || count < 0 || count > R7F_TILESET_MAX_TILES)
+    if(!_r7f_fread16(fp, &count) || count < 0 || count > R7F_TILESET_MAX_TILES)
         return false;
     for(int i = 0; i < count; i++)
     {
@@ -213,8 +189,8 @@ static bool _r7f_read_tileset_body(ALLEGRO_FILE *fp, const char *path, R7F_TILES
         if(!_r7f_read_tile(fp, path, tile))
             return false;
     }
-    return _r7f_read32(fp, &tileset->tile_width) && _r7f_read32(fp, &tileset->tile_height) &&
-           _r7f_read32(fp, &tileset->flags) && _r7f_tile_size_ok(tileset->tile_width) &&
+    return _r7f_fread32(fp, &tileset->tile_width) && _r7f_fread32(fp, &tileset->tile_height) &&
+           _r7f_fread32(fp, &tileset->flags) && _r7f_tile_size_ok(tileset->tile_width) &&
            _r7f_tile_size_ok(tileset->tile_height) && _r7f_frames_in_range(tileset);
 }
 
@@ -355,7 +331,7 @@ void r7f_destroy_tilemap(R7F_TILEMAP *map)
 static R7F_TILEMAP_LAYER *_r7f_read_layer(ALLEGRO_FILE *fp)
 {
     int16_t width = 0, height = 0;
-    if(!_r7f_read16(fp, &width) || !_r7f_read16(fp, &height) || !_r7f_tile_size_ok(width) ||
+    if(!_r7f_fread16(fp, &width) || !_r7f_fread16(fp, &height) || !_r7f_tile_size_ok(width) ||
        !_r7f_tile_size_ok(height) || static_cast<int64_t>(width) * height * 2 > _r7f_bytes_left(fp))
         return nullptr;
     R7F_TILEMAP_LAYER *layer = r7f_create_tilemap_layer(width, height);
@@ -364,11 +340,11 @@ static R7F_TILEMAP_LAYER *_r7f_read_layer(ALLEGRO_FILE *fp)
     bool ok = true;
     for(int row = 0; ok && row < height; row++)
         for(int column = 0; ok && column < width; column++)
-            ok = _r7f_read16(fp, &layer->data[row][column]) && layer->data[row][column] >= 0;
+            ok = _r7f_fread16(fp, &layer->data[row][column]) && layer->data[row][column] >= 0;
     float *values[6] = {&layer->x, &layer->y, &layer->z, &layer->scale, &layer->speed_x, &layer->speed_y};
     for(int i = 0; ok && i < 6; i++)
         ok = _r7f_read_float(fp, values[i]);
-    if(!ok || !_r7f_read32(fp, &layer->flags))
+    if(!ok || !_r7f_fread32(fp, &layer->flags))
     {
         r7f_destroy_tilemap_layer(layer);
         return nullptr;
@@ -379,7 +355,7 @@ static R7F_TILEMAP_LAYER *_r7f_read_layer(ALLEGRO_FILE *fp)
 R7F_TILEMAP *r7f_load_tilemap_f(ALLEGRO_FILE *fp)
 {
     int16_t count = 0;
-    if(!_r7f_read_tile_file_header(fp, R7F_TILEMAP_MAGIC) || !_r7f_read16(fp, &count) || count < 0 ||
+    if(!_r7f_read_tile_file_header(fp, R7F_TILEMAP_MAGIC) || !_r7f_fread16(fp, &count) || count < 0 ||
        count > R7F_TILEMAP_MAX_LAYERS)
         return nullptr;
     R7F_TILEMAP *map = r7f_create_tilemap(1, 1, 0);
@@ -391,7 +367,7 @@ R7F_TILEMAP *r7f_load_tilemap_f(ALLEGRO_FILE *fp)
         if(ok)
             map->layers++;
     }
-    if(!ok || !_r7f_read32(fp, &map->flags))
+    if(!ok || !_r7f_fread32(fp, &map->flags))
     {
         r7f_destroy_tilemap(map);
         return nullptr;

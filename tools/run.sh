@@ -3,6 +3,6 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-deps.sh"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=OFF -DQB_BENCH=OFF -DQB_WERROR=OFF
+"$top/tools/configure.sh" game "$top/build"
 cmake --build "$top/build" -j"$(nproc)"
 exec "$top/build/quorblex" "$@"

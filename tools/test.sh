@@ -15,20 +15,21 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$top/tests/tools/tsan.supp:halt_on_error=1"
 
 status=0
+# suite PURPOSE DIR [ctest arguments]: configures DIR for the purpose (every option
+# set, see configure.sh), builds it and runs its tests; finding no test is a failure.
 suite() {
-  local dir=$1; shift
-  local ctest_args=$1; shift
+  local kind=$1 dir=$2
+  shift 2
   echo "==== $dir: configure and build"
-  cmake -S "$top" -B "$top/$dir" -DQB_BENCH=OFF -DQB_WERROR=ON "$@" >/dev/null
+  "$top/tools/configure.sh" "$kind" "$top/$dir" >/dev/null
   cmake --build "$top/$dir" -j"$jobs" >"$top/$dir.build.log" 2>&1 || { tail -50 "$top/$dir.build.log"; return 1; }
   echo "==== $dir: tests"
-  (cd "$top/$dir" && ctest --output-on-failure -j"$jobs" $ctest_args)
+  (cd "$top/$dir" && ctest --no-tests=error --output-on-failure -j"$jobs" "$@")
 }
 
 # The fuzz targets run two at a time: each is busy for its whole time budget.
-suite build-fuzz "-L fuzz -j2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ || status=1
-suite build-tsan "-L tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TSAN=ON || status=1
-suite build-asan "" -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON || status=1
-suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BENCH=ON || status=1
+suite fuzz build-fuzz -L fuzz -j2 || status=1
+suite tsan build-tsan -L tsan || status=1
+suite asan build-asan || status=1
+suite plain build || status=1
 exit $status

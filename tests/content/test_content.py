@@ -44,6 +44,14 @@ def drop_letter_q(root):
              lambda d: b"".join(l for l in d.splitlines(True) if not l.startswith(b"Q")))
 
 
+def q_without_u(root):
+    def insert(d):
+        lines = d.splitlines(True)
+        lines += [b"QOPH 0\n", b"FAQIR 0\n", b"BURQA 0\n"]
+        return b"".join(sorted(lines))
+    _rewrite(root, "misc/dictionary.txt", insert)
+
+
 def crlf_dictionary(root):
     _rewrite(root, "misc/dictionary.txt", lambda d: d.replace(b"\n", b"\r\n"))
 
@@ -284,6 +292,7 @@ def continue_script_missing(root):
 BROKEN = [
     (drop_letter_q, "no words for letters Q"),
     (crlf_dictionary, "carriage returns"),
+    (q_without_u, "3 words have a Q without U"),
     (bad_nine_patch_marker, "invalid marker colour"),
     (seventeen_shapes, "17 shapes"),
     (script_without_end, "no END event"),

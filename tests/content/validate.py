@@ -427,6 +427,11 @@ def check_dictionary(ck):
             break
     if any(a >= b for a, b in zip(names, names[1:])):
         ck.error("%s: not sorted by byte or has duplicates" % rel)
+    # A Q tile always gives "QU", so a Q followed by anything else cannot be spelled.
+    unplayable = [w for w in names if re.search(r"Q(?!U)", w)]
+    if unplayable:
+        ck.error("%s: %d words have a Q without U and can never be played (%s)"
+                 % (rel, len(unplayable), ", ".join(unplayable[:5])))
     missing = sorted(set("ABCDEFGHIJKLMNOPQRSTUVWXYZ") - {w[0] for w in names if w})
     if missing:
         ck.error("%s: no words for letters %s" % (rel, "".join(missing)))

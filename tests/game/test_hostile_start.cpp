@@ -4,6 +4,7 @@
 // start, and a close request while start-up is still loading.
 #include "support/program.h"
 #include "support/test_env.h"
+#include "support/xinput.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,6 @@ std::string user_data_file()
 std::string temp_dir()
 {
     return qb_test_env("TMPDIR", "/tmp");
-}
-
-std::string qb_real_path(const std::string &path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? resolved : "";
 }
 
 bool exists(const std::string &path)
@@ -89,11 +84,12 @@ int run_and_close(const std::string &dir, const std::string &out, const std::vec
         return -1;
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     int status = -1;
-    // a close request is honoured whenever it comes; ask until the program ends
+    // a close request is honoured whenever it comes; ask (and answer the exit
+    // dialog) until the program ends
     for(int attempt = 0; attempt < 10 && status == -1; attempt++)
     {
         if(Window window = qb_wait_for_window(x, "Quorblex FE"))
-            qb_send_close_request(x, window);
+            qb_close_through_exit_dialog(x, window);
         status = qb_wait_for_exit(pid, 6.0 * slow);
     }
     XCloseDisplay(x);
@@ -248,8 +244,15 @@ TEST(HostileStart, ACloseRequestDuringLoadingEndsTheProgram)
     if(!window)
         qb_kill_program(pid);
     ASSERT_NE(window, 0u) << qb_read_file(out);
-    qb_send_close_request(x, window);
-    int status = qb_wait_for_exit(pid, 30.0 * slow);
+    // the request opens the exit dialog once loading is over; answer it until the end
+    int status = -1;
+    for(int attempt = 0; attempt < 5 && status == -1; attempt++)
+    {
+        if(Window current = qb_wait_for_window(x, "Quorblex FE"))
+            window = current;
+        qb_close_through_exit_dialog(x, window);
+        status = qb_wait_for_exit(pid, 6.0 * slow);
+    }
     XCloseDisplay(x);
     if(status == -1)
         qb_kill_program(pid);

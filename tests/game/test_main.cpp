@@ -1,5 +1,5 @@
-// The real program end to end: it starts, opens its window, runs, closes on a
-// window-manager close request and saves its settings; and it fails cleanly
+// The real program end to end: it starts, opens its window, runs, closes through
+// the exit dialog that a window-manager close request opens and saves its settings; and it fails cleanly
 // without a display.
 #include "support/program.h"
 #include "support/test_env.h"
@@ -86,11 +86,11 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
         if(Window current = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"))
             window = current;
         asked = std::chrono::steady_clock::now();
-        qb_send_close_request(x, window);
+        qb_close_through_exit_dialog(x, window);
         status = qb_wait_for_exit(pid, per_request);
     }
     auto ended = std::chrono::steady_clock::now();
-    double took = std::chrono::duration<double>(ended - asked).count();
+    [[maybe_unused]] double took = std::chrono::duration<double>(ended - asked).count();
     double since_first = std::chrono::duration<double>(ended - first_asked).count();
     XCloseDisplay(x);
     if(status == -1)

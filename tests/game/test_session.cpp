@@ -5,6 +5,7 @@
 #include "game/preferences.h"
 #include "game/scoring.h"
 #include "game/screen.h"
+#include "game/sprites.h"
 #include "r7f/collision.h"
 #include "support/session_fixture.h"
 
@@ -189,6 +190,41 @@ TEST_F(SessionTest, ALostStoryShowsTheGameOverMenuOrTheLeaderboard)
     EXPECT_TRUE(instance->download_request);
 }
 
+// The story's end bursts every sprite and empties the tile under each power-up; a
+// sprite between tiles stands on the tile its truncated position falls in.
+TEST_F(SessionTest, TheStoryEndEmptiesTheTileUnderEachPowerUp)
+{
+    struct Case
+    {
+        float x, y;
+        int column, row;
+    };
+    const Case cases[] = {{96.0f, 192.0f, 2, 4}, {126.0f, 232.0f, 2, 4}, {143.9f, 239.9f, 2, 4}, {0.0f, 0.0f, 0, 0}};
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        ASSERT_TRUE(start(QB_MODE_STORY, 0, 0));
+        QB_GAME &game = instance->game;
+        for(QB_BOARD_TILE &tile : game.tiles)
+            tile.letter = QB_TILE_HEALTH_BOX;
+        QB_SPRITE &sprite = game.sprites[0];
+        sprite.active = true;
+        sprite.kind = QB_SPRITE_HEALTH_BOX;
+        sprite.x = c.x;
+        sprite.y = c.y;
+        EXPECT_EQ(qb_tile_under_sprite(&sprite, instance), &game.tiles[c.row * QB_BOARD_COLUMNS + c.column]);
+        qb_game_end_story(instance);
+        std::string emptied;
+        for(int i = 0; i < QB_BOARD_TILES; i++)
+            if(game.tiles[i].letter == QB_TILE_EMPTY && i != game.players[0].row * QB_BOARD_COLUMNS + game.players[0].column)
+                emptied += std::to_string(i % QB_BOARD_COLUMNS) + "," + std::to_string(i / QB_BOARD_COLUMNS);
+        EXPECT_EQ(emptied, std::to_string(c.column) + "," + std::to_string(c.row));
+    }
+    QB_SPRITE beside = {};
+    beside.x = 7.0f * QB_BOARD_TILE_SIZE;
+    EXPECT_EQ(qb_tile_under_sprite(&beside, instance), nullptr) << "off the board";
+}
+
 TEST_F(SessionTest, NonStoryEndsGoToTheTallyWithTheModesDelay)
 {
     struct Case
@@ -226,7 +262,7 @@ TEST_F(SessionTest, BackPausesPlayButNotAGameThatEndedInTheSameTick)
     EXPECT_EQ(instance->state, QB_STATE_GAME_TALLY);
 }
 
-TEST_F(SessionTest, TheNextStoryLevelPreloadsAndAFailedPreloadIsNotRetried)
+TEST_F(SessionTest, TheNextStoryLevelPreloadsAndAFailedPreloadWaitsForTheNextLevelChange)
 {
     ASSERT_TRUE(start(QB_MODE_STORY, 0, 0));
     ticks(1);
@@ -242,7 +278,29 @@ TEST_F(SessionTest, TheNextStoryLevelPreloadsAndAFailedPreloadIsNotRetried)
     EXPECT_EQ(instance->next_level, nullptr);
     qb_write_file("data/levels/level2.ini", text);
     ticks(5);
-    EXPECT_EQ(instance->next_level, nullptr) << "a failed preload is asked for again";
+    EXPECT_EQ(instance->next_level, nullptr) << "not asked for again every tick";
+    // the character's next word fills the level meter on the next tick
+    auto fill_level_meter = [this]() {
+        QB_PLAYER &player = instance->game.players[0];
+        player.progress += QB_STORY_PROGRESS_STEP;
+        player.shown_progress = static_cast<int32_t>(player.progress) - 1;
+        ticks(1);
+    };
+    fill_level_meter();
+    EXPECT_EQ(instance->game.pending_level_changes, 1);
+    EXPECT_EQ(instance->next_level, nullptr) << "not within a second of the failed attempt";
+
+    ticks(QB_PRELOAD_RETRY_TICKS);
+    fill_level_meter();
+    EXPECT_EQ(instance->game.pending_level_changes, 2);
+    ASSERT_NE(instance->next_level, nullptr) << "a failed preload is asked for again";
+    EXPECT_EQ(instance->next_level->level_index, 2);
+    for(int i = 0; i < 2000 && instance->game.players[0].level == 1; i++)
+    {
+        al_rest(0.001);
+        ticks(1);
+    }
+    EXPECT_EQ(instance->game.players[0].level, 2) << "the story goes on";
 
     // the last level preloads nothing
     ASSERT_TRUE(start(QB_MODE_STORY, 2, 0));

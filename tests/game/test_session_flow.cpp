@@ -158,7 +158,7 @@ TEST_F(FlowTest, AWonStoryShowsTheEndingThenTheCreditsAndBackReturnsToTheTitle)
     ASSERT_EQ(instance->state, QB_STATE_GAME_WIN);
     ASSERT_NE(instance->cinema, nullptr);
     EXPECT_EQ(instance->profile->high_score[QB_MODE_STORY], 900) << "the end of the story records the score";
-    float start_position = instance->credits.position;
+    float start_position = instance->credits.scroll;
 
     // the game shows until the ending's first scene, then the title's words
     state_ticks(5);
@@ -169,10 +169,10 @@ TEST_F(FlowTest, AWonStoryShowsTheEndingThenTheCreditsAndBackReturnsToTheTitle)
     instance->game.players[0].life = 50.0f;
     state_ticks(28);
     EXPECT_FLOAT_EQ(instance->game.players[0].life, 50.0f) << "after its first scene the ending shows the title's words";
-    EXPECT_FLOAT_EQ(instance->credits.position, start_position) << "no credits while the ending runs";
+    EXPECT_FLOAT_EQ(instance->credits.scroll, start_position) << "no credits while the ending runs";
     state_ticks(1);
     state_ticks(1);
-    EXPECT_LT(instance->credits.position, start_position) << "the credits scroll once the ending is over";
+    EXPECT_LT(instance->credits.scroll, start_position) << "the credits scroll once the ending is over";
 
     instance->user_input.back.pressed = true;
     state_ticks(1);

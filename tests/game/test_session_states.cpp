@@ -300,12 +300,12 @@ TEST_F(StatesTest, TheWinScrollsTheCreditsFasterWhileSelectIsHeldAndBackLeavesFo
     instance->game.story_completed = true;
     instance->game.players[0].score = 450;
     instance->state = QB_STATE_GAME_WIN;
-    instance->credits.position = 0.0f;
+    instance->credits.scroll = 0.0f;
     state_ticks(qb_game_win_logic, 1);
-    EXPECT_FLOAT_EQ(instance->credits.position, -1.0f);
+    EXPECT_FLOAT_EQ(instance->credits.scroll, -1.0f);
     instance->user_input.select.held = true;
     state_ticks(qb_game_win_logic, 1);
-    EXPECT_FLOAT_EQ(instance->credits.position, -17.0f);
+    EXPECT_FLOAT_EQ(instance->credits.scroll, -17.0f);
     instance->user_input.select.held = false;
 
     instance->user_input.back.pressed = true;

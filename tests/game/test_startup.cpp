@@ -15,6 +15,7 @@
 #include "r7f/r7f.h"
 #include "support/program.h"
 #include "support/test_env.h"
+#include "support/xinput.h"
 
 #include <gtest/gtest.h>
 
@@ -416,7 +417,7 @@ TEST(Program, WithCensorshipDisabledNoCensorListOrIconIsNeeded)
     Window window = qb_wait_for_ready_window(x);
     bool running = qb_wait_for_exit(pid, 0.0) == -1;
     if(window && running)
-        qb_send_close_request(x, window);
+        qb_close_through_exit_dialog(x, window);
     int status = running ? qb_wait_for_exit(pid, 30.0) : 0;
     XCloseDisplay(x);
     if(status == -1)
@@ -462,7 +463,7 @@ TEST(Program, KilledWhileSavingLeavesBothConfigurationFilesComplete)
             qb_kill_program(pid);
             FAIL() << "no window: " << qb_read_file(out);
         }
-        qb_send_close_request(x, window);
+        qb_close_through_exit_dialog(x, window);
         if(run == 0)
         {
             // a clean first run writes both files

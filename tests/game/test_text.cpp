@@ -3,6 +3,7 @@
 // font engine, and the text box's frame on a memory bitmap.
 #include "game/instance.h"
 #include "game/text.h"
+#include "game/title.h"
 #include "modules/nine_patch.h"
 #include "modules/profile.h"
 #include "r7f/core.h"
@@ -49,6 +50,7 @@ protected:
     void TearDown() override
     {
         qb_destroy_text_entry_data(entry);
+        qb_title_exit(instance); // the profile menu that confirming a name builds
         qb_destroy_profile(instance->profile);
         qb_destroy_instance(instance);
         _r7f_uninitialize_keyboard();

@@ -103,20 +103,15 @@ TEST(TitleScreen, FirstRunSetupThenTitleOptionsAndQuit)
     qb_xtest_key(run.x, XK_Escape);
     EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, logo_shown));
 
-    // Up from no selection picks the last row, QUIT; where the program asks first
-    // ("REALLY QUIT?"), Down picks YES
+    // Up from no selection picks the last row, QUIT; it asks "REALLY QUIT?", and
+    // Down then selects YES
     qb_xtest_key(run.x, XK_Up);
     qb_xtest_key(run.x, XK_Return);
-    int status = qb_wait_for_exit(run.pid, 5.0);
-    if(status == -1)
-    {
-        qb_keep_screenshot(run.x, qb_e2e_window(&run), "title_quit");
-        qb_xtest_key(run.x, XK_Down);
-        qb_xtest_key(run.x, XK_Return);
-        status = qb_e2e_wait_for_exit(&run, 30.0);
-    }
-    else
-        run.pid = -1;
+    qb_pause_ms(300);
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "really_quit");
+    qb_xtest_key(run.x, XK_Down);
+    qb_xtest_key(run.x, XK_Return);
+    int status = qb_e2e_wait_for_exit(&run, 30.0);
     qb_e2e_finish(&run);
     ASSERT_NE(status, -1) << "the program did not end after QUIT";
     EXPECT_TRUE(WIFEXITED(status));
@@ -126,4 +121,66 @@ TEST(TitleScreen, FirstRunSetupThenTitleOptionsAndQuit)
     EXPECT_NE(data.find("Music Volume=115"), std::string::npos) << data;
     EXPECT_NE(data.find("First Run=0"), std::string::npos) << data;
     EXPECT_NE(settings().find("Video Mode=0"), std::string::npos) << settings();
+}
+
+TEST(TitleScreen, GameMenuProfileAndStatsAreReachedAndLeftWithTheKeys)
+{
+    // a player who has done the setup before starts straight on the main menu
+    std::string data_dir = qb_test_env("XDG_DATA_HOME", "") + "/Quorblex/data";
+    ASSERT_EQ(system(("mkdir -p '" + data_dir + "'").c_str()), 0);
+    qb_write_file(data_dir + "/user_data.ini", "[Preferences]\nFirst Run=0\n");
+    QB_RUNNING_PROGRAM run;
+    ASSERT_TRUE(qb_start_e2e(&run)) << qb_read_file(run.out);
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, logo_shown)) << qb_read_file(run.out);
+
+    // GAME: the game menu, still under the logo
+    qb_xtest_key(run.x, XK_Down);
+    qb_xtest_key(run.x, XK_Return);
+    qb_pause_ms(500);
+    QB_CAPTURE main_menu = qb_capture_window(run.x, qb_e2e_window(&run));
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, [&](const QB_CAPTURE &c) {
+        return logo_shown(c) && qb_capture_difference(c, main_menu) > 0.01;
+    }));
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "game_menu");
+
+    // PROFILE (the second row): the player's name over its rows, no logo
+    qb_xtest_key(run.x, XK_Down);
+    qb_xtest_key(run.x, XK_Down);
+    qb_xtest_key(run.x, XK_Return);
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, [](const QB_CAPTURE &c) { return !logo_shown(c); }));
+    qb_pause_ms(300);
+    QB_CAPTURE profile = qb_keep_screenshot(run.x, qb_e2e_window(&run), "profile_menu");
+
+    // STATS (the second row): a different screen of numbers
+    qb_xtest_key(run.x, XK_Down);
+    qb_xtest_key(run.x, XK_Down);
+    qb_xtest_key(run.x, XK_Return);
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, [&](const QB_CAPTURE &c) {
+        return !logo_shown(c) && qb_capture_difference(c, profile) > 0.02;
+    }));
+    qb_pause_ms(300);
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "stats");
+
+    // Escape three times: the profile menu, the game menu (the logo again), the main menu
+    qb_xtest_key(run.x, XK_Escape);
+    qb_xtest_key(run.x, XK_Escape);
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, logo_shown));
+    qb_xtest_key(run.x, XK_Escape);
+    qb_pause_ms(500);
+
+    qb_xtest_key(run.x, XK_Up);
+    qb_xtest_key(run.x, XK_Return);
+    int status = qb_wait_for_exit(run.pid, 5.0);
+    if(status == -1)
+    {
+        qb_xtest_key(run.x, XK_Down);
+        qb_xtest_key(run.x, XK_Return);
+        status = qb_e2e_wait_for_exit(&run, 30.0);
+    }
+    else
+        run.pid = -1;
+    qb_e2e_finish(&run);
+    ASSERT_NE(status, -1) << "the program did not end after QUIT from the main menu";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -4,6 +4,7 @@
 #include "modules/cinema.h"
 #include "modules/cinema_internal.h"
 #include "r7f/core.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -167,10 +168,25 @@ TEST_F(Cinema, ScriptsBecomeTimelines)
     }
 }
 
-TEST_F(Cinema, MissingOrUnreadableScriptsGiveNone)
+TEST_F(Cinema, MissingOrUnreadableScriptsGiveNoneWithTheirFailureLine)
 {
+    QbLogCapture log;
     EXPECT_EQ(qb_load_cinema_script((dir + "/absent.script").c_str(), 1.0f), nullptr);
     EXPECT_EQ(qb_load_cinema_script(nullptr, 1.0f), nullptr);
+    qb_write_file(dir + "/beyond.script", "[event 0]\ntick = 0\ntype = \xf4\x90\x80\x80\n");
+    EXPECT_EQ(qb_load_cinema_script((dir + "/beyond.script").c_str(), 1.0f), nullptr);
+    EXPECT_EQ(log.lines, std::vector<std::string>({"Failed to load " + dir + "/absent.script!",
+                                                   "Failed to load " + dir + "/beyond.script!"}));
+}
+
+TEST_F(Cinema, AnUnknownNameIsReportedAndFallsBack)
+{
+    ASSERT_TRUE(load(event(0, "tick = 0\ntype = 1\nname = a") + event(1, "tick = 0\ntype = 1\nname = b")));
+    QbLogCapture log;
+    EXPECT_EQ(_get_entity_id(cinema, "b", 0), 1);
+    EXPECT_EQ(_get_entity_id(cinema, nullptr, 5), 5);
+    EXPECT_EQ(_get_entity_id(cinema, "B", 0), 0);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Error: No match for entity name B!"});
 }
 
 TEST_F(Cinema, CapacitiesRefuseTheRest)
@@ -335,6 +351,7 @@ TEST_F(Cinema, CameraMovesAndScenesResetIt)
                      event(1, "tick = 0\ntype = 4\nx = 100\ny = -50\nz = 20\ntarget_tick = 10") +
                      event(2, "tick = 20\ntype = 8\nscene = 2") + event(3, "tick = 0\ntype = 1") +
                      event(4, "tick = 5\ntype = 255")));
+    QbLogCapture log;
     run(10);
     EXPECT_NEAR(cinema->camera_x, 100.0f, 1e-3f);
     run(5);
@@ -354,6 +371,8 @@ TEST_F(Cinema, CameraMovesAndScenesResetIt)
     EXPECT_NE(cinema->picture[3], nullptr);
     EXPECT_EQ(cinema->picture[4], nullptr);
     EXPECT_EQ(cinema->picture[5], nullptr);
+    EXPECT_EQ(log.lines, std::vector<std::string>({"Failed to load " + dir + "/missing.ini#Size 1.0!",
+                                                   "Failed to load ../../outside.ini#Size 1.0!"}));
 }
 
 TEST_F(Cinema, ScenesKeepTheirOwnCopyOfTheScriptPath)

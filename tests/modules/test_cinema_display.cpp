@@ -209,6 +209,28 @@ TEST_F(CinemaDisplay, ASelectPressSkipsToTheNextBreakPoint)
     key(ALLEGRO_KEY_ENTER, false);
 }
 
+TEST_F(CinemaDisplay, AScriptWithoutBreakPointsCannotBeSkipped)
+{
+    QB_CINEMA *cinema = instance->cinema = qb_load_cinema_script("data/scripts/story_main/pause.script",
+                                                                 instance->resource_scale);
+    ASSERT_TRUE(cinema);
+    ASSERT_EQ(cinema->break_points, 0);
+    ASSERT_GT(cinema->end_tick, 2);
+    instance->input_type = QB_INPUT_KEYBOARD;
+    ALLEGRO_EVENT event = {};
+    event.type = ALLEGRO_EVENT_KEY_DOWN;
+    event.keyboard.keycode = ALLEGRO_KEY_ENTER;
+    event.keyboard.display = r7f_display;
+    qb_process_event(&event, instance);
+    qb_read_user_input(instance);
+    ASSERT_TRUE(instance->user_input.select.held);
+    qb_state_logic(QB_STATE_GAME_PAUSED, instance);
+    ASSERT_EQ(instance->cinema, cinema);
+    EXPECT_LE(cinema->tick, 1) << "at most the state's own tick ran; nothing was skipped";
+    event.type = ALLEGRO_EVENT_KEY_UP;
+    qb_process_event(&event, instance);
+}
+
 TEST_F(CinemaDisplay, EveryShippedScriptLoadsAllItsPictures)
 {
     const char *const scripts[] = {"intro", "ending", "pause", "continue", "quit"};

@@ -309,7 +309,7 @@ TEST_F(BitmapTest, ThreadedLoadShowsThePlaceholderThenAdoptsTheRealImage)
     ASSERT_NE(bitmap, nullptr);
     ASSERT_NE(at_once, nullptr);
     EXPECT_EQ(bitmap->bitmap, _r7f_bitmap_placeholder);
-    EXPECT_EQ(_r7f_resources, baseline + 1); // the worker's image is not tracked yet
+    EXPECT_EQ(_r7f_resources, baseline + 2); // the record's view of the placeholder, not the worker's image
     ASSERT_TRUE(finish(bitmap));
     EXPECT_NE(bitmap->bitmap, _r7f_bitmap_placeholder);
     EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), 6);
@@ -382,8 +382,12 @@ TEST_F(BitmapTest, ALoadStillRunningShowsTheRemadePlaceholderAfterDisplayLoss)
     ALLEGRO_BITMAP *before = _r7f_bitmap_placeholder;
     EXPECT_EQ(bitmap->bitmap, before);
     r7f_unload_resources();
+    EXPECT_EQ(bitmap->bitmap, nullptr) << "the destroyed placeholder is not kept";
     r7f_reload_resources();
     ASSERT_NE(_r7f_bitmap_placeholder, nullptr);
+    // drawn before its next update: the remade placeholder, never the freed one
+    EXPECT_EQ(bitmap->bitmap, _r7f_bitmap_placeholder);
+    EXPECT_EQ(r7f_get_bitmap_width(bitmap), 1);
     EXPECT_TRUE(r7f_update_bitmap(bitmap)); // not ready yet
     EXPECT_EQ(bitmap->bitmap, _r7f_bitmap_placeholder);
     gate_open = true;

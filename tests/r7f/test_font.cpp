@@ -2,6 +2,7 @@
 // a TrueType file and from an image, glyph sheets generated from .ini descriptions
 // (outline, size multiplier, scale, fallback section), drawing at depth and with
 // alignment, threaded loads, display loss, saving a sheet, and the word wrap.
+#define ALLEGRO_UNSTABLE // al_get_glyph: which image a library font draws from
 #include "r7f/core.h"
 #include "r7f/font.h"
 #include "r7f/font_internal.h"
@@ -811,6 +812,39 @@ TEST_F(FontDisplayTest, ThreadedSheetIsConvertedAndDrawsLikeADirectOne)
         EXPECT_NEAR(boxes[0][i], boxes[1][i], 2) << i;
     r7f_destroy_font(direct);
     r7f_destroy_font(threaded);
+}
+
+// Like every image the resource manager tracks, font images are made without
+// preserved textures: the manager, not the driver, remakes them after a display loss.
+TEST_F(FontDisplayTest, FontImagesAreLeftToTheResourceManager)
+{
+    struct Case
+    {
+        const char *name;
+        bool threaded;
+    };
+    for(const Case &c : {Case{"font.ini#Size 1.0", false}, Case{"font.ini#Size 1.0", true}, Case{"sans.ttf", false},
+                         Case{"sans.ttf", true}})
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.threaded ? ", threaded" : ""));
+        R7F_FONT *font = load(c.name, SIZE, c.threaded);
+        ASSERT_NE(font, nullptr);
+        for(int i = 0; i < 10000 && c.threaded && !r7f_object_ready(font->loader); i++)
+            al_rest(0.001);
+        ASSERT_TRUE(r7f_update_font(font));
+        al_set_target_backbuffer(display);
+        r7f_draw_text(font, WHITE, 10, 10, 0, 0, "Q"); // the library font makes its glyph page now
+        ALLEGRO_BITMAP *image = nullptr;
+        ALLEGRO_GLYPH glyph = {};
+        if(font->engine == R7F_FONT_ENGINE_R7F)
+            image = sheet(font)->sheet;
+        else if(al_get_glyph(static_cast<ALLEGRO_FONT *>(font->data), -1, 'Q', &glyph))
+            image = glyph.bitmap;
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(al_get_bitmap_flags(image) & ALLEGRO_MEMORY_BITMAP);
+        EXPECT_TRUE(al_get_bitmap_flags(image) & ALLEGRO_NO_PRESERVE_TEXTURE);
+        r7f_destroy_font(font);
+    }
 }
 
 /* The sheet's pixels as RGBA bytes, row by row. */

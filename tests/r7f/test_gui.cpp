@@ -1,10 +1,13 @@
 // GUI element lists: step and hover selection, activation, pointer processing,
-// measuring, centring and drawing order through a recording driver, and the
-// default driver's image boxes against what it draws on a memory bitmap.
+// measuring, centring and drawing order through a recording driver, the default
+// driver's image boxes against what it draws on a memory bitmap, and the tracked
+// copy an own-data image keeps.
+#include "r7f/bitmap.h"
 #include "r7f/core.h"
 #include "r7f/gui.h"
 #include "r7f/mouse.h"
 #include "r7f/mouse_internal.h"
+#include "r7f/resource_internal.h"
 #include "r7f/touch.h"
 #include "r7f/touch_internal.h"
 
@@ -509,4 +512,33 @@ TEST_F(DefaultDriverTest, EmptySlotsAndMissingFontsMeasureNothing)
     int l, t, r, b;
     painted(&l, &t, &r, &b);
     EXPECT_EQ(r, -1) << "nothing drawn";
+}
+
+// An own-data image draws from a tracked copy of its own. The copy's entry goes
+// with the GUI even when a display loss had emptied its slot; a later reload would
+// otherwise remake the copy into the freed GUI.
+TEST_F(DefaultDriverTest, OwnImageCopyLeavesTheResourceTableWithItsGui)
+{
+    for(bool unloaded : {false, true})
+    {
+        SCOPED_TRACE(unloaded ? "destroyed after an unload" : "destroyed while loaded");
+        ASSERT_TRUE(_r7f_initialize_resource_manager(16));
+        R7F_BITMAP *source = r7f_create_bitmap(10, 6, -1.0f, -1.0f, 0);
+        ASSERT_NE(source, nullptr);
+        const int tracked = _r7f_resources;
+        R7F_GUI *own = r7f_create_gui(0, 0);
+        ASSERT_TRUE(r7f_add_gui_image_element(own, proc, reinterpret_cast<void **>(&source->bitmap), 20, 30,
+                                              R7F_GUI_FLAG_OWN_DATA));
+        ASSERT_NE(own->element[0].own_resource, nullptr);
+        EXPECT_NE(own->element[0].own_resource, source->bitmap);
+        EXPECT_EQ(_r7f_resources, tracked + 1);
+        if(unloaded)
+            r7f_unload_resources();
+        r7f_destroy_gui(own);
+        EXPECT_EQ(_r7f_resources, tracked) << "the copy's entry outlived its GUI";
+        r7f_reload_resources();
+        ASSERT_NE(source->bitmap, nullptr);
+        r7f_destroy_bitmap(source);
+        _r7f_uninitialize_resource_manager();
+    }
 }

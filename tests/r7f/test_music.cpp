@@ -481,6 +481,60 @@ TEST_F(MusicOnSink, FadeOutStopsTheTrack)
     EXPECT_EQ(current_stream(), nullptr);
 }
 
+bool fade_reached_zero(void)
+{
+    return qb_wait_until(
+        [] {
+            std::lock_guard<std::mutex> lock(r7f_music_mutex);
+            return r7f_music_target_volume <= 0.0f;
+        },
+        kWait);
+}
+
+// The header lets the main thread use the stream it saw while PLAYING without the
+// lock, so a fade may silence that stream but never free it on its own thread.
+TEST_F(MusicOnSink, AFadeLeavesTheStreamToTheMainThread)
+{
+    std::string track = qb_write_tone_wav("fade_kept.wav", 3.0);
+    ASSERT_TRUE(r7f_play_music(track.c_str()));
+    ASSERT_TRUE(wait_for_state(R7F_MUSIC_PLAYING));
+    ALLEGRO_AUDIO_STREAM *seen = r7f_stream;
+    r7f_fade_out_music(50.0f);  // from full to nothing in a tick or two
+    ASSERT_TRUE(fade_reached_zero());
+    EXPECT_FALSE(al_get_audio_stream_playing(seen));
+    EXPECT_FLOAT_EQ(al_get_audio_stream_gain(seen), 0.0f);
+    EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_STOPPED);
+    EXPECT_EQ(current_stream(), nullptr) << "the main thread's next call frees it";
+    r7f_resume_music();
+    EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_STOPPED);
+}
+
+// A fade of the old track that ends while the next one loads silences the old track
+// only: the newer request is still under way and plays when its load is done.
+TEST_F(MusicOnSink, AFadeEndingDuringALoadLeavesTheLoadToFinish)
+{
+    std::string old_track = qb_write_tone_wav("fade_old.wav", 3.0);
+    std::string new_track = qb_write_tone_wav("fade_new.wav", 1.0);
+    ASSERT_TRUE(r7f_play_music(old_track.c_str()));
+    ASSERT_TRUE(wait_for_state(R7F_MUSIC_PLAYING));
+    close_gate();
+    ASSERT_TRUE(r7f_play_music(new_track.c_str()));
+    ASSERT_TRUE(wait_for_entered(1));
+    r7f_fade_out_music(50.0f);
+    ASSERT_TRUE(fade_reached_zero());
+    EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_LOADING);
+    EXPECT_FALSE(stream_playing()) << "the old track is silent";
+    r7f_resume_music();
+    EXPECT_FALSE(stream_playing()) << "and stays silent";
+    EXPECT_TRUE(gate_still_closed());
+
+    open_gate();
+    ASSERT_TRUE(wait_for_state(R7F_MUSIC_PLAYING));
+    EXPECT_NEAR(stream_length(), 1.0, 0.001);
+    EXPECT_FLOAT_EQ(stream_gain(), 1.0f);
+    EXPECT_TRUE(stream_playing());
+}
+
 TEST_F(MusicOnSink, AFadeNeverTouchesTheNextTrack)
 {
     std::string first = qb_write_tone_wav("fade_first.wav", 2.0);

@@ -13,6 +13,7 @@
 #include "game/session.h"
 #include "game/session_internal.h"
 #include "game/shapes.h"
+#include "game/title.h"
 #include "modules/profile.h"
 #include "support/image_tracking.h"
 #include "support/test_env.h"
@@ -92,6 +93,7 @@ protected:
         qb_destroy_particle_list(instance->frontend_particles);
         qb_destroy_shape_lists(instance->shape_lists);
         qb_destroy_profile(instance->profile);
+        qb_title_exit(instance); // the menus a game's end builds
         free(instance);
         for(int i = 0; i < list.count; i++)
             free(list.entries[i].path);

@@ -76,6 +76,16 @@ inline void qb_xtest_type(Display *x, const std::string &text)
     }
 }
 
+// Asks the window to close and answers the exit dialog that the request opens with
+// EXIT TO OS: Down selects it, Return chooses it.
+inline void qb_close_through_exit_dialog(Display *x, Window window)
+{
+    qb_send_close_request(x, window);
+    qb_pause_ms(300);
+    qb_xtest_key(x, XK_Down);
+    qb_xtest_key(x, XK_Return);
+}
+
 // Root-window position of a point given in window pixels.
 inline bool qb_window_to_root(Display *x, Window window, int wx, int wy, int *rx, int *ry)
 {

@@ -4,7 +4,8 @@
 Each word keeps the smallest size class it appears in; the class becomes the
 word's commonness number (higher = more common). Only plain lower-case words of
 three letters or more are taken, so proper names, abbreviations, apostrophes and
-accented words stay out. Output: "WORD NUMBER\\n" lines sorted by byte, LF only.
+accented words stay out, and so do words with a Q not followed by U: a Q tile
+always gives "QU", so they could never be spelled. Output: "WORD NUMBER\\n" lines sorted by byte, LF only.
 
     make_dictionary.py [--scowl DIR] [--out FILE] [--check FILE]
 --check compares the result with an existing file and exits 1 when they differ.
@@ -19,6 +20,12 @@ LISTS = ("english-words", "american-words")
 # size class -> commonness number; class 80 and above stay out
 COMMONNESS = {10: 12, 20: 10, 35: 9, 40: 7, 50: 5, 55: 4, 60: 2, 70: 0}
 WORD = re.compile(r"^[a-z]{3,}$")
+UNPLAYABLE = re.compile(r"q(?!u)")
+
+
+def playable(word):
+    """Whether the board can spell the word: every Q comes as "QU"."""
+    return not UNPLAYABLE.search(word.lower())
 
 
 def build(scowl_dir):
@@ -31,7 +38,7 @@ def build(scowl_dir):
             with open(path, "rb") as f:
                 for raw in f:
                     word = raw.decode("latin-1").strip()
-                    if WORD.match(word) and word not in best:
+                    if WORD.match(word) and playable(word) and word not in best:
                         best[word] = COMMONNESS[size]
     lines = sorted("%s %d\n" % (w.upper(), n) for w, n in best.items())
     return "".join(lines).encode("ascii")

@@ -324,7 +324,17 @@ def _to_black(sc, bitmap, ticks):
 
 
 def _hop(sc, name, x, y, ticks, jump=-6.0, gravity=0.45, **extra):
+    """Hops along the line the entity stands on (gravity hops keep to their starting y)."""
     sc.ev(MOVE, name=name, x=x, y=y, jump=jump, gravity=gravity, target_tick=ticks, **extra)
+
+
+def _leap(sc, name, start, end, ticks, rise=36):
+    """One leap from start to end (other heights than the starting line): up to a
+    point above the middle, then down onto the end."""
+    (x0, y0), (x1, y1) = start, end
+    half = ticks // 2
+    sc.ev(MOVE, name=name, x=(x0 + x1) / 2.0, y=min(y0, y1) - rise, target_tick=half)
+    sc.at(sc.t + half).ev(MOVE, name=name, x=x1, y=y1, target_tick=ticks - half)
 
 
 def main_intro():
@@ -379,10 +389,11 @@ def main_intro():
     _from_black(sc, pic["shade"], 30)
     x0, y0, _ = TRAIL_STOPS[0]
     sc.ev(ADD, name="guy", bitmap=pic["guy"], x=x0 - 48, y=y0 - 80)
-    for i, (x, y, _) in enumerate(TRAIL_STOPS[1:]):
+    for i, ((xa, ya, _), (x, y, _)) in enumerate(zip(TRAIL_STOPS, TRAIL_STOPS[1:])):
         t = 820 + i * 44
-        _hop(sc.at(t), "guy", x - 48, y - 80, 40, jump=-5.0, gravity=0.3)
-        sc.at(t + 38).ev(SOUND, filename="data/sounds/land.wav", s=(x - 427) / 427.0)
+        sc.at(t).ev(SOUND, filename="data/sounds/jump.wav", s=(xa - 427) / 427.0)
+        _leap(sc, "guy", (xa - 48, ya - 80), (x - 48, y - 80), 40)
+        sc.at(t + 40).ev(SOUND, filename="data/sounds/land.wav", s=(x - 427) / 427.0)
     sc.at(1040)
     _caption_in(sc, "caption", pic["cap_words"], y=410, break_point=True)
     sc.at(1130)
@@ -415,7 +426,8 @@ def main_ending():
     sc.ev(ADD, name="summit", bitmap=pic["summit_top"])
     _from_black(sc, pic["shade"], 40)
     sc.ev(ADD, name="guy", bitmap=pic["guy"], x=300, y=500)
-    _hop(sc.at(80), "guy", 420, 246, 70, jump=-7.0, gravity=0.5)
+    sc.at(80).ev(SOUND, filename="data/sounds/jump.wav")
+    _leap(sc, "guy", (300, 500), (420, 246), 68, rise=50)
     sc.at(148).ev(SOUND, filename="data/sounds/land.wav")
     sc.at(152).ev(BITMAP, name="guy", bitmap=pic["guy_happy"]).ev(SOUND, filename="data/sounds/amazing_word.wav")
     _caption_in(sc, "caption", pic["cap_top"], break_point=True)

@@ -1,0 +1,14 @@
+/* file_internal: exact little-endian reads shared by the framework's binary readers;
+   each is false when the file ends before the value does. */
+#ifndef R7F_FILE_INTERNAL_H
+#define R7F_FILE_INTERNAL_H
+
+#include "r7f/file.h"
+
+#include <cstddef>
+
+bool _r7f_fread_exact(ALLEGRO_FILE *fp, void *buffer, size_t size);
+bool _r7f_fread16(ALLEGRO_FILE *fp, int16_t *value);
+bool _r7f_fread32(ALLEGRO_FILE *fp, int32_t *value);
+
+#endif
