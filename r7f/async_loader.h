@@ -29,8 +29,7 @@ R7F_OBJECT_LOADER *r7f_create_object_loader(void);
 void r7f_destroy_object_loader(R7F_OBJECT_LOADER *loader);
 /* waits for a running load to end and destroys what it made, leaving the loader idle */
 void r7f_stop_object_loader(R7F_OBJECT_LOADER *loader);
-/* starts a load, first dropping what the loader held; threaded, the placeholder (the finished object when no
-   worker can start), else the object */
+/* starts a load, dropping what the loader held; the placeholder when threaded, else the object */
 void *r7f_load_object(R7F_OBJECT_LOADER *loader, R7F_OBJECT_LOAD_PROC load, R7F_OBJECT_DESTROY_PROC destroy,
                       void *data, bool threaded);
 /* true from a threaded load's start until its object is fetched or the loader stopped */

@@ -35,11 +35,9 @@ extern int32_t r7f_atlases;
 R7F_ATLAS *r7f_create_atlas(int width, int height);
 /* unregisters the atlas and frees it with its page; pieces of the page must no longer be used */
 void r7f_destroy_atlas(R7F_ATLAS *atlas);
-/* copies the variable's image onto the page with the bordered sides; its sub-bitmap there, or null when out of
-   room */
+/* copies the variable's image onto the page, bordered as the flags say; its piece there, or null when out of room */
 ALLEGRO_BITMAP *r7f_put_bitmap_on_atlas(R7F_ATLAS *atlas, ALLEGRO_BITMAP **variable, int flags);
-/* moves the variable's image onto the atlas, leaving it standalone when there is no room; false only when there
-   is no image */
+/* moves the variable's image onto the atlas (standalone when out of room); false only without an image */
 bool r7f_add_bitmap_to_atlas(R7F_ATLAS *atlas, ALLEGRO_BITMAP **variable, int flags);
 /* stops the atlas that holds the variable from rebuilding it; false when no atlas holds it */
 bool r7f_remove_bitmap_from_atlas(ALLEGRO_BITMAP **variable);

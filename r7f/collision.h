@@ -28,8 +28,7 @@ typedef struct R7F_COLLISION_OBJECT
     int32_t flags;
 } R7F_COLLISION_OBJECT;
 
-/* a new box of w x h at offset (x, y), edges sampled every step_x and step_y, placed at 0, 0; null when out of
-   memory */
+/* a new w x h box at offset (x, y) with edges sampled every step_x and step_y, at 0, 0; null without memory */
 R7F_COLLISION_OBJECT *r7f_create_collision_object(float x, float y, float w, float h, int step_x, int step_y, int flags);
 /* rebuilds the object as a new box at 0, 0, as r7f_create_collision_object makes it; the object */
 R7F_COLLISION_OBJECT *r7f_recreate_collision_object(R7F_COLLISION_OBJECT *object, float x, float y, float w, float h,

@@ -27,8 +27,7 @@ extern bool r7f_refresh_menus_needed;
 bool r7f_start_native_menus(void);
 /* numbers the next item made 1 again */
 void r7f_reset_menus(void);
-/* appends an item with its click and update procedures to a menu; its id, or -1 for a separator (no title) or a
-   full table */
+/* appends an item with its click and update procedures; its id, or -1 for a separator (no title) or a full table */
 int r7f_add_menu_item(ALLEGRO_MENU *parent, const char *title, int flags, ALLEGRO_MENU *submenu,
                       R7F_MENU_PROC proc, R7F_MENU_UPDATE_PROC update_proc);
 /* sets the flags of the item at a position in the menu */
