@@ -15,11 +15,11 @@
 #include "game/session.h"
 #include "game/shapes.h"
 #include "game/sprites.h"
+#include "game/sprites_internal.h"
 #include "game/text.h"
 #include "modules/profile.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
-#include "r7f/sound.h"
 #include "r7f/touch.h"
 
 #include <algorithm>
@@ -335,7 +335,7 @@ static void _qb_take_half_the_life(QB_INSTANCE *instance)
     player->sprite.state = QB_SPRITE_STATE_SAD;
     player->sprite.tick = 0;
     player->sprite.counter = QB_TUTORIAL_SAD_TINT_TICKS;
-    r7f_play_sample(instance->sample[QB_TUTORIAL_SAMPLE_HURT], 1.0f, 0.0f, 1.0f);
+    _qb_play_game_sample(instance, QB_TUTORIAL_SAMPLE_HURT, 1.0f, 0.0f);
 }
 
 /* ---- basic steps ---------------------------------------------------------- */

@@ -8,11 +8,11 @@
 #include "game/level_list.h"
 #include "game/particles.h"
 #include "game/player.h"
-#include "game/player_internal.h"
 #include "game/random.h"
 #include "game/random_internal.h"
 #include "game/scoring.h"
 #include "game/session.h"
+#include "game/sprites_internal.h"
 #include "modules/dictionary.h"
 #include "modules/profile.h"
 #include "r7f/achievements.h"
@@ -67,7 +67,7 @@ public: // the table's rows play through the fixture
         instance->game_particles = qb_create_particle_list(QB_MAX_PARTICLES);
         QB_RANDOM_HOOK hook = {fixed_rand, nullptr, nullptr, nullptr};
         _qb_set_random_hook(&hook);
-        _qb_set_player_sound_proc(no_sound, nullptr);
+        _qb_set_sprite_sound_proc(no_sound, nullptr);
         game = &instance->game;
         player = &game->players[0];
         r7f_srand(&game->rng_state, 0);
@@ -78,7 +78,7 @@ public: // the table's rows play through the fixture
 
     void TearDown() override
     {
-        _qb_set_player_sound_proc(nullptr, nullptr);
+        _qb_set_sprite_sound_proc(nullptr, nullptr);
         _qb_set_random_hook(nullptr);
         qb_destroy_level_list(instance->level_list);
         qb_destroy_particle_list(instance->game_particles);

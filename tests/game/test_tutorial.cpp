@@ -9,6 +9,7 @@
 #include "game/menu_dialog.h"
 #include "game/scoring.h"
 #include "game/sprites.h"
+#include "game/sprites_internal.h"
 #include "game/tutorial.h"
 #include "game/tutorial_internal.h"
 #include "modules/dictionary.h"
@@ -516,7 +517,13 @@ TEST_F(Tutorial, TheHalfOfTheLifeGoesWithTheTextAfterTheHourglass)
     begin(QB_MODE_STORY);
     instance->tutorial_step = 33;
     player().life = 80.0f;
+    static std::vector<int> played;
+    played.clear();
+    _qb_set_sprite_sound_proc([](QB_INSTANCE *, int sample, float, float, float, void *) { played.push_back(sample); },
+                              nullptr);
     act(SELECT);
+    _qb_set_sprite_sound_proc(nullptr, nullptr);
+    EXPECT_EQ(played, std::vector<int>{16}) << "the hurt sound";
     EXPECT_EQ(instance->tutorial_step, 34);
     EXPECT_FLOAT_EQ(player().life, 40.0f);
     EXPECT_EQ(player().sprite.state, QB_SPRITE_STATE_SAD);
