@@ -17,9 +17,17 @@
 #include <cstring>
 
 static constexpr float R7F_CONTROLLER_AXIS_THRESHOLD = 0.3f;
-static constexpr int R7F_CONTROLLER_STICKS = _AL_MAX_JOYSTICK_STICKS;
-static constexpr int R7F_CONTROLLER_AXES = _AL_MAX_JOYSTICK_AXES;
-static constexpr int R7F_CONTROLLER_BUTTONS = _AL_MAX_JOYSTICK_BUTTONS;
+/* the sizes of Allegro's joystick state, which every stored number must stay inside */
+static constexpr int R7F_CONTROLLER_STICKS = 16;
+static constexpr int R7F_CONTROLLER_AXES = 3;
+static constexpr int R7F_CONTROLLER_BUTTONS = 32;
+static_assert(sizeof(ALLEGRO_JOYSTICK_STATE::stick) / sizeof(ALLEGRO_JOYSTICK_STATE::stick[0]) ==
+                  R7F_CONTROLLER_STICKS,
+              "sticks of the joystick state");
+static_assert(sizeof(ALLEGRO_JOYSTICK_STATE::stick[0].axis) / sizeof(float) == R7F_CONTROLLER_AXES,
+              "axes of a stick");
+static_assert(sizeof(ALLEGRO_JOYSTICK_STATE::button) / sizeof(int) == R7F_CONTROLLER_BUTTONS,
+              "buttons of the joystick state");
 
 char r7f_controller_return_name[R7F_CONTROLLER_NAME_SIZE];
 char r7f_binding_return_name[R7F_CONTROLLER_NAME_SIZE];
