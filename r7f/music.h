@@ -47,6 +47,13 @@ float r7f_get_music_volume(void);
 int r7f_get_music_state(void);
 void r7f_disable_music_looping(void);
 void r7f_fade_out_music(float speed);
+/* The playing track's position and length in seconds, 0 while no track plays (loading,
+   paused, stopped or silenced by a fade); read under r7f_music_mutex. */
+double r7f_get_music_position(void);
+double r7f_get_music_length(void);
+/* Plays the track at speed times its rate (1 is normal); nothing while no track plays
+   or for a speed that is not a positive number. */
+void r7f_set_music_speed(float speed);
 void *r7f_play_music_thread(ALLEGRO_THREAD *thread, void *arg);
 void *r7f_fade_music_thread(ALLEGRO_THREAD *thread, void *arg);
 
