@@ -1,8 +1,9 @@
 // The music mode as a player meets it: the real program under Xvfb with a PulseAudio
 // null sink and real X input. GAME, PLAY, SCENE and ALL LEVELS start the mode on the
 // first level with its track block at the top left; a click on the next-track tile
-// moves on to the second level's block; clicking on to the last entry and once more
-// fades the mode out to the title.
+// moves on to the second level's block; the pause tile opens the scene pause and
+// Escape continues; clicking on to the last entry and once more fades the mode out
+// to the title.
 #include "support/program.h"
 #include "support/test_env.h"
 #include "support/xinput.h"
@@ -49,6 +50,13 @@ bool track_block_shown(const QB_CAPTURE &capture)
     return !logo_shown(capture) && pixels_like(capture, 0, 189, 82, 40, 0.0, 0.0, 0.4, 0.3) > 40;
 }
 
+// the block's labels dimmed to half under the scene pause dialog, none at full green
+bool scene_pause_shown(const QB_CAPTURE &capture)
+{
+    return pixels_like(capture, 0, 94, 41, 20, 0.0, 0.0, 0.4, 0.3) > 40 &&
+           pixels_like(capture, 0, 189, 82, 30, 0.0, 0.0, 0.4, 0.3) == 0;
+}
+
 // the white values of the block: the level name, its artists and its track
 std::vector<bool> block_values(const QB_CAPTURE &capture)
 {
@@ -84,12 +92,13 @@ void screen_to_window(const QB_CAPTURE &capture, double x, double y, int *wx, in
     *wy = static_cast<int>(y * scale);
 }
 
-// the middle of the next-track tile: 48 left of the visible right edge, 48 above the bottom
-void next_tile(const QB_CAPTURE &capture, int *wx, int *wy)
+// the middle of a transport tile that stands `from_right` left of the visible right
+// edge, 48 above the bottom: 112 for pause, 48 for next track
+void transport_tile(const QB_CAPTURE &capture, double from_right, int *wx, int *wy)
 {
     double scale = capture.height / 480.0;
     double right = (854.0 + capture.width / scale) / 2.0;
-    screen_to_window(capture, right - 48.0 + 16.0, 480.0 - 48.0 + 16.0, wx, wy);
+    screen_to_window(capture, right - from_right + 16.0, 480.0 - 48.0 + 16.0, wx, wy);
 }
 
 } // namespace
@@ -126,13 +135,22 @@ TEST(MusicModeScreen, SceneModePlaysTheLevelsAndTheTransportMovesOn)
 
     // the next-track tile: the second level's block replaces the first one's
     int wx = 0, wy = 0;
-    next_tile(first, &wx, &wy);
+    transport_tile(first, 48.0, &wx, &wy);
     qb_xtest_click(run.x, qb_e2e_window(&run), wx, wy);
     bool moved = qb_e2e_wait_for(&run, 20.0, [&](const QB_CAPTURE &c) {
         return track_block_shown(c) && values_changed(first_values, block_values(c)) > 0.002;
     });
     EXPECT_TRUE(moved) << "the track block did not change after the next-track click";
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "music_mode_next");
+
+    // the pause tile opens the scene pause over the dimmed scene; Escape continues
+    int px = 0, py = 0;
+    transport_tile(first, 112.0, &px, &py);
+    qb_xtest_click(run.x, qb_e2e_window(&run), px, py);
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, scene_pause_shown)) << "no scene pause after the pause tile";
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "music_mode_paused");
+    qb_xtest_key(run.x, XK_Escape);
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, track_block_shown)) << "the scene did not continue";
 
     // on to the last entry and past it: the screen fades out to the title
     bool title = false;
