@@ -137,9 +137,15 @@ struct TestService
         const char *argv[] = {"python3", script.c_str(), dir.c_str(), nullptr};
         if(posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char *const *>(argv), environ))
             return false;
-        for(int i = 0; i < 200 && !port; i++)
+        // A loaded machine can take many seconds to start Python; wait up to a minute.
+        for(int i = 0; i < 1200 && !port; i++)
         {
             port = atoi(read_text(dir + "/port").c_str());
+            if(!port && waitpid(pid, nullptr, WNOHANG) == pid)
+            {
+                pid = -1;
+                return false;
+            }
             if(!port)
                 usleep(50000);
         }
