@@ -10,6 +10,9 @@
 #include "game/leaderboard_screen.h"
 #include "game/preferences.h"
 #include "game/scoring.h"
+#include "game/session_internal.h"
+#include "game/session_states.h"
+#include "game/session_states_internal.h"
 #include "modules/dictionary.h"
 #include "online/leaderboard.h"
 #include "online/online_helpers.h"
@@ -137,6 +140,45 @@ TEST_F(LeaderboardService, AFinishedGamesScoreReachesTheServiceAndComesBack)
     EXPECT_STREQ(instance->user_key, "K1");
     EXPECT_TRUE(instance->user_key_changed);
     EXPECT_STREQ(al_get_config_value(r7f_user_data, "Leaderboards", "user_name"), "PLAYERONE");
+}
+
+// A casual game's end as the game makes it: its score and best word become pending,
+// the leaderboard of its mode is asked for, and the run that follows puts both on
+// the service, where the board shown afterwards holds them.
+TEST_F(LeaderboardService, AFinishedCasualGameEndsWithItsScoreOnTheService)
+{
+    instance->game.mode = QB_MODE_CASUAL;
+    QB_PLAYER &player = instance->game.players[0];
+    player.score = 321;
+    player.word_count = 1;
+    player.words[0] = 1; // DOG
+    _qb_update_high_scores(instance);
+    qb_game_update_best_flags(instance);
+    ASSERT_EQ(instance->profile->high_score_pending[QB_MODE_CASUAL], 1);
+    ASSERT_EQ(instance->profile->best_word_pending[QB_MODE_CASUAL], 1);
+    instance->state = QB_STATE_GAME_DONE;
+    _qb_game_show_leaderboard(instance);
+    ASSERT_TRUE(instance->download_request);
+    EXPECT_GE(find("CANCEL"), 0) << "loading rows until the board lands";
+
+    R7NET_LEADERBOARD *board = run();
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->entries_filled, 1);
+    EXPECT_EQ(qb_unobfuscate_score(board->entry[0]->score), 321);
+    r7net_destroy_leaderboard(board);
+    std::vector<std::string> uploads = sent_to("update.php");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_NE(uploads[0].find("mode=high_score_casual&mode_option=77&user_key=K1&score=" +
+                              std::to_string(qb_obfuscate_score(321)) + "&extra=0"),
+              std::string::npos)
+        << uploads[0];
+    EXPECT_NE(uploads[1].find("mode=best_word_casual&mode_option=77&user_key=K1&score=" +
+                              std::to_string(qb_obfuscate_score(qb_game_figure_total_points(instance->dictionary, 1))) +
+                              "&extra=1"),
+              std::string::npos)
+        << uploads[1];
+    EXPECT_EQ(instance->profile->high_score_pending[QB_MODE_CASUAL], 0);
+    EXPECT_EQ(instance->profile->best_word_pending[QB_MODE_CASUAL], 0);
 }
 
 TEST_F(LeaderboardService, PendingScoresSurviveErrorsAndStallsUntilTheServiceTakesThem)
