@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +32,12 @@ using bench_clock = std::chrono::steady_clock;
 
 static constexpr const char *bench_window_title = "Quorblex FE";
 static constexpr double bench_idle_seconds = 3.0;
+/* the phases the program writes to its debug log, in order */
+static const char *const bench_phases[] = {"program loaded", "Allegro and the settings files",
+                                           "image and font add-ons", "audio and input devices",
+                                           "primitives, timer and queue", "display", "game settings", "graphics",
+                                           "characters and atlases", "fonts", "sounds", "dictionary",
+                                           "profile, records and levels", "title screen", "first frame"};
 
 std::string program_dir()
 {
@@ -310,6 +317,10 @@ void startup(benchmark::State &state, bool with_window_manager)
         return;
     }
     double idle = 0.0, peak = 0.0;
+    /* every repetition reports the same counters, or the statistics cannot be made */
+    std::map<std::string, double> phase_seconds;
+    for(const char *phase : bench_phases)
+        phase_seconds[phase] = 0.0;
     for(auto _ : state)
     {
         BENCH_RUN run = run_once(x.display);
@@ -322,11 +333,13 @@ void startup(benchmark::State &state, bool with_window_manager)
         idle += run.idle_percent;
         peak = run.peak_mb > peak ? run.peak_mb : peak;
         for(const auto &phase : run.phases)
-            state.counters[phase.first] = phase.second;
+            phase_seconds[phase.first] = phase.second;
     }
     stop_x_server(&x);
     state.counters["idle_cpu_percent"] = benchmark::Counter(idle / static_cast<double>(state.iterations()));
     state.counters["peak_rss_mb"] = peak;
+    for(const char *phase : bench_phases)
+        state.counters[phase] = phase_seconds[phase];
 }
 
 void BM_StartupNoWindowManager(benchmark::State &state)

@@ -1,6 +1,5 @@
 /* hazards: the chart, the timer and the placing of lasers, bombs and spikes. */
 #include "game/hazards.h"
-#include "game/hazards_internal.h"
 
 #include "game/board.h"
 #include "game/instance.h"
@@ -24,15 +23,6 @@
 #define QB_HAZARD_SIZE      24.0f
 
 int32_t qb_hazard_chart[QB_HAZARD_CHART_SIZE];
-
-static QB_SPRITE_SOUND_PROC _qb_hazard_sound_proc = nullptr;
-static void *_qb_hazard_sound_data = nullptr;
-
-void _qb_set_hazard_sound_proc(QB_SPRITE_SOUND_PROC proc, void *data)
-{
-    _qb_hazard_sound_proc = proc;
-    _qb_hazard_sound_data = data;
-}
 
 static QB_PLAYER *_qb_player(QB_INSTANCE *instance)
 {
@@ -101,10 +91,7 @@ static void _qb_place_laser(QB_SPRITE *laser, QB_INSTANCE *instance)
     laser->active = true;
     const QB_SPRITE *character = &_qb_player(instance)->sprite;
     float pan = r7f_get_sound_position(character->x, character->y, laser->x, laser->y);
-    if(_qb_hazard_sound_proc)
-        _qb_hazard_sound_proc(instance, QB_SAMPLE_LASER, 1.0f, pan, 1.0f, _qb_hazard_sound_data);
-    else
-        r7f_play_sample(instance->sample[QB_SAMPLE_LASER], 1.0f, pan, 1.0f);
+    _qb_play_game_sample(instance, QB_SAMPLE_LASER, 1.0f, pan);
 }
 
 /* the unmarked board tiles of the square of the given reach around the player,

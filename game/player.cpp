@@ -1,6 +1,5 @@
 /* player: input, hops, landings, the word, exchanges, power-ups and the meters. */
 #include "game/player.h"
-#include "game/player_internal.h"
 #include "game/achievements.h"
 #include "game/board.h"
 #include "game/hazards.h"
@@ -72,25 +71,11 @@
 #define QB_HOME_TUTORIAL_STEP 17
 #define QB_MIN_WORD_LENGTH   3
 
-static QB_SPRITE_SOUND_PROC _qb_player_sound_proc = nullptr;
-static void *_qb_player_sound_data = nullptr;
-
-void _qb_set_player_sound_proc(QB_SPRITE_SOUND_PROC proc, void *data)
-{
-    _qb_player_sound_proc = proc;
-    _qb_player_sound_data = data;
-}
-
 /* ---- shared helpers -------------------------------------------------------- */
 
 static void _qb_play(QB_INSTANCE *instance, int sample)
 {
-    if(_qb_player_sound_proc)
-    {
-        _qb_player_sound_proc(instance, sample, 1.0f, 0.0f, 1.0f, _qb_player_sound_data);
-        return;
-    }
-    r7f_play_sample(instance->sample[sample], 1.0f, 0.0f, 1.0f);
+    _qb_play_game_sample(instance, sample, 1.0f, 0.0f);
 }
 
 static QB_PLAYER *_qb_player(QB_INSTANCE *instance)

@@ -79,9 +79,7 @@ void _qb_set_sprite_sound_proc(QB_SPRITE_SOUND_PROC proc, void *data)
     _qb_sprite_sound_data = data;
 }
 
-/* ---- shared helpers -------------------------------------------------------- */
-
-static void _qb_sprite_play(QB_INSTANCE *instance, int sample, float volume, float pan)
+void _qb_play_game_sample(QB_INSTANCE *instance, int sample, float volume, float pan)
 {
     if(_qb_sprite_sound_proc)
     {
@@ -90,6 +88,8 @@ static void _qb_sprite_play(QB_INSTANCE *instance, int sample, float volume, flo
     }
     r7f_play_sample(instance->sample[sample], volume, pan, 1.0f);
 }
+
+/* ---- shared helpers -------------------------------------------------------- */
 
 static QB_SPRITE *_qb_character_sprite(QB_INSTANCE *instance)
 {
@@ -100,7 +100,7 @@ static QB_SPRITE *_qb_character_sprite(QB_INSTANCE *instance)
 static void _qb_sprite_play_panned(const QB_SPRITE *sprite, QB_INSTANCE *instance, int sample)
 {
     const QB_SPRITE *character = _qb_character_sprite(instance);
-    _qb_sprite_play(instance, sample, 1.0f, r7f_get_sound_position(character->x, character->y, sprite->x, sprite->y));
+    _qb_play_game_sample(instance, sample, 1.0f, r7f_get_sound_position(character->x, character->y, sprite->x, sprite->y));
 }
 
 int qb_sprite_column(const QB_SPRITE *sprite)
@@ -172,7 +172,7 @@ static bool _qb_touches_character(const QB_SPRITE *sprite, QB_INSTANCE *instance
 
 static void _qb_hit_player(float amount, QB_INSTANCE *instance)
 {
-    _qb_sprite_play(instance, QB_SAMPLE_HURT, 1.0f, 0.0f);
+    _qb_play_game_sample(instance, QB_SAMPLE_HURT, 1.0f, 0.0f);
     qb_game_player_subtract_life(amount, instance);
     QB_PLAYER *player = &instance->game.players[0];
     if(player->life < 0.0f)
@@ -318,11 +318,11 @@ static void _qb_bomb_fall(QB_SPRITE *sprite, QB_INSTANCE *instance)
     sprite->z = 0.0f;
     if(sprite->vz >= QB_MAX_FALL_SPEED)
     {
-        _qb_sprite_play(instance, QB_SAMPLE_LAND, 1.0f, 0.0f);
+        _qb_play_game_sample(instance, QB_SAMPLE_LAND, 1.0f, 0.0f);
         sprite->vz = -2.5f;
         return;
     }
-    _qb_sprite_play(instance, QB_SAMPLE_LAND, 0.5f, 0.0f);
+    _qb_play_game_sample(instance, QB_SAMPLE_LAND, 0.5f, 0.0f);
     sprite->state = 1;
     sprite->vz = std::min(sprite->vz + 0.5f, QB_MAX_FALL_SPEED);
 }
@@ -353,7 +353,7 @@ static void _qb_bomb_blast(QB_SPRITE *bomb, QB_INSTANCE *instance)
             continue;
         qb_explode_sprite(spike, instance);
         if(!destroyed)
-            _qb_sprite_play(instance, QB_SAMPLE_DESTROY, 1.0f, 0.0f);
+            _qb_play_game_sample(instance, QB_SAMPLE_DESTROY, 1.0f, 0.0f);
         destroyed = true;
     }
     qb_explode_sprite(bomb, instance);

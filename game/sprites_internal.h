@@ -25,5 +25,8 @@ typedef void (*QB_SPRITE_SOUND_PROC)(QB_INSTANCE *instance, int sample, float vo
 /* Test seams: null puts back the framework's drawing or sample playing. */
 void _qb_set_sprite_draw_driver(const QB_SPRITE_DRAW_DRIVER *driver);
 void _qb_set_sprite_sound_proc(QB_SPRITE_SOUND_PROC proc, void *data);
+/* plays a sample slot of the instance (or hands it to the installed procedure); the
+   sprites, the player and the hazards all sound through here */
+void _qb_play_game_sample(QB_INSTANCE *instance, int sample, float volume, float pan);
 
 #endif

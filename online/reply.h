@@ -30,10 +30,15 @@ typedef struct
     int32_t entry_count;
 } R7NET_DATA;
 
+/* parses a reply text into its header and entries; null when it is malformed */
 R7NET_DATA *r7net_get_data_from_string(const char *text);
+/* frees a parsed reply with all its entries */
 void r7net_destroy_data(R7NET_DATA *data);
+/* frees one entry with its fields */
 void r7net_destroy_data_entry(R7NET_DATA_ENTRY *entry);
+/* the value of the named field of an entry, or null */
 const char *r7net_get_data_entry_field(const R7NET_DATA *data, int entry, const char *name);
+/* the message of an "Error" reply, or null for any other reply */
 const char *r7net_get_error(const R7NET_DATA *data);
 /* True for a reply taken whole because it begins with "Error" (at least 5 characters). */
 bool r7net_is_error_reply(const R7NET_DATA *data);

@@ -480,6 +480,20 @@ static void font_engine_destroy_font_r7f(void *data)
     free(font);
 }
 
+/* Once the sheet holds every glyph the TrueType source is only measured, and
+   measuring needs no rendered glyphs: a fresh copy of it leaves the glyph pages
+   that rendering the sheet filled behind. */
+static void _r7f_drop_glyph_cache(R7F_SHEET_FONT *font, const char *source, int pixel_size)
+{
+    if(!_r7f_is_ttf(source))
+        return;
+    ALLEGRO_FONT *fresh = al_load_ttf_font(source, pixel_size, 0);
+    if(!fresh)
+        return;
+    al_destroy_font(font->font);
+    font->font = fresh;
+}
+
 typedef bool (*R7F_SHEET_LAYOUT_PROC)(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color);
 
 static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, const char *source, int size,
@@ -509,6 +523,7 @@ static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, con
         font_engine_destroy_font_r7f(font);
         return nullptr;
     }
+    _r7f_drop_glyph_cache(font, source, static_cast<int>(size * size_multiplier));
     font->size_multiplier = size_multiplier;
     font->scale = 1.0f / size_multiplier;
     return font;

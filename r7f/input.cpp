@@ -396,3 +396,29 @@ void _r7f_input_handle_joystick_event(ALLEGRO_EVENT *event)
     if(event && event->type == ALLEGRO_EVENT_JOYSTICK_CONFIGURATION)
         _r7f_joystick_generation++;
 }
+
+/* ---- key and button triples --------------------------------------------- */
+
+void _r7f_triple_down(R7F_INPUT_TRIPLE *triple)
+{
+    triple->held = true;
+    triple->pressed = true;
+}
+
+bool _r7f_triple_up(R7F_INPUT_TRIPLE *triple)
+{
+    if(!triple->held)
+        return false;
+    triple->held = false;
+    triple->released = true;
+    return true;
+}
+
+bool _r7f_read_triple_flag(R7F_INPUT_TRIPLE *triple, bool R7F_INPUT_TRIPLE::*flag, bool use)
+{
+    if(!triple || !(triple->*flag))
+        return false;
+    if(use)
+        triple->*flag = false;
+    return true;
+}

@@ -12,6 +12,13 @@
 #include <allegro5/allegro.h>
 #include <cstdint>
 
+/* A key's or a button's state: held while down; pressed and released are raised
+   by the edges and stay up until used or cleared. */
+typedef struct R7F_INPUT_TRIPLE
+{
+    bool held, pressed, released;
+} R7F_INPUT_TRIPLE;
+
 #define R7F_INPUT_HANDLER_TYPE_GAMEPAD 1
 #define R7F_INPUT_HANDLER_TYPE_MOUSE   2
 

@@ -24,4 +24,11 @@ bool _r7f_joystick_present(int joystick);
 int _r7f_detect_gamepad_layout(int joystick);
 bool _r7f_map_input_for_gamepad_layout(R7F_INPUT_HANDLER *handler, int joystick, int layout);
 
+/* the bookkeeping the keyboard and the mouse share: a down edge holds and presses,
+   an up edge of a held triple releases (false when it was not held), and a flag is
+   read and, when use is set, taken down */
+void _r7f_triple_down(R7F_INPUT_TRIPLE *triple);
+bool _r7f_triple_up(R7F_INPUT_TRIPLE *triple);
+bool _r7f_read_triple_flag(R7F_INPUT_TRIPLE *triple, bool R7F_INPUT_TRIPLE::*flag, bool use);
+
 #endif

@@ -1,6 +1,7 @@
 /* keyboard: key triples fed by Allegro keyboard events, and the typed characters. */
 #include "r7f/keyboard.h"
 #include "r7f/keyboard_internal.h"
+#include "r7f/input_internal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +53,7 @@ static void _r7f_key_down(int key)
     R7F_KEY_TRIPLE *triple = key > 0 ? _r7f_key(key) : nullptr;
     if(!triple)
         return;
-    triple->held = true;
-    triple->pressed = true;
+    _r7f_triple_down(triple);
     R7F_KEY_TRIPLE *any = _r7f_key(0);
     any->held = true;
     any->pressed = true;
@@ -63,10 +63,8 @@ static void _r7f_key_down(int key)
 static void _r7f_key_up(int key)
 {
     R7F_KEY_TRIPLE *triple = key > 0 ? _r7f_key(key) : nullptr;
-    if(!triple || !triple->held)
+    if(!triple || !_r7f_triple_up(triple))
         return;
-    triple->held = false;
-    triple->released = true;
     R7F_KEY_TRIPLE *any = _r7f_key(0);
     any->released = true;
     any->held = false;
@@ -95,16 +93,9 @@ void _r7f_handle_keyboard_event(ALLEGRO_EVENT *event)
     }
 }
 
-typedef bool R7F_KEY_TRIPLE::*R7F_KEY_FLAG;
-
-static bool _r7f_key_flag(int key, R7F_KEY_FLAG flag, bool use)
+static bool _r7f_key_flag(int key, bool R7F_KEY_TRIPLE::*flag, bool use)
 {
-    R7F_KEY_TRIPLE *triple = _r7f_key(key);
-    if(!triple || !(triple->*flag))
-        return false;
-    if(use)
-        triple->*flag = false;
-    return true;
+    return _r7f_read_triple_flag(_r7f_key(key), flag, use);
 }
 
 bool r7f_key_held(int key)

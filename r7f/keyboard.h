@@ -4,6 +4,8 @@
 #ifndef R7F_KEYBOARD_H
 #define R7F_KEYBOARD_H
 
+#include "r7f/input.h"
+
 #include <allegro5/allegro.h>
 #include <cstdint>
 
@@ -13,10 +15,7 @@
 #define R7F_CHAR_LOWER 1
 #define R7F_CHAR_UPPER 2
 
-typedef struct R7F_KEY_TRIPLE
-{
-    bool held, pressed, released;
-} R7F_KEY_TRIPLE;
+typedef R7F_INPUT_TRIPLE R7F_KEY_TRIPLE;
 
 typedef struct R7F_KEY_STATE
 {

@@ -1,6 +1,7 @@
 /* mouse: button triples and pointer position fed by Allegro mouse events. */
 #include "r7f/mouse.h"
 #include "r7f/mouse_internal.h"
+#include "r7f/input_internal.h"
 #include "r7f/core.h"
 #include "r7f/touch.h"
 #include "r7f/touch_internal.h"
@@ -76,16 +77,13 @@ void _r7f_handle_mouse_event(ALLEGRO_EVENT *event)
         case ALLEGRO_EVENT_MOUSE_BUTTON_DOWN:
             if((button = _r7f_button(static_cast<int>(event->mouse.button) - 1)))
             {
-                button->held = true;
-                button->pressed = true;
+                _r7f_triple_down(button);
                 _r7f_take_mouse_position(&event->mouse);
             }
             break;
         case ALLEGRO_EVENT_MOUSE_BUTTON_UP:
-            if((button = _r7f_button(static_cast<int>(event->mouse.button) - 1)) && button->held)
+            if((button = _r7f_button(static_cast<int>(event->mouse.button) - 1)) && _r7f_triple_up(button))
             {
-                button->held = false;
-                button->released = true;
                 _r7f_take_mouse_position(&event->mouse);
             }
             break;
@@ -107,16 +105,9 @@ void _r7f_handle_mouse_event(ALLEGRO_EVENT *event)
     }
 }
 
-typedef bool R7F_MOUSE_BUTTON::*R7F_MOUSE_FLAG;
-
-static bool _r7f_button_flag(int button, R7F_MOUSE_FLAG flag, bool use)
+static bool _r7f_button_flag(int button, bool R7F_MOUSE_BUTTON::*flag, bool use)
 {
-    R7F_MOUSE_BUTTON *triple = _r7f_button(button);
-    if(!triple || !(triple->*flag))
-        return false;
-    if(use)
-        triple->*flag = false;
-    return true;
+    return _r7f_read_triple_flag(_r7f_button(button), flag, use);
 }
 
 bool r7f_mouse_button_held(int button)

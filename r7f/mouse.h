@@ -4,15 +4,14 @@
 #ifndef R7F_MOUSE_H
 #define R7F_MOUSE_H
 
+#include "r7f/input.h"
+
 #include <allegro5/allegro.h>
 #include <cstdint>
 
 #define R7F_MOUSE_BUTTONS 16
 
-typedef struct R7F_MOUSE_BUTTON
-{
-    bool held, pressed, released;
-} R7F_MOUSE_BUTTON;
+typedef R7F_INPUT_TRIPLE R7F_MOUSE_BUTTON;
 
 typedef struct R7F_MOUSE_STATE
 {

@@ -3,7 +3,7 @@
 // the random generator scripted through the random hook.
 #include "game/board.h"
 #include "game/hazards.h"
-#include "game/hazards_internal.h"
+#include "game/sprites_internal.h"
 #include "game/instance.h"
 #include "game/level_list.h"
 #include "r7f/sound.h"
@@ -49,13 +49,13 @@ protected:
         stand(3, 3);
         sounds.clear();
         scripted_rand::install();
-        _qb_set_hazard_sound_proc(record_sound, nullptr);
+        _qb_set_sprite_sound_proc(record_sound, nullptr);
     }
     void TearDown() override
     {
         EXPECT_TRUE(scripted_rand::values.empty()) << "scripted draws left over";
         EXPECT_EQ(scripted_rand::unscripted, 0) << "draws beyond the script";
-        _qb_set_hazard_sound_proc(nullptr, nullptr);
+        _qb_set_sprite_sound_proc(nullptr, nullptr);
         scripted_rand::remove();
         free(instance);
     }

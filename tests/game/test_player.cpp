@@ -3,7 +3,7 @@
 // penalty, puzzle mode, power-ups, the level meter, level changes, death, the
 // tutorial decision and the fixed capacities of the record.
 #include "game/player.h"
-#include "game/player_internal.h"
+#include "game/sprites_internal.h"
 #include "game/instance.h"
 #include "game/level.h"
 #include "game/level_list.h"
@@ -77,7 +77,7 @@ protected:
         instance->game_particles = qb_create_particle_list(QB_MAX_PARTICLES);
         QB_RANDOM_HOOK hook = {fixed_rand, nullptr, nullptr, nullptr};
         _qb_set_random_hook(&hook);
-        _qb_set_player_sound_proc(record_sound, nullptr);
+        _qb_set_sprite_sound_proc(record_sound, nullptr);
         played.clear();
         game = &instance->game;
         player = &game->players[0];
@@ -89,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        _qb_set_player_sound_proc(nullptr, nullptr);
+        _qb_set_sprite_sound_proc(nullptr, nullptr);
         _qb_set_random_hook(nullptr);
         qb_destroy_level(instance->level);
         qb_destroy_level(instance->next_level);
