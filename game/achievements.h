@@ -1,6 +1,6 @@
 /* achievements: the game's 18 achievements, registered in the framework's
    achievement list with one progress step each, and the tests of their conditions
-   at fixed moments of play (stand-in: the test is empty). */
+   at fixed moments of play. */
 #ifndef QB_ACHIEVEMENTS_H
 #define QB_ACHIEVEMENTS_H
 
