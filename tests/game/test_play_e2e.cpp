@@ -33,6 +33,7 @@ TEST(PlayFlows, CasualGamePausesQuitsToTheTitleAndTheCloseButtonAsksFirst)
 {
     qb_e2e_prepare_home();
     QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
     ASSERT_TRUE(qb_e2e_start_on_title(&run)) << qb_read_file(run.out);
 
     qb_e2e_open_game_type(&run, 2); // CASUAL
@@ -51,7 +52,6 @@ TEST(PlayFlows, CasualGamePausesQuitsToTheTitleAndTheCloseButtonAsksFirst)
     qb_pause_ms(500);
 
     qb_e2e_close_through_exit_dialog(&run, "exit_dialog");
-    qb_e2e_finish(&run);
     EXPECT_EQ(games_played(), 1u);
 }
 
@@ -59,6 +59,7 @@ TEST(PlayFlows, StoryIntroIsSkippedWithEscapeThenThePauseMenuQuitsToTheTitle)
 {
     qb_e2e_prepare_home();
     QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
     ASSERT_TRUE(qb_e2e_start_on_title(&run)) << qb_read_file(run.out);
 
     qb_e2e_open_game_type(&run, 1); // the main story
@@ -85,6 +86,5 @@ TEST(PlayFlows, StoryIntroIsSkippedWithEscapeThenThePauseMenuQuitsToTheTitle)
     qb_pause_ms(500);
 
     qb_e2e_close_through_exit_dialog(&run, nullptr);
-    qb_e2e_finish(&run);
     EXPECT_EQ(games_played(), 1u);
 }

@@ -1,7 +1,7 @@
 // A puzzle game as a player plays it: the real program under Xvfb, started from
 // the title and played to its end with real X key events. In a data tree whose
-// dictionary holds every three-tile word, the character clears the board three
-// tiles a word and hops home; the done screen follows, QUIT returns to the title,
+// dictionary holds every three-tile word, mouse clicks clear the board three
+// tiles a word and hop home; the done screen follows, QUIT returns to the title,
 // and once the program has ended profile.dat holds the game's high score and best
 // word, both waiting for upload.
 #include "support/play_e2e.h"
@@ -43,45 +43,78 @@ std::string puzzle_tree()
     return tree;
 }
 
-void keys(QB_RUNNING_PROGRAM *run, KeySym sym, int n)
+// Window position of a tile's centre and of a point inside its top left corner,
+// which shows the tile's own colour (no letter, no character).
+struct TILE_POINTS
 {
-    for(int i = 0; i < n; i++)
-        qb_xtest_key(run->x, sym);
+    int centre_x, centre_y, corner_x, corner_y;
+};
+
+TILE_POINTS tile_points(const QB_CAPTURE &capture, int column, int row)
+{
+    double sx = capture.width / 854.0, sy = capture.height / 480.0;
+    int x = 203 + 48 * column, y = 98 + 48 * row;
+    return {int(x * sx), int(y * sy), int((x - 16) * sx), int((y - 16) * sy)};
 }
 
-// From the centre the cursor goes to the top left tile, then row by row in a
-// snake over every tile but the centre; Return hops onto each, and after every
-// third tile Return again trades the word in. The centre is home once a word is
-// made: the last hop lands there and ends the game.
+// A tile whose letter has been taken is drawn dark.
+bool tile_empty(const QB_CAPTURE &capture, int column, int row)
+{
+    TILE_POINTS points = tile_points(capture, column, row);
+    int rgb[3];
+    qb_capture_pixel(capture, points.corner_x, points.corner_y, rgb);
+    return rgb[0] + rgb[1] + rgb[2] < 3 * 125;
+}
+
+// the score's digits, top right
+QB_CAPTURE score_area(const QB_CAPTURE &capture)
+{
+    QB_CAPTURE area;
+    int x0 = capture.width * 650 / 854, x1 = capture.width * 745 / 854;
+    int y0 = capture.height * 25 / 480, y1 = capture.height * 55 / 480;
+    area.width = x1 - x0;
+    area.height = y1 - y0;
+    for(int y = y0; y < y1; y++)
+        for(int x = x0; x < x1; x++)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            area.rgb.insert(area.rgb.end(), {uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])});
+        }
+    return area;
+}
+
+void click_tile(QB_RUNNING_PROGRAM *run, int column, int row)
+{
+    TILE_POINTS points = tile_points(qb_capture_window(run->x, qb_e2e_window(run)), column, row);
+    qb_xtest_click(run->x, qb_e2e_window(run), points.centre_x, points.centre_y, 1, 0);
+}
+
+// The character hops onto every tile but the centre, clicked one at a time, and
+// each click waits until the tile's letter is taken; after every third tile a
+// click on its own tile trades the word in, which shows in the score. The centre
+// is home once a word is made: the last hop lands there and ends the game.
 void clear_the_board(QB_RUNNING_PROGRAM *run)
 {
-    keys(run, XK_Up, 3);
-    keys(run, XK_Left, 3);
     int taken = 0;
     for(int row = 0; row < 7; row++)
-    {
-        bool forward = row % 2 == 0;
-        for(int step = 0; step < 7; step++)
+        for(int column = 0; column < 7; column++)
         {
-            if(step > 0)
-                qb_xtest_key(run->x, forward ? XK_Right : XK_Left);
-            else if(row > 0)
-                qb_xtest_key(run->x, XK_Down);
-            int column = forward ? step : 6 - step;
             if(row == 3 && column == 3)
                 continue;
-            qb_xtest_key(run->x, XK_Return);
-            if(++taken % 3 == 0)
-            {
-                qb_pause_ms(400);
-                qb_xtest_key(run->x, XK_Return);
-            }
+            click_tile(run, column, row);
+            ASSERT_TRUE(qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, [&](const QB_CAPTURE &c) {
+                return tile_empty(c, column, row);
+            })) << "no hop onto " << column << ", " << row;
+            if(++taken % 3 != 0)
+                continue;
+            QB_CAPTURE before = score_area(qb_capture_window(run->x, qb_e2e_window(run)));
+            click_tile(run, column, row);
+            ASSERT_TRUE(qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, [&](const QB_CAPTURE &c) {
+                return qb_capture_difference(score_area(c), before) > 0.01;
+            })) << "the word ending on " << column << ", " << row << " was not taken";
         }
-        qb_pause_ms(int(500 * QB_E2E_SLOW)); // let the hops catch up with the keys
-    }
-    keys(run, XK_Up, 3);
-    keys(run, XK_Left, 3);
-    qb_xtest_key(run->x, XK_Return);
+    click_tile(run, 3, 3);
 }
 
 } // namespace
@@ -92,6 +125,7 @@ TEST(PuzzleFlow, ABoardClearedFromTheMenusLeavesItsHighScoreInTheProfile)
     ASSERT_FALSE(tree.empty());
     qb_e2e_prepare_home("Upload Scores=0\n"); // the done screen offers PLAY AGAIN and QUIT
     QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
     ASSERT_TRUE(qb_e2e_start_on_title(&run, tree)) << qb_read_file(run.out);
 
     qb_e2e_open_game_type(&run, 3); // PUZZLE
@@ -99,6 +133,9 @@ TEST(PuzzleFlow, ABoardClearedFromTheMenusLeavesItsHighScoreInTheProfile)
     ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << qb_read_file(run.out);
     qb_pause_ms(1500); // the reach widens to the whole board
     clear_the_board(&run);
+    if(HasFatalFailure())
+        qb_keep_screenshot(run.x, qb_e2e_window(&run), "puzzle_not_done");
+    ASSERT_FALSE(HasFatalFailure());
 
     // the tally, then the done screen: the game dimmed behind its menu
     ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_dimmed)) << "the game did not end";
@@ -108,7 +145,6 @@ TEST(PuzzleFlow, ABoardClearedFromTheMenusLeavesItsHighScoreInTheProfile)
     EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0 * QB_E2E_SLOW, qb_e2e_logo_shown)) << "QUIT did not reach the title";
     qb_pause_ms(500);
     qb_e2e_close_through_exit_dialog(&run);
-    qb_e2e_finish(&run);
 
     std::string profile = qb_read_file(qb_e2e_profile_path());
     ASSERT_GE(profile.size(), QB_E2E_PROFILE_SIZE);

@@ -64,6 +64,16 @@ inline void qb_e2e_prepare_home(const std::string &preferences = "", uint32_t pr
     qb_write_file(qb_e2e_profile_path(), profile);
 }
 
+// Ends what is left of the run when the test leaves, also through a failed assertion.
+struct QB_E2E_RUN_GUARD
+{
+    QB_RUNNING_PROGRAM *run;
+    ~QB_E2E_RUN_GUARD()
+    {
+        qb_e2e_finish(run);
+    }
+};
+
 // pixels of the capture (every second one) close to the colour
 inline int qb_e2e_pixels_like(const QB_CAPTURE &capture, int r, int g, int b, int tolerance)
 {
