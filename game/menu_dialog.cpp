@@ -18,6 +18,7 @@
 #include "game/session_states.h"
 #include "game/text.h"
 #include "game/title.h"
+#include "game/tutorial.h"
 #include "modules/cinema.h"
 #include "modules/profile.h"
 #include "r7f/core.h"
@@ -342,7 +343,7 @@ int qb_menu_proc_game_paused_continue(void *data, int, R7F_GUI *)
         instance->state = QB_STATE_MUSIC;
     }
     else
-        instance->state = QB_STATE_GAME;
+        instance->state = qb_play_state_after_pause(instance);
     return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "game/shapes.h"
 #include "game/sprites.h"
 #include "game/title.h"
+#include "game/tutorial.h"
 #include "modules/cinema.h"
 #include "modules/dictionary.h"
 #include "modules/profile.h"
@@ -300,7 +301,7 @@ void qb_game_continue_logic(QB_INSTANCE *instance)
     if(!_qb_run_cinema(instance))
         return;
     _qb_drop_cinema(instance);
-    instance->state = QB_STATE_GAME;
+    instance->state = qb_play_state_after_pause(instance);
 }
 
 void qb_game_quit_logic(QB_INSTANCE *instance)

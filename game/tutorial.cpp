@@ -584,6 +584,7 @@ static void _qb_tutorial_end(QB_INSTANCE *instance)
         r7f_log(R7F_LOG_WARNING, "the game after the tutorial could not be set up again");
     _qb_pupil(instance)->no_tutorial = true;
     instance->state = QB_STATE_GAME;
+    instance->paused_from_state = QB_STATE_GAME;
     instance->tutorial_forced = false;
     instance->tutorial_sprite = -1;
     if(qb_game_mode_is_story(instance->game.mode))
@@ -591,6 +592,14 @@ static void _qb_tutorial_end(QB_INSTANCE *instance)
 }
 
 /* ---- the state ------------------------------------------------------------ */
+
+/* A tutorial left for the pause menu goes on where it was: play resumed under its
+   switches (no life meter, no story progress during the basics) would strand the
+   game. */
+int qb_play_state_after_pause(const QB_INSTANCE *instance)
+{
+    return instance->paused_from_state == QB_STATE_GAME_TUTORIAL ? QB_STATE_GAME_TUTORIAL : QB_STATE_GAME;
+}
 
 static void _qb_mode_steps(QB_INSTANCE *instance)
 {

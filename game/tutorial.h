@@ -30,6 +30,9 @@ void qb_game_tutorial_render_casual(QB_INSTANCE *instance);
 void qb_game_tutorial_render_puzzle(QB_INSTANCE *instance);
 void qb_game_tutorial_render_guru(QB_INSTANCE *instance);
 
+/* the state a pause returns to: the tutorial when it was paused, else play */
+int qb_play_state_after_pause(const QB_INSTANCE *instance);
+
 /* On select: goes to the given step and clears the touch state. The hover tile is
    reset either way. True when select was pressed. */
 bool qb_tutorial_click_to_next_step(int step, QB_INSTANCE *instance);

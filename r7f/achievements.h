@@ -27,7 +27,9 @@ typedef struct R7F_ACHIEVEMENTS_LIST
     bool dirty;
 } R7F_ACHIEVEMENTS_LIST;
 
+/* an empty list of count entries; null for a negative count or no memory */
 R7F_ACHIEVEMENTS_LIST *r7f_create_achievements_list(int count);
+/* frees the list and all its texts; null is ignored */
 void r7f_destroy_achievements_list(R7F_ACHIEVEMENTS_LIST *list);
 /* copies the texts into the entry; false for a bad index, a missing name or
    description, or no memory */
@@ -35,7 +37,9 @@ bool r7f_set_achievement_details(R7F_ACHIEVEMENTS_LIST *list, int index, const c
                                  const char *description, int steps, bool hidden);
 /* a changed step marks the entry waiting and the list dirty */
 void r7f_update_achievement_progress(R7F_ACHIEVEMENTS_LIST *list, int index, int step);
+/* true once the entry has made all its steps; false for a bad index */
 bool r7f_achievement_gotten(const R7F_ACHIEVEMENTS_LIST *list, int index);
+/* writes every entry's progress into the section */
 void r7f_save_achievements_data(const R7F_ACHIEVEMENTS_LIST *list, ALLEGRO_CONFIG *config, const char *section);
 /* a missing key leaves its field as it was */
 void r7f_load_achievements_data(R7F_ACHIEVEMENTS_LIST *list, const ALLEGRO_CONFIG *config, const char *section);

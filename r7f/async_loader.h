@@ -23,13 +23,20 @@ typedef struct R7F_OBJECT_LOADER
     std::atomic<bool> ready;          /* raised after the object is stored */
 } R7F_OBJECT_LOADER;
 
+/* a new idle loader; null when out of memory */
 R7F_OBJECT_LOADER *r7f_create_object_loader(void);
+/* stops the loader and frees it; null is ignored */
 void r7f_destroy_object_loader(R7F_OBJECT_LOADER *loader);
+/* waits for a running load to end and destroys what it made, leaving the loader idle */
 void r7f_stop_object_loader(R7F_OBJECT_LOADER *loader);
+/* starts a load, dropping what the loader held; the placeholder when threaded, else the object */
 void *r7f_load_object(R7F_OBJECT_LOADER *loader, R7F_OBJECT_LOAD_PROC load, R7F_OBJECT_DESTROY_PROC destroy,
                       void *data, bool threaded);
+/* true from a threaded load's start until its object is fetched or the loader stopped */
 bool r7f_object_loading(R7F_OBJECT_LOADER *loader);
+/* true once the last load's object is there to fetch */
 bool r7f_object_ready(R7F_OBJECT_LOADER *loader);
+/* hands over the finished object and destroys the placeholder; null when not yet ready */
 void *r7f_fetch_object(R7F_OBJECT_LOADER *loader);
 
 #endif

@@ -31,12 +31,19 @@ typedef struct R7F_ATLAS
 extern R7F_ATLAS *r7f_atlas[R7F_MAX_ATLASES];
 extern int32_t r7f_atlases;
 
+/* a new, empty, registered atlas with a page of the size; null when the list is full or it fails */
 R7F_ATLAS *r7f_create_atlas(int width, int height);
+/* unregisters the atlas and frees it with its page; pieces of the page must no longer be used */
 void r7f_destroy_atlas(R7F_ATLAS *atlas);
+/* copies the variable's image onto the page, bordered as the flags say; its piece there, or null when out of room */
 ALLEGRO_BITMAP *r7f_put_bitmap_on_atlas(R7F_ATLAS *atlas, ALLEGRO_BITMAP **variable, int flags);
+/* moves the variable's image onto the atlas (standalone when out of room); false only without an image */
 bool r7f_add_bitmap_to_atlas(R7F_ATLAS *atlas, ALLEGRO_BITMAP **variable, int flags);
+/* stops the atlas that holds the variable from rebuilding it; false when no atlas holds it */
 bool r7f_remove_bitmap_from_atlas(ALLEGRO_BITMAP **variable);
+/* destroys every page, giving the variables on it standalone copies */
 void r7f_unload_atlases(void);
+/* makes every lost page again and puts its variables' images back on it; false when a page cannot be made */
 bool r7f_rebuild_atlases(void);
 
 #endif

@@ -35,43 +35,66 @@ typedef struct R7F_BITMAP
 } R7F_BITMAP;
 
 /* loading and lifetime */
+/* loads an image or "file.ini#Section" as a new tracked bitmap, threaded behind the placeholder; null on failure */
 R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded);
+/* reads a size-prefixed PNG at the file's position as a new tracked bitmap; null when it cannot be read */
 R7F_BITMAP *r7f_load_bitmap_f(ALLEGRO_FILE *file, const char *filename, int flags);
+/* a new tracked blank w x h bitmap drawn at the target size (pixel size when negative); null on failure */
 R7F_BITMAP *r7f_create_bitmap(int w, int h, float target_w, float target_h, int flags);
+/* a record that takes over an existing image, drawn at its own size; null when out of memory */
 R7F_BITMAP *r7f_encapsulate_bitmap(ALLEGRO_BITMAP *image);
+/* takes over a threaded load's image once it is done; false when that load failed */
 bool r7f_update_bitmap(R7F_BITMAP *bitmap);
+/* frees the record and its image, first waiting for a load still running; null is ignored */
 void r7f_destroy_bitmap(R7F_BITMAP *bitmap);
+/* makes the target size the image's pixel size */
 void r7f_reset_bitmap_target_size(R7F_BITMAP *bitmap);
+/* the image's width in pixels, padding included; 0 without an image */
 int r7f_get_bitmap_width(const R7F_BITMAP *bitmap);
+/* the image's height in pixels, padding included; 0 without an image */
 int r7f_get_bitmap_height(const R7F_BITMAP *bitmap);
+/* sets the image that threaded loads show until theirs is done */
 void r7f_set_bitmap_placeholder(ALLEGRO_BITMAP *image);
 
 /* PNG blobs inside framework files */
+/* writes the image to the file as a size-prefixed PNG; false when that fails */
 bool r7f_save_allegro_bitmap_f(ALLEGRO_FILE *file, ALLEGRO_BITMAP *image);
+/* reads a size-prefixed PNG at the file's position as a new image, padded as the flags say; null when damaged */
 ALLEGRO_BITMAP *r7f_load_allegro_bitmap_f(ALLEGRO_FILE *file, int flags);
 
 /* resizing */
+/* replaces the image with a copy scaled to w x h; false for a bad size or when no copy can be made */
 bool r7f_resize_bitmap(ALLEGRO_BITMAP **image, int w, int h, bool high_quality, int flags);
+/* shrinks the image to the display's largest texture size, storing its former size; false without an image */
 bool r7f_squeeze_bitmap(ALLEGRO_BITMAP **image, int *out_w, int *out_h);
+/* the colour a fraction t of the way from a to b */
 void interpolate(ALLEGRO_COLOR *out, const float a[4], const float b[4], float t);
 
 /* resource handlers */
+/* resource handler that loads an image (file, blob at an offset, open file) into the slot, or destroys it */
 bool r7f_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
                                       uintptr_t data, int offset, bool destroy);
+/* resource handler that makes a blank image of the size packed in option into the slot, or destroys it */
 bool r7f_create_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
                                              uintptr_t data, int offset, bool destroy);
 
 /* drawing at depth z through the current view's projection */
+/* draws the bitmap tinted, at target size, with its top left at (x, y) at depth z */
 void r7f_draw_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z, int flags);
+/* draws the bitmap tinted, stretched to w x h, with its top left at (x, y) at depth z */
 void r7f_draw_scaled_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z, float w,
                             float h, int flags);
+/* draws the bitmap tinted and turned by angle about (cx, cy), which goes to (x, y) at depth z */
 void r7f_draw_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float cx, float cy, float x, float y,
                              float z, float angle, int flags);
+/* draws the bitmap tinted, scaled and turned by angle about (cx, cy), which goes to (x, y) at depth z */
 void r7f_draw_scaled_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float cx, float cy, float x,
                                     float y, float z, float angle, float scale_x, float scale_y, int flags);
+/* draws a part of the bitmap, in target units, tinted, scaled and turned about (cx, cy) at (x, y), depth z */
 void r7f_draw_scaled_rotated_bitmap_region(const R7F_BITMAP *bitmap, float sx, float sy, float sw, float sh,
                                            ALLEGRO_COLOR tint, float cx, float cy, float x, float y, float z,
                                            float scale, float angle, int flags);
+/* draws a part of the bitmap, in target units, tinted, with its top left at (x, y) at depth z */
 void r7f_draw_bitmap_region(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float sx, float sy, float sw, float sh,
                             float x, float y, float z, int flags);
 

@@ -74,33 +74,53 @@ extern ALLEGRO_STATE r7f_state_stack[R7F_MAX_STATES];
 extern int32_t r7f_state_stack_size;
 
 /* start-up and shutdown */
+/* starts Allegro, the settings files, the add-ons, the devices asked for and the display; false when a step fails */
 bool r7f_initialize(const char *title, int width, int height, double fps,
                     R7F_LOGIC_PROC logic, R7F_RENDER_PROC render, int flags, void *data);
+/* creates the display, or changes the existing one to the size and mode; 0 when that fails */
 int r7f_set_gfx_mode(int width, int height, int flags);
+/* makes the directory and its missing parents, readable by the owner only */
 void r7f_setup_directories(ALLEGRO_PATH *path);
+/* sets a numbered option and writes it into the settings; false for a bad number or no settings */
 bool r7f_set_option(int option, int value);
+/* true when the settings hold a value for the numbered option */
 bool r7f_option_is_set(int option);
+/* saves the settings file; false when it could not be written */
 bool r7f_save_config(void);
+/* saves the user data file; false when it could not be written */
 bool r7f_save_user_data(void);
 /* writes a file through a private temporary file in the same directory that replaces
    the old one only after the procedure succeeded and the data reached the disk */
 bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_proc, const void *data);
 /* removes the temporary files that saves of the file in processes now gone left behind */
 void r7f_remove_stale_save_files(const char *filename);
+/* ends the main loop after the current pass, remembering the window position */
 void r7f_exit(void);
+/* saves both files and shuts down everything the framework started */
 void r7f_finish(void);
 
 /* main loop */
+/* runs the main loop, logic at the fixed rate and drawing when due, until the program exits */
 void r7f_run(void);
+/* the framework's own handling of one event: input state, ticks, display changes and menu clicks */
 void r7f_event_handler(ALLEGRO_EVENT *event);
+/* sets the procedure that receives every event in place of r7f_event_handler; null restores it */
 void r7f_set_event_handler(R7F_EVENT_HANDLER handler);
+/* draws a frame through the current view, flipping it to the screen when asked */
 void r7f_render(bool flip);
+/* handles every waiting event, or throws them all away when discard is set */
 void r7f_process_events(bool discard);
+/* has the main loop call the procedure before its next wait; false when a call is already queued */
 bool r7f_queue_call(R7F_QUEUED_PROC proc, void *data);
+/* copies the current view into the storage */
 void r7f_store_state(R7F_VIEW *storage);
+/* makes the current view a copy of the storage */
 void r7f_restore_state(const R7F_VIEW *storage);
+/* saves the parts of the Allegro state the flags name; false when the stack is full */
 bool r7f_push_state(int flags);
+/* restores the Allegro state saved last; false when none is saved */
 bool r7f_pop_state(void);
+/* the framework's number for a joystick, or -1 when it is not one of them */
 int r7f_get_joystick_number(ALLEGRO_JOYSTICK *joystick);
 
 #endif

@@ -88,51 +88,78 @@ typedef struct R7F_TEXT_LINE_DATA
 } R7F_TEXT_LINE_DATA;
 
 /* handles and font data */
+/* a handle for a font file or "file.ini#Section", loaded on a worker when threaded; unreadable, it draws nothing */
 R7F_FONT *r7f_load_font(const char *filename, int unused1, int size, int unused2, bool threaded);
+/* takes over a threaded load's font data once it is done; false when that load failed */
 bool r7f_update_font(R7F_FONT *font);
+/* frees the handle and its font data, first waiting for a load still running; null is ignored */
 void r7f_destroy_font(R7F_FONT *font);
+/* untracked font data for the file with the engine (-1: chosen by the name); null when unreadable */
 void *r7f_load_font_data(const char *filename, int engine, int size, int flags);
+/* untracked font data for the named file made by the engine; null when unreadable */
 void *r7f_load_font_data_with_engine(const R7F_FONT_ENGINE *engine, const char *filename, int size, int flags);
+/* untracked font data read from the open file by the engine; null when unreadable */
 void *r7f_load_font_data_with_engine_f(const R7F_FONT_ENGINE *engine, const char *filename, ALLEGRO_FILE *file,
                                        int size, int flags);
+/* always null: font data is read from named files only */
 void *r7f_load_font_data_f(const char *filename, ALLEGRO_FILE *file, int engine, int size, int flags);
+/* frees font data that the engine made */
 void r7f_destroy_font_data(void *data, int engine);
+/* writes the glyph sheet as an image and its layout as the .ini beside it; false when either fails */
 bool r7f_save_font(const R7F_SHEET_FONT *font, const char *filename);
+/* a glyph-sheet font rendered from the source font, outlined and at a size multiplier; null on failure */
 R7F_SHEET_FONT *generate_font(const char *source, int size, float size_multiplier, float outline,
                               ALLEGRO_COLOR outline_color);
+/* makes magenta pixels transparent and every other visible one but yellow white at the opacity of its red */
 void convert_grey_to_alpha(ALLEGRO_BITMAP *image);
+/* the text's width in a glyph-sheet font, measured on its source font */
 float old_get_text_width(const R7F_SHEET_FONT *font, const char *text);
+/* the line height of a glyph-sheet font, measured on its source font */
 float old_get_font_line_height(const R7F_SHEET_FONT *font);
 
 /* resource handlers: the option word is the font size */
+/* resource handler that makes glyph-sheet font data in the slot, or destroys it */
 bool r7f_font_r7f_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
                                         uintptr_t data, int offset, bool destroy);
+/* resource handler that makes library font data in the slot, or destroys it */
 bool r7f_font_allegro_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
                                             uintptr_t data, int offset, bool destroy);
 
 /* measuring */
+/* the width of the text in the font; 0 without text or font */
 float r7f_get_text_width(const R7F_FONT *font, const char *text);
+/* the font's line height; 0 while it is not loaded */
 float r7f_get_font_line_height(const R7F_FONT *font);
+/* the distance from one code point to the next; 0 while the font is not loaded */
 int r7f_get_glyph_advance(const R7F_FONT *font, int codepoint1, int codepoint2);
 
 /* drawing at depth z; outside text goes in as text, never as a format */
+/* draws one code point at (x, y) at depth z */
 void r7f_draw_glyph(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int codepoint);
+/* draws a line of text at (x, y), depth z, aligned as the flags say */
 void r7f_draw_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags,
                    const char *text);
+/* draws a line of text scaled at (x, y), depth z, aligned as the flags say */
 void r7f_draw_scaled_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float scale,
                           int flags, const char *text);
+/* draws a formatted line of text at (x, y), depth z, aligned as the flags say */
 void r7f_draw_textf(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags,
                     const char *format, ...) R7F_PRINTF_FORMAT(7, 8);
+/* draws text wrapped at max_width (0: not wrapped), later lines indented by tab */
 void r7f_draw_multiline_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float max_width,
                              float tab, int flags, const char *text);
+/* draws formatted text wrapped at max_width (0: not wrapped), later lines indented by tab */
 void r7f_draw_multiline_textf(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float max_width,
                               float tab, int flags, const char *format, ...) R7F_PRINTF_FORMAT(9, 10);
+/* draws text wrapped at max_width (0: one scaled line), later lines indented by tab */
 void r7f_draw_scaled_multiline_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z,
                                     float scale, float max_width, float tab, int flags, const char *text);
 
 /* word wrap */
+/* wraps the text into lines no wider than max_width (later lines max_width - tab) in data */
 void r7f_create_text_line_data(R7F_TEXT_LINE_DATA *data, const R7F_FONT *font, float max_width, float tab,
                                const char *text);
+/* draws wrapped lines one line height apart from (x, y) at depth z */
 void r7f_draw_text_lines(const R7F_TEXT_LINE_DATA *data, ALLEGRO_COLOR color, float x, float y, float z);
 
 #endif

@@ -70,28 +70,49 @@ extern R7F_GUI_DRIVER *r7f_gui_current_driver;
 extern R7F_GUI_DRIVER r7f_gui_allegro_driver;
 extern float r7f_gui_mouse_x;
 
+/* installs the driver that measures and draws elements; null installs the default one */
 void r7f_set_gui_driver(R7F_GUI_DRIVER *driver);
+/* a new empty list at (x, y) with nothing selected; null when out of memory */
 R7F_GUI *r7f_create_gui(int x, int y);
+/* frees the list and the copies its own-data elements made; null is ignored */
 void r7f_destroy_gui(R7F_GUI *gui);
+/* appends a text element drawn with the font in the slot; false when the list is full or out of memory */
 bool r7f_add_gui_text_element(R7F_GUI *gui, R7F_GUI_ELEMENT_PROC procedure, const char *text, void **font_slot,
                               int x, int y, ALLEGRO_COLOR color, int flags);
+/* appends an image element showing the bitmap in the slot; false when the list is full */
 bool r7f_add_gui_image_element(R7F_GUI *gui, R7F_GUI_ELEMENT_PROC procedure, void **bitmap_slot, int x, int y,
                                int flags);
+/* gives the last element a description; false for an empty list or out of memory */
 bool r7f_describe_last_gui_element(R7F_GUI *gui, const char *text);
+/* the width of the widest element */
 int r7f_get_gui_width(R7F_GUI *gui);
+/* the height from the highest element top to the lowest bottom, with that top stored in top */
 int r7f_get_gui_height(R7F_GUI *gui, float *top);
+/* moves the list up or down so its elements are centred between top and bottom */
 void r7f_center_gui(R7F_GUI *gui, float top, float bottom);
+/* sets the shadow offset of every element */
 void r7f_set_gui_shadow(R7F_GUI *gui, float x, float y);
+/* sets how far every element moves while the pointer is over it */
 void r7f_set_gui_hover_lift(R7F_GUI *gui, float x, float y);
+/* sets the normal and selected colours of every element */
 void r7f_set_gui_element_interaction_colors(R7F_GUI *gui, ALLEGRO_COLOR normal, ALLEGRO_COLOR selected);
+/* true when y lies within the rows of a non-static element */
 bool r7f_gui_check_hover_y(R7F_GUI *gui, int element, float y);
+/* selects the non-static element under the point; false, selecting none, when there is none */
 bool r7f_select_hover_gui_element(R7F_GUI *gui, float x, float y);
+/* selects the selectable element before the selection, wrapping once; none when there is none */
 void r7f_select_previous_gui_element(R7F_GUI *gui);
+/* selects the selectable element after the selection, wrapping once; none when there is none */
 void r7f_select_next_gui_element(R7F_GUI *gui);
+/* calls the selected element's procedure */
 void r7f_activate_selected_gui_element(R7F_GUI *gui, void *data);
+/* clears the selection and takes the present pointer position as seen */
 void r7f_reset_gui_input(R7F_GUI *gui);
+/* follows the pointer or touch and calls the procedure of a pressed element; true when one was pressed */
 bool r7f_process_gui(R7F_GUI *gui, int flags, void *data);
+/* draws one element, a hover-only one only under the pointer unless the flags say all */
 void r7f_render_gui_element(R7F_GUI *gui, int element, bool selected, int flags);
+/* draws every element, the selected one last */
 void r7f_render_gui(R7F_GUI *gui, int flags);
 
 #endif

@@ -63,16 +63,26 @@ typedef struct R7F_INPUT_HANDLER
     int32_t element_count;
 } R7F_INPUT_HANDLER;
 
+/* lets input handlers be made; always true */
 bool r7f_initialize_input(void);
+/* stops new input handlers being made; existing ones stay usable */
 void r7f_deinitialize_input(void);
+/* a new handler, with its 20 elements for a gamepad or mouse type; null before r7f_initialize_input or on failure */
 R7F_INPUT_HANDLER *r7f_create_input_handler(int type);
+/* frees the handler; null is ignored */
 void r7f_destroy_input_handler(R7F_INPUT_HANDLER *handler);
+/* appends an unbound element of the type; false when out of memory */
 bool r7f_add_input_handler_element(R7F_INPUT_HANDLER *handler, int element_type);
+/* binds one element to a control of a device; a bad element number is ignored */
 void r7f_bind_input_handler_element(R7F_INPUT_HANDLER *handler, int element, int device_type, int device_number,
                                     int device_element);
+/* binds a gamepad handler's 20 elements to the joystick, in its detected layout; false for a bad handler or pad */
 bool r7f_map_input_for_xbox_controller(R7F_INPUT_HANDLER *handler, int joystick);
+/* binds the handler's first 20 elements to the mouse's pointer axes and buttons; false when it has fewer */
 bool r7f_map_input_for_mouse(R7F_INPUT_HANDLER *handler);
+/* reads every element's bound control into its value and held, pressed and released flags; call once a tick */
 void r7f_update_input_handler_state(R7F_INPUT_HANDLER *handler);
+/* lowers every element's held, pressed and released flags */
 void r7f_clear_input_handler_state(R7F_INPUT_HANDLER *handler);
 
 #endif

@@ -37,17 +37,29 @@ extern bool r7f_music_looping_disabled;
 extern float r7f_music_fade_speed;
 extern float r7f_music_target_volume;
 
+/* starts loading a track to play in place of the current one; false when sound is off or the load cannot start */
 bool r7f_play_music(const char *filename);
+/* stops the track and any load under way */
 void r7f_stop_music(void);
+/* pauses the track, or has a loading track start paused */
 void r7f_pause_music(void);
+/* resumes the paused track, or has a loading track start playing */
 void r7f_resume_music(void);
+/* sets the volume of the playing track and of tracks to come */
 void r7f_set_music_volume(float volume);
+/* sets the volume the next track starts at, leaving the playing one as it is */
 void r7f_set_new_music_volume(float volume);
+/* the volume of the playing track */
 float r7f_get_music_volume(void);
+/* R7F_MUSIC_STOPPED, _PLAYING, _PAUSED or _LOADING */
 int r7f_get_music_state(void);
+/* has every track requested from now on play once */
 void r7f_disable_music_looping(void);
+/* lowers the playing track by speed per second until it stops; nothing for a speed not above 0 */
 void r7f_fade_out_music(float speed);
+/* the worker that loads a requested track and swaps it in when it is still the newest request */
 void *r7f_play_music_thread(ALLEGRO_THREAD *thread, void *arg);
+/* the worker that lowers the fading track a step at a time and silences it at 0 */
 void *r7f_fade_music_thread(ALLEGRO_THREAD *thread, void *arg);
 
 #endif

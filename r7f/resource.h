@@ -29,14 +29,21 @@ typedef struct
     void **slot;
 } R7F_RESOURCE;
 
+/* makes an object from a named file into the slot and tracks it; the object, or null when making failed */
 void *r7f_load_resource(void **slot, R7F_RESOURCE_HANDLER proc, const char *filename, int option, uintptr_t data,
                         int offset);
+/* makes an object from an open file into the slot and tracks it; the object, or null */
 void *r7f_load_resource_f(void **slot, R7F_RESOURCE_HANDLER proc, ALLEGRO_FILE *fp, const char *filename,
                           int option, uintptr_t data);
+/* destroys the slot's tracked object and stops tracking it; false when the slot is not tracked */
 bool r7f_destroy_resource(void **slot);
+/* destroys every tracked object, keeping the records to make them again */
 void r7f_unload_resources(void);
+/* makes again every tracked object whose slot is empty */
 void r7f_reload_resources(void);
+/* makes a separately tracked copy of a tracked object into a new slot; the copy, or null */
 void *r7f_clone_resource(void **new_slot, void *object);
+/* writes the table of tracked objects to the debug output */
 void r7f_show_resources(void);
 
 #endif

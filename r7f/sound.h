@@ -19,8 +19,11 @@ extern ALLEGRO_SAMPLE *r7f_sample_queue[R7F_MAX_QUEUED_SAMPLES];
 extern int r7f_queued_samples;
 extern ALLEGRO_SAMPLE_INSTANCE *r7f_queue_sample_instance;
 
+/* sets the master volume every effect, stream and queued sample is scaled by */
 void r7f_set_sound_volume(float volume);
+/* the master sound volume */
 float r7f_get_sound_volume(void);
+/* plays a sample once, scaled by the master volume; false when sound is off or it cannot play */
 bool r7f_play_sample(ALLEGRO_SAMPLE *sample, float volume, float pan, float speed);
 
 /* streamed samples; the ring owns every stream it returns */
@@ -28,12 +31,16 @@ ALLEGRO_AUDIO_STREAM *r7f_stream_sample(const char *filename, float volume, floa
 
 /* the sample queue */
 bool r7f_queue_sample(ALLEGRO_SAMPLE *sample);
+/* empties the queue and stops the queued sample playing */
 void r7f_clear_sample_queue(void);
+/* always null: the queue does not hand out its samples */
 ALLEGRO_SAMPLE *r7f_get_queue_sample(void);
+/* starts the next queued sample once the one playing has ended; call once a frame */
 void r7f_poll_sound_queue(void);
 
 /* positional sound */
 float r7f_get_sound_position(float listener_x, float listener_y, float source_x, float source_y);
+/* the gain of a source heard by the listener, falling to 0 at range, scaled by the master volume */
 float r7f_get_sound_gain(float listener_x, float listener_y, float source_x, float source_y, float range);
 
 #endif

@@ -8,6 +8,7 @@
 #include "game/menu.h"
 #include "game/menu_dialog.h"
 #include "game/scoring.h"
+#include "game/session_states.h"
 #include "game/sprites.h"
 #include "game/sprites_internal.h"
 #include "game/tutorial.h"
@@ -553,6 +554,34 @@ TEST_F(Tutorial, BackOpensTheSkipDialogWhoseAnswersEndOrResumeIt)
     EXPECT_EQ(instance->state, QB_STATE_GAME);
     EXPECT_EQ(instance->profile->flags, 0x45u);
     EXPECT_TRUE(earned(QB_ACHIEVEMENT_GOOD_PUPIL));
+}
+
+// CONTINUE in the pause menu goes on with the tutorial where it was, after the
+// story's continue scene too; play resumed under the tutorial's switches would
+// leave a story game without its life meter or its progress.
+TEST_F(Tutorial, ThePauseMenusContinueGoesBackToTheTutorial)
+{
+    for(int mode : {QB_MODE_CASUAL, QB_MODE_STORY})
+    {
+        begin(mode);
+        instance->tutorial_step = 5;
+        instance->paused_from_state = QB_STATE_GAME_TUTORIAL;
+        instance->state = QB_STATE_GAME_PAUSED;
+        if(mode == QB_MODE_STORY)
+        {
+            instance->state = QB_STATE_GAME_CONTINUE; // the continue scene, here already at its end
+            qb_game_continue_logic(instance);
+        }
+        else
+            qb_menu_proc_game_paused_continue(instance, 0, nullptr);
+        EXPECT_EQ(instance->state, QB_STATE_GAME_TUTORIAL) << mode;
+        EXPECT_EQ(instance->tutorial_step, 5);
+    }
+    instance->game.mode = QB_MODE_CASUAL;
+    instance->paused_from_state = QB_STATE_GAME;
+    instance->state = QB_STATE_GAME_PAUSED;
+    qb_menu_proc_game_paused_continue(instance, 0, nullptr);
+    EXPECT_EQ(instance->state, QB_STATE_GAME) << "a paused game goes on in play";
 }
 
 // "VIEW TUTORIAL" starts the basics again though every tutorial was seen; the
