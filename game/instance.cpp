@@ -108,7 +108,7 @@ void _qb_render_plain_background(void)
 /* Shows a finished download where a screen waits for it, else frees it. */
 static void _qb_take_finished_leaderboard(QB_INSTANCE *instance)
 {
-    instance->leaderboard = static_cast<R7NET_LEADERBOARD *>(r7f_fetch_object(instance->leaderboard_loader));
+    instance->leaderboard = qb_fetch_leaderboard(instance);
     bool waiting = instance->state == QB_STATE_TITLE_LEADERBOARDS ||
                    ((instance->state == QB_STATE_GAME_OVER_WAIT || instance->state == QB_STATE_GAME_DONE) &&
                     instance->current_menu == QB_MENU_DYNAMIC);
@@ -133,13 +133,12 @@ static void _qb_leaderboard_logic(QB_INSTANCE *instance)
         if(r7f_object_loading(loader))
         {
             if(r7f_object_ready(loader))
-                instance->leaderboard = static_cast<R7NET_LEADERBOARD *>(r7f_fetch_object(loader));
+                instance->leaderboard = qb_fetch_leaderboard(instance);
             return;
         }
         if(instance->leaderboard)
             r7net_destroy_leaderboard(instance->leaderboard);
-        instance->leaderboard = static_cast<R7NET_LEADERBOARD *>(r7f_load_object(
-            loader, _qb_leaderboard_download_proc, _qb_leaderboard_destroy_proc, instance, true));
+        instance->leaderboard = qb_start_leaderboard_run(instance);
         instance->download_request = false;
         /* A load that ran at once (no worker) is handed over now, so the loader
            never holds a board the instance owns too. */

@@ -57,6 +57,7 @@ struct R7F_INPUT_HANDLER;
 struct R7F_OBJECT_LOADER;
 struct R7F_ACHIEVEMENTS_LIST;
 struct R7NET_LEADERBOARD;
+struct QB_LEADERBOARD_RUN;
 struct NINE_PATCH_BITMAP;
 struct QB_TILE;
 struct QB_EFFECTS;
@@ -128,6 +129,7 @@ typedef struct QB_INSTANCE
     char *user_key;
     bool user_key_changed;
     R7NET_LEADERBOARD *leaderboard;
+    QB_LEADERBOARD_RUN *leaderboard_run;
     int32_t leaderboard_mode_slot;
     int32_t leaderboard_type;
     int32_t highlighted_row;

@@ -714,9 +714,8 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
 
 void qb_exit(QB_INSTANCE *instance)
 {
-    /* the leaderboard run reads what is saved and freed below */
-    if(instance->leaderboard_loader)
-        r7f_stop_object_loader(instance->leaderboard_loader);
+    /* the leaderboard run ends first: what it sent is saved below */
+    qb_stop_leaderboard(instance);
     r7f_save_achievements_data(instance->achievements, r7f_user_data, QB_ACHIEVEMENTS_SECTION);
     qb_save_preferences(instance);
     char path[1024];

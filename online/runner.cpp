@@ -5,6 +5,7 @@
 #include "online/runner.h"
 #include "online/runner_internal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cctype>
@@ -35,8 +36,14 @@ static const char _r7net_reply_name[] = "r7net.out";
 static const char _r7net_dir_prefix[] = "r7net-";
 static char _r7net_reply_dir[R7NET_PATH_SIZE] = "";
 static bool _r7net_exit_hook = false;
+static std::atomic<bool> _r7net_aborting(false);
 static int _r7net_time_limit = R7NET_TIME_LIMIT;
 static int _r7net_kill_grace = R7NET_KILL_GRACE;
+
+void r7net_abort_requests(bool abort)
+{
+    _r7net_aborting.store(abort);
+}
 
 void _r7net_set_time_limits(int time_limit, int kill_grace)
 {
@@ -292,7 +299,7 @@ static bool _r7net_run_child(pid_t pid, int input, const std::string &config)
             status = -1;
             break;
         }
-        if(_r7net_now() >= deadline)
+        if(_r7net_now() >= deadline || _r7net_aborting.load())
         {
             kill(pid, SIGKILL);
             while(waitpid(pid, &status, 0) < 0 && errno == EINTR)
@@ -311,7 +318,7 @@ static bool _r7net_run_child(pid_t pid, int input, const std::string &config)
 char *_r7net_default_url_runner(const char *url)
 {
     std::string config;
-    if(!r7net_url_allowed(url) || !_r7net_config_line(url, &config))
+    if(_r7net_aborting.load() || !r7net_url_allowed(url) || !_r7net_config_line(url, &config))
         return nullptr;
     if(!_r7net_reply_dir[0] && !_r7net_make_reply_dir(r7net_temp_dir))
         return nullptr;

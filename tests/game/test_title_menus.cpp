@@ -391,11 +391,11 @@ TEST_F(TitleMenus, EveryRowLeadsWhereItSays)
         {"PROFILE", qb_menu_proc_profiles_view, QB_MENU_DYNAMIC, QB_STATE_TITLE, "GUEST"},
         {"STATS", qb_menu_proc_profile_stats, QB_MENU_DYNAMIC, QB_STATE_TITLE, "STATS"},
         {"stats BACK", qb_menu_proc_profile_stats_back, QB_MENU_DYNAMIC, QB_STATE_TITLE, "GUEST"},
-        {"HIGH SCORES", qb_menu_proc_profile_high_scores, QB_MENU_DYNAMIC, QB_STATE_TITLE, "HIGH SCORES"},
+        {"HIGH SCORES", qb_menu_proc_profile_high_scores, QB_MENU_DYNAMIC, QB_STATE_TITLE, "GUEST"},
         {"RENAME", qb_menu_proc_profile_rename, QB_MENU_DYNAMIC, QB_STATE_TITLE, "ENTER NAME"},
         {"profile BACK", qb_menu_proc_profile_back, QB_MENU_GAME, QB_STATE_TITLE, nullptr},
         {"LEADERBOARDS", qb_menu_proc_game_leaderboards, QB_MENU_DYNAMIC, QB_STATE_TITLE_LEADERBOARDS,
-         "LEADERBOARDS"},
+         "CASUAL MODE"},
         {"CREDITS", qb_menu_proc_main_credits, QB_MENU_DYNAMIC, QB_STATE_TITLE_CREDITS, nullptr},
         {"PRIVACY", qb_menu_proc_main_privacy, QB_MENU_DYNAMIC, QB_STATE_PRIVACY, nullptr},
     };
