@@ -590,8 +590,11 @@ static int _qb_play_start_playlist(QB_INSTANCE *instance)
     return 1;
 }
 
+/* An emptied playlist starts over at its first entry, so no position is left
+   pointing past its end. */
 static bool _qb_play_clear_playlist(QB_INSTANCE *instance)
 {
+    instance->playlist_position = 0;
     if(!instance->playlist)
         return false;
     qb_clear_playlist(instance->playlist);

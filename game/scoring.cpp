@@ -130,6 +130,9 @@ void qb_game_setup_type(QB_INSTANCE *instance)
             game->music_fast_forward = false;
             game->music_end_fade = 0.0f;
             game->music_ending = false;
+            game->music_next_entry = -1;
+            game->music_skipped_entry = -1;
+            game->music_track_ended = false;
             break;
         case QB_MODE_TURNS:
             break;

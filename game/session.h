@@ -76,6 +76,12 @@ typedef struct QB_GAME
     bool music_fast_forward;
     float music_end_fade;
     bool music_ending;
+    /* the playlist entry whose level waits in the next-level slot (-1: none), the
+       last entry whose preload failed and is skipped (-1: none), and a finished track
+       whose change of level waits for the scenery and the next level */
+    int32_t music_next_entry;
+    int32_t music_skipped_entry;
+    bool music_track_ended;
     float panel_x;
     int32_t pending_level_changes;
     int32_t best_word;

@@ -9,6 +9,7 @@
 #include "game/menu_dialog.h"
 #include "game/menu_main.h"
 #include "game/music_queue.h"
+#include "game/overlays.h"
 #include "game/player.h"
 #include "game/preferences.h"
 #include "game/random.h"
@@ -138,6 +139,8 @@ static const struct
     {QB_MENU_QUIT, qb_create_quit_menu},
     {QB_MENU_RETRY, qb_create_retry_menu},
     {QB_MENU_PROFILE_UNLOCK, qb_create_profile_unlock_menu},
+    {QB_MENU_GAME_OVERLAY, qb_create_game_overlay_menu},
+    {QB_MENU_MUSIC_OVERLAY, qb_create_music_overlay_menu},
 };
 
 void qb_place_title_letters(QB_INSTANCE *instance)

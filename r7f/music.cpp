@@ -299,6 +299,40 @@ void r7f_disable_music_looping(void)
     r7f_music_looping_disabled = true;
 }
 
+/* ---- position, length and speed of the playing track --------------------- */
+
+/* The stream while a track plays, or none; the caller holds r7f_music_mutex, so no
+   worker can swap it meanwhile. */
+static ALLEGRO_AUDIO_STREAM *_r7f_playing_stream(void)
+{
+    if(!r7f_stream || _r7f_music_faded_out || _r7f_read_music_state() != R7F_MUSIC_PLAYING)
+        return nullptr;
+    return r7f_stream;
+}
+
+double r7f_get_music_position(void)
+{
+    std::lock_guard<std::mutex> lock(r7f_music_mutex);
+    ALLEGRO_AUDIO_STREAM *stream = _r7f_playing_stream();
+    return stream ? al_get_audio_stream_position_secs(stream) : 0.0;
+}
+
+double r7f_get_music_length(void)
+{
+    std::lock_guard<std::mutex> lock(r7f_music_mutex);
+    ALLEGRO_AUDIO_STREAM *stream = _r7f_playing_stream();
+    return stream ? al_get_audio_stream_length_secs(stream) : 0.0;
+}
+
+void r7f_set_music_speed(float speed)
+{
+    if(!(speed > 0.0f) || !std::isfinite(speed))
+        return;
+    std::lock_guard<std::mutex> lock(r7f_music_mutex);
+    if(ALLEGRO_AUDIO_STREAM *stream = _r7f_playing_stream())
+        al_set_audio_stream_speed(stream, speed);
+}
+
 /* ---- fade-out ----------------------------------------------------------- */
 
 /* Lowers the track that was playing when the fade began, speed per second from its

@@ -57,6 +57,12 @@ int r7f_get_music_state(void);
 void r7f_disable_music_looping(void);
 /* lowers the playing track by speed per second until it stops; nothing for a speed not above 0 */
 void r7f_fade_out_music(float speed);
+/* the playing track's position in seconds; 0 while no track plays (loading, paused, stopped or faded out) */
+double r7f_get_music_position(void);
+/* the playing track's length in seconds; 0 while no track plays or its length is not known */
+double r7f_get_music_length(void);
+/* plays the track at speed times its rate (1 is normal); nothing while no track plays or for a speed not above 0 */
+void r7f_set_music_speed(float speed);
 /* the worker that loads a requested track and swaps it in when it is still the newest request */
 void *r7f_play_music_thread(ALLEGRO_THREAD *thread, void *arg);
 /* the worker that lowers the fading track a step at a time and silences it at 0 */

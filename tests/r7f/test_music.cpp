@@ -551,6 +551,86 @@ TEST_F(MusicOnSink, AFadeNeverTouchesTheNextTrack)
     EXPECT_FLOAT_EQ(stream_gain(), 0.8f);
 }
 
+float stream_speed(void)
+{
+    std::lock_guard<std::mutex> lock(r7f_music_mutex);
+    return r7f_stream ? al_get_audio_stream_speed(r7f_stream) : -1.0f;
+}
+
+// How far the playing track moves in a fifth of a second of wall time.
+double advance_over_a_fifth(void)
+{
+    double from = r7f_get_music_position();
+    al_rest(0.2);
+    return r7f_get_music_position() - from;
+}
+
+TEST_F(MusicOnSink, ThePlayingTrackTellsItsPositionAndLengthAndTakesASpeed)
+{
+    EXPECT_EQ(r7f_get_music_position(), 0.0);
+    EXPECT_EQ(r7f_get_music_length(), 0.0);
+    std::string track = qb_write_tone_wav("speed.wav", 12.0);
+    ASSERT_TRUE(r7f_play_music(track.c_str()));
+    ASSERT_TRUE(wait_for_state(R7F_MUSIC_PLAYING));
+    EXPECT_NEAR(r7f_get_music_length(), 12.0, 0.001);
+    ASSERT_TRUE(qb_wait_until([] { return r7f_get_music_position() > 0.1; }, kWait));
+
+    double normal = advance_over_a_fifth();
+    r7f_set_music_speed(8.0f);
+    EXPECT_FLOAT_EQ(stream_speed(), 8.0f);
+    double fast = advance_over_a_fifth();
+    EXPECT_GT(fast, 2.0 * normal) << "normal " << normal << " s, fast " << fast << " s";
+    for(float refused : {0.0f, -1.0f, NAN, INFINITY})
+    {
+        r7f_set_music_speed(refused);
+        EXPECT_FLOAT_EQ(stream_speed(), 8.0f) << refused;
+    }
+    r7f_set_music_speed(1.0f);
+    EXPECT_FLOAT_EQ(stream_speed(), 1.0f);
+
+    // a paused track reads as none and keeps its speed
+    r7f_pause_music();
+    EXPECT_EQ(r7f_get_music_position(), 0.0);
+    EXPECT_EQ(r7f_get_music_length(), 0.0);
+    r7f_set_music_speed(4.0f);
+    EXPECT_FLOAT_EQ(stream_speed(), 1.0f);
+}
+
+// While a worker may still swap its track in, the old stream is not touched.
+TEST_F(MusicOnSink, NothingIsReadOrSetWhileATrackLoads)
+{
+    std::string old_track = qb_write_tone_wav("loading_old.wav", 3.0);
+    std::string new_track = qb_write_tone_wav("loading_new.wav", 1.0);
+    ASSERT_TRUE(r7f_play_music(old_track.c_str()));
+    ASSERT_TRUE(wait_for_state(R7F_MUSIC_PLAYING));
+    ALLEGRO_AUDIO_STREAM *old_stream = current_stream();
+    close_gate();
+    ASSERT_TRUE(r7f_play_music(new_track.c_str()));
+    ASSERT_TRUE(wait_for_entered(1));
+    std::thread open_later([] {
+        al_rest(0.05);
+        open_gate();
+    });
+    bool untouched = true;
+    int reads = 0;
+    while(r7f_get_music_state() == R7F_MUSIC_LOADING)
+    {
+        r7f_set_music_speed(2.0f);
+        double position = r7f_get_music_position(), length = r7f_get_music_length();
+        // the swap may land between the reads; only reads made while loading count
+        if(r7f_get_music_state() != R7F_MUSIC_LOADING)
+            break;
+        untouched = untouched && position == 0.0 && length == 0.0;
+        reads++;
+    }
+    EXPECT_GT(reads, 0);
+    open_later.join();
+    EXPECT_TRUE(untouched);
+    ASSERT_EQ(r7f_get_music_state(), R7F_MUSIC_PLAYING);
+    EXPECT_NE(current_stream(), old_stream);
+    EXPECT_NEAR(r7f_get_music_length(), 1.0, 0.001);
+}
+
 // Allegro's module decoder keeps a few bytes of every module stream for good, so this
 // runs in a process of its own that ends without the leak check.
 void _run_tracker_module(void)

@@ -1,0 +1,166 @@
+// The music mode as a player meets it: the real program under Xvfb with a PulseAudio
+// null sink and real X input. GAME, PLAY, SCENE and ALL LEVELS start the mode on the
+// first level with its track block at the top left; a click on the next-track tile
+// moves on to the second level's block; the pause tile opens the scene pause and
+// Escape continues; clicking on to the last entry and once more fades the mode out
+// to the title.
+#include "support/program.h"
+#include "support/test_env.h"
+#include "support/xinput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool like(const int rgb[3], int r, int g, int b, int tolerance)
+{
+    return std::abs(rgb[0] - r) < tolerance && std::abs(rgb[1] - g) < tolerance && std::abs(rgb[2] - b) < tolerance;
+}
+
+// pixels close to the colour inside a part of the window given in fractions of it
+int pixels_like(const QB_CAPTURE &capture, int r, int g, int b, int tolerance, double x0 = 0.0, double y0 = 0.0,
+                double x1 = 1.0, double y1 = 1.0)
+{
+    int count = 0;
+    for(int y = static_cast<int>(y0 * capture.height); y < static_cast<int>(y1 * capture.height); y += 2)
+        for(int x = static_cast<int>(x0 * capture.width); x < static_cast<int>(x1 * capture.width); x += 2)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            if(like(rgb, r, g, b, tolerance))
+                count++;
+        }
+    return count;
+}
+
+// the faces of the logo letters Q and X: the logo stands on the main menu
+bool logo_shown(const QB_CAPTURE &capture)
+{
+    return pixels_like(capture, 0xff, 0x6b, 0x6b, 20) > 10 && pixels_like(capture, 0xff, 0x7e, 0xdb, 20) > 10;
+}
+
+// the green labels of the track block in the top left quarter, and no logo
+bool track_block_shown(const QB_CAPTURE &capture)
+{
+    return !logo_shown(capture) && pixels_like(capture, 0, 189, 82, 40, 0.0, 0.0, 0.4, 0.3) > 40;
+}
+
+// the block's labels dimmed to half under the scene pause dialog, none at full green
+bool scene_pause_shown(const QB_CAPTURE &capture)
+{
+    return pixels_like(capture, 0, 94, 41, 20, 0.0, 0.0, 0.4, 0.3) > 40 &&
+           pixels_like(capture, 0, 189, 82, 30, 0.0, 0.0, 0.4, 0.3) == 0;
+}
+
+// the white values of the block: the level name, its artists and its track
+std::vector<bool> block_values(const QB_CAPTURE &capture)
+{
+    std::vector<bool> mask;
+    for(int y = 0; y < capture.height * 3 / 10; y++)
+        for(int x = 0; x < capture.width * 6 / 10; x++)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            mask.push_back(rgb[0] > 235 && rgb[1] > 235 && rgb[2] > 235);
+        }
+    return mask;
+}
+
+// share of the block's pixels whose whiteness differs between two captures
+double values_changed(const std::vector<bool> &a, const std::vector<bool> &b)
+{
+    if(a.size() != b.size() || a.empty())
+        return 1.0;
+    size_t differ = 0;
+    for(size_t i = 0; i < a.size(); i++)
+        differ += a[i] != b[i];
+    return static_cast<double>(differ) / static_cast<double>(a.size());
+}
+
+// A point of the 854 by 480 screen in window pixels: the game fills the window's
+// height and shows more or less of the sides, centred.
+void screen_to_window(const QB_CAPTURE &capture, double x, double y, int *wx, int *wy)
+{
+    double scale = capture.height / 480.0;
+    double left = (854.0 - capture.width / scale) / 2.0; // the visible left edge
+    *wx = static_cast<int>((x - left) * scale);
+    *wy = static_cast<int>(y * scale);
+}
+
+// the middle of a transport tile that stands `from_right` left of the visible right
+// edge, 48 above the bottom: 112 for pause, 48 for next track
+void transport_tile(const QB_CAPTURE &capture, double from_right, int *wx, int *wy)
+{
+    double scale = capture.height / 480.0;
+    double right = (854.0 + capture.width / scale) / 2.0;
+    screen_to_window(capture, right - from_right + 16.0, 480.0 - 48.0 + 16.0, wx, wy);
+}
+
+} // namespace
+
+TEST(MusicModeScreen, SceneModePlaysTheLevelsAndTheTransportMovesOn)
+{
+    QB_RUNNING_PROGRAM run;
+    ASSERT_TRUE(qb_start_e2e(&run)) << qb_read_file(run.out);
+    ASSERT_TRUE(qb_xtest_available(run.x));
+
+    // a fresh home starts on the initial setup; Escape is DONE: the main menu
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, [](const QB_CAPTURE &c) { return pixels_like(c, 0, 0, 0, 10) < c.width * c.height / 8; }));
+    qb_pause_ms(1500);
+    qb_xtest_key(run.x, XK_Escape);
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 20.0, logo_shown));
+
+    // GAME, PLAY, then SCENE (the fourth row of a fresh profile's GAME TYPE) and ALL
+    // LEVELS (below the main story's row)
+    const struct
+    {
+        int downs;
+    } steps[] = {{1}, {1}, {4}, {2}};
+    for(const auto &step : steps)
+    {
+        for(int i = 0; i < step.downs; i++)
+            qb_xtest_key(run.x, XK_Down);
+        qb_xtest_key(run.x, XK_Return);
+        qb_pause_ms(300);
+    }
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 40.0, track_block_shown)) << qb_read_file(run.out);
+    qb_pause_ms(500);
+    QB_CAPTURE first = qb_keep_screenshot(run.x, qb_e2e_window(&run), "music_mode");
+    std::vector<bool> first_values = block_values(first);
+
+    // the next-track tile: the second level's block replaces the first one's
+    int wx = 0, wy = 0;
+    transport_tile(first, 48.0, &wx, &wy);
+    qb_xtest_click(run.x, qb_e2e_window(&run), wx, wy);
+    bool moved = qb_e2e_wait_for(&run, 20.0, [&](const QB_CAPTURE &c) {
+        return track_block_shown(c) && values_changed(first_values, block_values(c)) > 0.002;
+    });
+    EXPECT_TRUE(moved) << "the track block did not change after the next-track click";
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "music_mode_next");
+
+    // the pause tile opens the scene pause over the dimmed scene; Escape continues
+    int px = 0, py = 0;
+    transport_tile(first, 112.0, &px, &py);
+    qb_xtest_click(run.x, qb_e2e_window(&run), px, py);
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, scene_pause_shown)) << "no scene pause after the pause tile";
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "music_mode_paused");
+    qb_xtest_key(run.x, XK_Escape);
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, track_block_shown)) << "the scene did not continue";
+
+    // on to the last entry and past it: the screen fades out to the title
+    bool title = false;
+    for(int i = 0; i < 40 && !title; i++)
+    {
+        qb_xtest_click(run.x, qb_e2e_window(&run), wx, wy, 1, 400);
+        title = logo_shown(qb_capture_window(run.x, qb_e2e_window(&run)));
+    }
+    if(!title)
+        title = qb_e2e_wait_for(&run, 30.0, logo_shown);
+    EXPECT_TRUE(title) << "the title did not come back after the last entry";
+    qb_e2e_finish(&run);
+}
