@@ -8,6 +8,7 @@
 #include "r7f/log.h"
 #include "r7f/file.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "r7f/view.h"
 #include "r7f/bitmap_internal.h"
 
@@ -43,34 +44,11 @@ static const unsigned char ani_header[12] = {'V', 'U', 'K', 'R', 'E', 0, 0, 0, 0
 #define R7F_ANIMATION_MIN_BLOB  5
 #define R7F_ANIMATION_MIN_FRAME 16
 
-/* An image already read that the next handler run on this thread registers
-   instead of reading it again. */
-static thread_local ALLEGRO_BITMAP *_r7f_animation_adopting = nullptr;
-
 /* ---- helpers ------------------------------------------------------------ */
 
 static void **_r7f_slot(ALLEGRO_BITMAP **bitmap)
 {
     return reinterpret_cast<void **>(bitmap);
-}
-
-static bool _r7f_animation_bitmap_handler(void **slot, ALLEGRO_FILE *file, const char *filename, int option,
-                                          uintptr_t data, int offset, bool destroy)
-{
-    if(!destroy && _r7f_animation_adopting)
-    {
-        *slot = _r7f_animation_adopting;
-        _r7f_animation_adopting = nullptr;
-        return true;
-    }
-    return r7f_bitmap_resource_handler_proc(slot, file, filename, option, data, offset, destroy);
-}
-
-/* New images are made like the bitmap handler makes them. */
-static void _r7f_begin_unpreserved(ALLEGRO_STATE *state)
-{
-    al_store_state(state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-    al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PRESERVE_TEXTURE);
 }
 
 /* An untracked record for an image whose flagged sides are one pixel of padding
@@ -103,13 +81,9 @@ static void _r7f_track_animation_bitmaps(R7F_ANIMATION_DATA *data, const R7F_ANI
     for(int i = 0; i < data->bitmaps->count; i++)
     {
         R7F_BITMAP *bitmap = data->bitmaps->bitmap[i];
-        ALLEGRO_BITMAP *image = bitmap->bitmap;
         int offset = origin->offset[i];
-        bitmap->bitmap = nullptr;
-        _r7f_animation_adopting = image;
-        r7f_load_resource(_r7f_slot(&bitmap->bitmap), _r7f_animation_bitmap_handler, filename, 0,
-                          offset ? 0 : flags, offset);
-        _r7f_animation_adopting = nullptr;
+        _r7f_adopt_resource(_r7f_slot(&bitmap->bitmap), bitmap->bitmap, r7f_bitmap_resource_handler_proc, filename,
+                            0, offset ? 0 : flags, offset);
     }
 }
 
@@ -490,11 +464,8 @@ bool r7f_update_animation(R7F_ANIMATION *animation)
     R7F_ANIMATION_DATA *data = request->data;
     if(data)
     {
-        ALLEGRO_STATE state;
-        _r7f_begin_unpreserved(&state);
         for(int i = 0; i < data->bitmaps->count; i++)
-            al_convert_bitmap(data->bitmaps->bitmap[i]->bitmap);
-        al_restore_state(&state);
+            _r7f_convert_unpreserved(data->bitmaps->bitmap[i]->bitmap);
         _r7f_track_animation_bitmaps(data, &request->origin, request->path, request->flags);
         _r7f_fix_animation_frames(animation);
     }

@@ -7,6 +7,7 @@
 #include "r7f/core.h"
 #include "r7f/log.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "r7f/view.h"
 
 #include <allegro5/allegro_image.h>
@@ -31,9 +32,6 @@ struct R7F_BITMAP_REQUEST
 
 ALLEGRO_BITMAP *_r7f_bitmap_placeholder = nullptr;
 
-/* An image loaded off the main thread that the next bitmap handler run on this
-   thread registers instead of loading the file again. */
-static thread_local ALLEGRO_BITMAP *_r7f_bitmap_adopting = nullptr;
 
 static const int _r7f_state_draw = ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_BLENDER | ALLEGRO_STATE_TRANSFORM;
 
@@ -252,10 +250,20 @@ static ALLEGRO_BITMAP *_r7f_read_bitmap_at(ALLEGRO_FILE *file, int option, uintp
     return r7f_load_allegro_bitmap_f(file, static_cast<int>(flags));
 }
 
-static void _r7f_begin_unpreserved(ALLEGRO_STATE *state)
+void _r7f_begin_unpreserved(ALLEGRO_STATE *state)
 {
     al_store_state(state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
     al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PRESERVE_TEXTURE);
+}
+
+void _r7f_convert_unpreserved(ALLEGRO_BITMAP *image)
+{
+    if(!image)
+        return;
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved(&state);
+    al_convert_bitmap(image);
+    al_restore_state(&state);
 }
 
 static bool _r7f_destroy_slot_bitmap(void **slot)
@@ -270,12 +278,6 @@ bool r7f_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const cha
 {
     if(destroy)
         return _r7f_destroy_slot_bitmap(slot);
-    if(_r7f_bitmap_adopting)
-    {
-        *slot = _r7f_bitmap_adopting;
-        _r7f_bitmap_adopting = nullptr;
-        return true;
-    }
     ALLEGRO_STATE state;
     _r7f_begin_unpreserved(&state);
     if(file)
@@ -519,21 +521,9 @@ R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded)
 /* Registers a worker's image with the resource manager in the record's slot. */
 static void _r7f_adopt_bitmap(R7F_BITMAP *bitmap, ALLEGRO_BITMAP *image, const R7F_BITMAP_REQUEST *request)
 {
-    ALLEGRO_STATE state;
-    _r7f_begin_unpreserved(&state);
-    al_convert_bitmap(image);
-    al_restore_state(&state);
-    _r7f_bitmap_adopting = image;
-    r7f_load_resource(_r7f_slot(&bitmap->bitmap), r7f_bitmap_resource_handler_proc, request->path, 0,
-                      request->flags, 0);
-    _r7f_bitmap_adopting = nullptr;
-    if(bitmap->bitmap != image)
-    {
-        if(bitmap->bitmap)
-            al_destroy_bitmap(image);
-        else
-            bitmap->bitmap = image;
-    }
+    _r7f_convert_unpreserved(image);
+    _r7f_adopt_resource(_r7f_slot(&bitmap->bitmap), image, r7f_bitmap_resource_handler_proc, request->path, 0,
+                        request->flags, 0);
     if(!request->width_given)
         bitmap->target_width = -1.0f;
     if(!request->height_given)

@@ -16,6 +16,12 @@ float _r7f_atof(const char *text);
    they are when absent); keys come from the section, then the fallback sections */
 bool _r7f_read_description_name(const char *name, const char *const *fallbacks, char *path, int path_size,
                                  float *target_width, float *target_height);
+/* Stores the new-bitmap parameters in state and has images made from now on not keep
+   a copy of their texture: the resource manager remakes them after a lost display. */
+void _r7f_begin_unpreserved(ALLEGRO_STATE *state);
+/* Moves an image loaded off the main thread into video memory, made like the
+   loaders make theirs; nothing for no image. */
+void _r7f_convert_unpreserved(ALLEGRO_BITMAP *image);
 bool _r7f_init_bitmap_system(void);
 void _r7f_exit_bitmap_system(void);
 

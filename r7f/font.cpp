@@ -10,6 +10,7 @@
 #include "r7f/log.h"
 #include "r7f/file.h"
 #include "r7f/resource.h"
+#include "r7f/resource_internal.h"
 #include "r7f/view.h"
 
 #include <allegro5/allegro_color.h>
@@ -34,10 +35,6 @@ struct R7F_FONT_REQUEST
 
 /* Largest glyph sheet side tried before generation gives up. */
 #define R7F_SHEET_MAX_SIDE 8192
-
-/* Font data already made that the next font handler run on this thread registers
-   instead of loading it again. */
-static thread_local void *_r7f_font_adopting = nullptr;
 
 /* ---- helpers ------------------------------------------------------------ */
 
@@ -584,27 +581,17 @@ static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, i
 
 /* Font images are made like the bitmap handlers make theirs: the resource manager,
    not the driver, brings them back after a display loss. */
-static void _r7f_begin_unpreserved_font(ALLEGRO_STATE *state)
-{
-    al_store_state(state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-    al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PRESERVE_TEXTURE);
-}
-
 static void _r7f_font_engine_r7f_update(R7F_FONT *font)
 {
     R7F_SHEET_FONT *sheet = static_cast<R7F_SHEET_FONT *>(font->data);
-    if(!sheet || !sheet->sheet)
-        return;
-    ALLEGRO_STATE state;
-    _r7f_begin_unpreserved_font(&state);
-    al_convert_bitmap(sheet->sheet);
-    al_restore_state(&state);
+    if(sheet)
+        _r7f_convert_unpreserved(sheet->sheet);
 }
 
 static void *_r7f_load_unpreserved_font_data(const char *filename, int engine, int size)
 {
     ALLEGRO_STATE state;
-    _r7f_begin_unpreserved_font(&state);
+    _r7f_begin_unpreserved(&state);
     void *data = r7f_load_font_data(filename, engine, size, 0);
     al_restore_state(&state);
     return data;
@@ -900,12 +887,6 @@ static bool _r7f_font_resource_handler(int engine, void **slot, const char *file
         r7f_destroy_font_data(*slot, engine);
         return true;
     }
-    if(_r7f_font_adopting)
-    {
-        *slot = _r7f_font_adopting;
-        _r7f_font_adopting = nullptr;
-        return true;
-    }
     *slot = _r7f_load_unpreserved_font_data(filename, engine, size);
     return *slot != nullptr;
 }
@@ -1023,10 +1004,7 @@ bool r7f_update_font(R7F_FONT *font)
         font->data = data;
         if(engine->update)
             engine->update(font);
-        font->data = nullptr;
-        _r7f_font_adopting = data;
-        r7f_load_resource(&font->data, _r7f_font_handler(font->engine), request->name, request->size, 0, 0);
-        _r7f_font_adopting = nullptr;
+        _r7f_adopt_resource(&font->data, data, _r7f_font_handler(font->engine), request->name, request->size, 0, 0);
         font->ops = engine;
     }
     _r7f_free_font_request(request);

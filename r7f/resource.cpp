@@ -123,6 +123,19 @@ void *r7f_load_resource_f(void **slot, R7F_RESOURCE_HANDLER proc, ALLEGRO_FILE *
     return object;
 }
 
+void *_r7f_adopt_resource(void **slot, void *object, R7F_RESOURCE_HANDLER proc, const char *filename, int option,
+                          uintptr_t data, int offset)
+{
+    if(!slot)
+        return nullptr;
+    _r7f_lock_resources();
+    *slot = object;
+    if(object && proc)
+        r7f_add_resource(proc, filename, option, data, offset, al_get_new_file_interface(), slot);
+    _r7f_unlock_resources();
+    return object;
+}
+
 static void _r7f_actually_unload_resource(R7F_RESOURCE *resource)
 {
     if(!*resource->slot)

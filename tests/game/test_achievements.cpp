@@ -17,7 +17,7 @@
 #include "modules/profile.h"
 #include "r7f/achievements.h"
 #include "r7f/rng.h"
-#include "support/dictionary.h"
+#include "support/dictionary_instance.h"
 #include "support/test_env.h"
 
 #include <allegro5/allegro.h>
@@ -47,20 +47,16 @@ void no_sound(QB_INSTANCE *, int, float, float, float, void *)
 {
 }
 
-class Achievements : public ::testing::Test
+class Achievements : public QbDictionaryInstance
 {
 public: // the table's rows play through the fixture
-    QB_INSTANCE *instance = nullptr;
-    QB_GAME *game = nullptr;
-    QB_PLAYER *player = nullptr;
+    using QbDictionaryInstance::instance;
+    using QbDictionaryInstance::game;
+    using QbDictionaryInstance::player;
 
     void SetUp() override
     {
-        ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
-        instance = qb_create_instance();
-        ASSERT_NE(instance, nullptr);
-        instance->dictionary = qb_load_test_dictionary("achievement_dictionary.txt", achievement_words);
-        ASSERT_NE(instance->dictionary, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_instance("achievement_dictionary.txt", achievement_words));
         ASSERT_TRUE(qb_set_up_achievements(instance));
         instance->profile = qb_create_profile();
         instance->profile->flags = QB_PROFILE_FLAG_NO_TUTORIALS;
@@ -68,8 +64,6 @@ public: // the table's rows play through the fixture
         QB_RANDOM_HOOK hook = {fixed_rand, nullptr, nullptr, nullptr};
         _qb_set_random_hook(&hook);
         _qb_set_sprite_sound_proc(no_sound, nullptr);
-        game = &instance->game;
-        player = &game->players[0];
         r7f_srand(&game->rng_state, 0);
         r7f_srand(&instance->rng_state, 0);
         instance->input_type = QB_INPUT_MOUSE;
@@ -83,10 +77,8 @@ public: // the table's rows play through the fixture
         qb_destroy_level_list(instance->level_list);
         qb_destroy_particle_list(instance->game_particles);
         qb_destroy_profile(instance->profile);
-        qb_destroy_dictionary(instance->dictionary);
         r7f_destroy_achievements_list(instance->achievements);
-        qb_destroy_instance(instance);
-        al_uninstall_system();
+        close_instance();
     }
 
     // three levels of one story, the first named "Zoo"

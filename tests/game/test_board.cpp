@@ -16,6 +16,7 @@
 #include "r7f/rng.h"
 #include "r7f/view.h"
 #include "support/test_env.h"
+#include "support/memory_target.h"
 #include "support/test_images.h"
 
 #include <allegro5/allegro_image.h>
@@ -547,7 +548,7 @@ TEST_F(Board, RingCounts)
 
 // Drawing on memory bitmaps with a kit cut from a plain white tile: each tile shows
 // its own tint, so state and palette can be read back from the screen.
-class BoardDrawing : public Board
+class BoardDrawing : public Board, protected QbMemoryTarget
 {
 protected:
     void SetUp() override
@@ -563,24 +564,16 @@ protected:
         al_set_target_bitmap(white);
         al_clear_to_color(al_map_rgb(255, 255, 255));
         ASSERT_TRUE(al_save_bitmap((dir + "/tile.png").c_str(), white));
+        al_set_target_bitmap(nullptr);
         al_destroy_bitmap(white);
         qb_write_file(dir + "/tile.ini", "[Bitmap]\nfilename = tile.png\n");
         instance->tile[2] = qb_load_tile((dir + "/tile.ini").c_str(), 8);
         ASSERT_NE(instance->tile[2], nullptr);
-        r7f_virtual_display_width = 854;
-        r7f_virtual_display_height = 480;
-        view = r7f_create_view(0, 0, 854, 480, 427, 240, 0);
-        r7f_current_view = view;
-        target = al_create_bitmap(854, 480);
-        al_set_target_bitmap(target);
-        al_clear_to_color(al_map_rgb(0, 0, 0));
+        open_target(854, 480);
     }
     void TearDown() override
     {
-        al_set_target_bitmap(nullptr);
-        al_destroy_bitmap(target);
-        r7f_current_view = nullptr;
-        r7f_destroy_view(view);
+        close_target();
         qb_destroy_tile(instance->tile[2]);
         _r7f_exit_bitmap_system();
         _r7f_uninitialize_resource_manager();
@@ -591,8 +584,6 @@ protected:
     {
         return qb_pixel(target, 203 + 48 * column, 96 + 48 * row);
     }
-    R7F_VIEW *view = nullptr;
-    ALLEGRO_BITMAP *target = nullptr;
 };
 
 TEST_F(BoardDrawing, TilesShowTheirStateAndPalette)

@@ -16,6 +16,7 @@
 #include "modules/profile.h"
 #include "r7f/core.h"
 #include "r7f/view.h"
+#include "support/keyboard_game.h"
 #include "support/test_env.h"
 
 #include <allegro5/allegro_image.h>
@@ -36,57 +37,12 @@ uint32_t seed_proc(void *)
     return 12345;
 }
 
-int rand_proc(void *data)
-{
-    uint32_t *state = static_cast<uint32_t *>(data);
-    *state = *state * 1103515245u + 12345u;
-    return static_cast<int>((*state >> 16) & 0x7fff);
-}
+using Tile = QbTile;
 
-void srand_proc(void *data, uint32_t seed)
-{
-    *static_cast<uint32_t *>(data) = seed;
-}
-
-struct Tile
-{
-    int column, row;
-};
-
-class Play
+class Play : public QbKeyboardGame
 {
 public:
-    explicit Play(QB_INSTANCE *instance) : instance(instance)
-    {
-    }
-
-    void tick(int n = 1)
-    {
-        for(int i = 0; i < n; i++)
-            qb_logic(instance);
-    }
-
-    void key(int keycode, bool down)
-    {
-        ALLEGRO_EVENT event = {};
-        event.type = down ? ALLEGRO_EVENT_KEY_DOWN : ALLEGRO_EVENT_KEY_UP;
-        event.keyboard.keycode = keycode;
-        event.keyboard.display = r7f_display;
-        qb_process_event(&event, instance);
-    }
-
-    void press(int keycode)
-    {
-        key(keycode, true);
-        tick();
-        key(keycode, false);
-        tick();
-    }
-
-    QB_PLAYER &player()
-    {
-        return instance->game.players[0];
-    }
+    using QbKeyboardGame::QbKeyboardGame;
 
     /* moves the keyboard cursor onto a tile and selects it */
     void select(Tile t)
@@ -116,11 +72,6 @@ public:
         ASSERT_EQ(player().column, t.column);
         ASSERT_EQ(player().row, t.row);
         ASSERT_EQ(player().motion, QB_PLAYER_MOTION_STAND);
-    }
-
-    char letter(Tile t)
-    {
-        return instance->game.tiles[t.row * QB_BOARD_COLUMNS + t.column].letter;
     }
 
     std::string letters(Tile t)
@@ -160,8 +111,6 @@ public:
                 }
         return false;
     }
-
-    QB_INSTANCE *instance;
 };
 
 int free_level(const QB_LEVEL_LIST *list)
@@ -242,7 +191,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(started) << "the game did not start with the shipped content";
-        QB_RANDOM_HOOK hook = {rand_proc, srand_proc, seed_proc, &rand_state};
+        QB_RANDOM_HOOK hook = {qb_seeded_rand::draw, qb_seeded_rand::seed, seed_proc, &rand_state};
         _qb_set_random_hook(&hook);
         instance->profile->flags |= QB_PROFILE_FLAG_NO_TUTORIALS;
         instance->input_type = QB_INPUT_KEYBOARD;

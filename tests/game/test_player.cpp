@@ -15,7 +15,7 @@
 #include "modules/dictionary.h"
 #include "modules/profile.h"
 #include "r7f/rng.h"
-#include "support/dictionary.h"
+#include "support/dictionary_instance.h"
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
@@ -58,20 +58,12 @@ enum
     GURU = 13, HOURGLASS = 14, SWOOSH = 15, BEST_WORD = 20, FREEZE = 21, THAW = 22
 };
 
-class Player : public ::testing::Test
+class Player : public QbDictionaryInstance
 {
 protected:
-    QB_INSTANCE *instance = nullptr;
-    QB_GAME *game = nullptr;
-    QB_PLAYER *player = nullptr;
-
     void SetUp() override
     {
-        ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
-        instance = qb_create_instance();
-        ASSERT_NE(instance, nullptr);
-        instance->dictionary = qb_load_test_dictionary("player_dictionary.txt", fixture_words);
-        ASSERT_NE(instance->dictionary, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_instance("player_dictionary.txt", fixture_words));
         instance->profile = qb_create_profile();
         instance->profile->flags = QB_PROFILE_FLAG_NO_TUTORIALS;
         instance->game_particles = qb_create_particle_list(QB_MAX_PARTICLES);
@@ -79,8 +71,6 @@ protected:
         _qb_set_random_hook(&hook);
         _qb_set_sprite_sound_proc(record_sound, nullptr);
         played.clear();
-        game = &instance->game;
-        player = &game->players[0];
         r7f_srand(&game->rng_state, 0);
         r7f_srand(&instance->rng_state, 0);
         instance->state = QB_STATE_GAME;
@@ -96,9 +86,7 @@ protected:
         qb_destroy_level_list(instance->level_list);
         qb_destroy_particle_list(instance->game_particles);
         qb_destroy_profile(instance->profile);
-        qb_destroy_dictionary(instance->dictionary);
-        qb_destroy_instance(instance);
-        al_uninstall_system();
+        close_instance();
     }
 
     // The board: T everywhere, the centre empty, R above it, U to its lower right

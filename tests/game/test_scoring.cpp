@@ -7,7 +7,7 @@
 #include "game/random_internal.h"
 #include "game/session.h"
 #include "modules/dictionary.h"
-#include "support/dictionary.h"
+#include "support/dictionary_instance.h"
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
@@ -34,22 +34,12 @@ int fixed_rand(void *)
     return fixed_rand_value;
 }
 
-class Scoring : public ::testing::Test
+class Scoring : public QbDictionaryInstance
 {
 protected:
-    QB_INSTANCE *instance = nullptr;
-    QB_GAME *game = nullptr;
-    QB_PLAYER *player = nullptr;
-
     void SetUp() override
     {
-        ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
-        instance = qb_create_instance();
-        ASSERT_NE(instance, nullptr);
-        instance->dictionary = qb_load_test_dictionary("scoring_dictionary.txt", fixture_words);
-        ASSERT_NE(instance->dictionary, nullptr);
-        game = &instance->game;
-        player = &game->players[0];
+        ASSERT_NO_FATAL_FAILURE(open_instance("scoring_dictionary.txt", fixture_words));
         QB_RANDOM_HOOK hook = {fixed_rand, nullptr, nullptr, nullptr};
         _qb_set_random_hook(&hook);
         fixed_rand_value = 0;
@@ -57,17 +47,7 @@ protected:
     void TearDown() override
     {
         _qb_set_random_hook(nullptr);
-        qb_destroy_dictionary(instance->dictionary);
-        qb_destroy_instance(instance);
-        al_uninstall_system();
-    }
-    // a plain scan: the fixture has no words for most letters, so no letter index
-    int index_of(const char *word)
-    {
-        for(int i = 0; i < instance->dictionary->count; i++)
-            if(std::string(instance->dictionary->entry[i].word) == word)
-                return i;
-        return -1;
+        close_instance();
     }
 };
 
@@ -125,7 +105,7 @@ TEST_F(Scoring, TotalPointsByCommonness)
     };
     for(const Case &c : cases)
     {
-        int index = index_of(c.word);
+        int index = word_index(c.word);
         ASSERT_GE(index, 0) << c.word;
         EXPECT_EQ(qb_game_figure_total_points(instance->dictionary, index), c.points) << c.word;
     }
@@ -133,7 +113,7 @@ TEST_F(Scoring, TotalPointsByCommonness)
 
 TEST_F(Scoring, CommonnessBoundaries)
 {
-    QB_DICTIONARY_ENTRY &cat = instance->dictionary->entry[index_of("CAT")];
+    QB_DICTIONARY_ENTRY &cat = instance->dictionary->entry[word_index("CAT")];
     struct Case
     {
         int number, multiplier;
@@ -141,7 +121,7 @@ TEST_F(Scoring, CommonnessBoundaries)
     for(const Case &c : cases)
     {
         cat.number = c.number;
-        EXPECT_EQ(qb_game_figure_total_points(instance->dictionary, index_of("CAT")), 40 * c.multiplier)
+        EXPECT_EQ(qb_game_figure_total_points(instance->dictionary, word_index("CAT")), 40 * c.multiplier)
             << "number " << c.number;
     }
 }
@@ -156,12 +136,12 @@ TEST_F(Scoring, IndexOutsideTheDictionaryScoresNothing)
 TEST_F(Scoring, BestWordIsTheFirstOfEqualMaxima)
 {
     EXPECT_EQ(qb_get_best_word(instance), -1);
-    int words[] = {index_of("CAT"), index_of("JAZZ"), index_of("QUIZ"), index_of("JAZZ")};
+    int words[] = {word_index("CAT"), word_index("JAZZ"), word_index("QUIZ"), word_index("JAZZ")};
     for(int word : words)
         player->words[player->word_count++] = word;
-    EXPECT_EQ(qb_get_best_word(instance), index_of("JAZZ"));
-    player->words[3] = index_of("QUIZZICALLY");
-    EXPECT_EQ(qb_get_best_word(instance), index_of("QUIZZICALLY"));
+    EXPECT_EQ(qb_get_best_word(instance), word_index("JAZZ"));
+    player->words[3] = word_index("QUIZZICALLY");
+    EXPECT_EQ(qb_get_best_word(instance), word_index("QUIZZICALLY"));
 }
 
 TEST(WordFactor, ByPoints)
@@ -302,7 +282,7 @@ TEST_F(Scoring, WordEffectsOverTheModes)
         player->life_empty = true;
         player->progress = 0;
         player->score = 1000;
-        int points = qb_game_figure_total_points(instance->dictionary, index_of(c.word));
+        int points = qb_game_figure_total_points(instance->dictionary, word_index(c.word));
         QB_WORD_SCORE result = qb_game_apply_word_score(game, player, points, static_cast<int>(strlen(c.word)));
         EXPECT_EQ(player->score, 1000 + points);
         EXPECT_FLOAT_EQ(player->life, c.life);

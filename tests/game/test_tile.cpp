@@ -11,6 +11,7 @@
 #include "r7f/view.h"
 #include "support/image_tracking.h"
 #include "support/test_env.h"
+#include "support/memory_target.h"
 #include "support/test_images.h"
 
 #include <allegro5/allegro_image.h>
@@ -34,7 +35,7 @@ const int SCREEN_W = 200, SCREEN_H = 100;
 /* The padding each piece must have: left 1, right 2, top 4, bottom 8. */
 const int EXPECTED_PADDING[QB_TILE_MAX_PIECES] = {15, 5, 4, 6, 1, 0, 2, 9, 8, 10, 13, 12, 14, 7, 3, 11};
 
-class TileTest : public ::testing::Test
+class TileTest : public ::testing::Test, protected QbMemoryTarget
 {
 protected:
     void SetUp() override
@@ -48,20 +49,11 @@ protected:
         ASSERT_TRUE(al_save_bitmap((dir + "/tile.png").c_str(), image));
         al_destroy_bitmap(image);
         qb_write_file(dir + "/tile.ini", "[Bitmap]\nfilename = tile.png\n\n[Size 1.0]\nfilename = tile.png\n");
-        r7f_virtual_display_width = SCREEN_W;
-        r7f_virtual_display_height = SCREEN_H;
-        view = r7f_create_view(0, 0, SCREEN_W, SCREEN_H, SCREEN_W / 2, SCREEN_H / 2, 0);
-        r7f_current_view = view;
-        target = al_create_bitmap(SCREEN_W, SCREEN_H);
-        al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-        clear();
+        open_target(SCREEN_W, SCREEN_H);
     }
     void TearDown() override
     {
-        al_restore_state(&state);
-        al_destroy_bitmap(target);
-        r7f_current_view = nullptr;
-        r7f_destroy_view(view);
+        close_target();
         EXPECT_EQ(r7f_atlases, 0) << "a kit's atlas outlived it";
         EXPECT_EQ(_r7f_resources, baseline) << "a piece outlived its kit";
         qb_stop_image_tracking();
@@ -69,11 +61,6 @@ protected:
     QB_TILE *load(int mask)
     {
         return qb_load_tile((dir + "/tile.ini#Size 1.0").c_str(), mask);
-    }
-    void clear()
-    {
-        al_set_target_bitmap(target);
-        al_clear_to_color(al_map_rgb(0, 0, 0));
     }
     bool drawn(int x, int y)
     {
@@ -100,9 +87,6 @@ protected:
     }
     int baseline = 0;
     std::string dir;
-    R7F_VIEW *view = nullptr;
-    ALLEGRO_BITMAP *target = nullptr;
-    ALLEGRO_STATE state;
 };
 
 /* Alpha of the page pixel at (x, y) relative to the piece's top-left corner. */

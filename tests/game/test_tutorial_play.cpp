@@ -18,6 +18,7 @@
 #include "r7f/achievements.h"
 #include "r7f/core.h"
 #include "r7f/file.h"
+#include "support/keyboard_game.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -34,68 +35,18 @@ uint32_t seed_proc(void *)
     return 4242;
 }
 
-int rand_proc(void *data)
-{
-    uint32_t *state = static_cast<uint32_t *>(data);
-    *state = *state * 1103515245u + 12345u;
-    return static_cast<int>((*state >> 16) & 0x7fff);
-}
+using Tile = QbTile;
 
-void srand_proc(void *data, uint32_t seed)
-{
-    *static_cast<uint32_t *>(data) = seed;
-}
-
-struct Tile
-{
-    int column, row;
-};
-
-class Game
+class Game : public QbKeyboardGame
 {
 public:
-    explicit Game(QB_INSTANCE *instance) : instance(instance)
-    {
-    }
-
-    void tick(int n = 1)
-    {
-        for(int i = 0; i < n; i++)
-            qb_logic(instance);
-    }
-
-    void key(int keycode, bool down)
-    {
-        ALLEGRO_EVENT event = {};
-        event.type = down ? ALLEGRO_EVENT_KEY_DOWN : ALLEGRO_EVENT_KEY_UP;
-        event.keyboard.keycode = keycode;
-        event.keyboard.display = r7f_display;
-        qb_process_event(&event, instance);
-    }
-
-    void press(int keycode)
-    {
-        key(keycode, true);
-        tick();
-        key(keycode, false);
-        tick();
-    }
+    using QbKeyboardGame::QbKeyboardGame;
 
     // Enter, n times: n texts of the tutorial passed
     void enter(int n)
     {
         for(int i = 0; i < n; i++)
             press(ALLEGRO_KEY_ENTER);
-    }
-
-    QB_PLAYER &player()
-    {
-        return instance->game.players[0];
-    }
-
-    char letter(Tile t)
-    {
-        return instance->game.tiles[t.row * QB_BOARD_COLUMNS + t.column].letter;
     }
 
     // the keyboard cursor onto a tile, then Enter; the character lands there
@@ -166,8 +117,6 @@ public:
             hop(t);
         exchange();
     }
-
-    QB_INSTANCE *instance;
 };
 
 int free_level(const QB_LEVEL_LIST *list)
@@ -212,7 +161,7 @@ std::string twelve_letter_word(const QB_DICTIONARY *dictionary)
 TEST(TutorialPlay, AFreshProfileLearnsInItsFirstCasualGameAndAWordsmithIsKept)
 {
     uint32_t rand_state = 0;
-    QB_RANDOM_HOOK hook = {rand_proc, srand_proc, seed_proc, &rand_state};
+    QB_RANDOM_HOOK hook = {qb_seeded_rand::draw, qb_seeded_rand::seed, seed_proc, &rand_state};
     _qb_set_random_hook(&hook);
     QB_INSTANCE *instance = qb_create_instance();
     char name[] = "quorblex";

@@ -12,6 +12,7 @@
 #include "r7f/resource_internal.h"
 #include "r7f/view.h"
 #include "support/test_env.h"
+#include "support/memory_target.h"
 #include "support/test_images.h"
 
 #include <allegro5/allegro_image.h>
@@ -682,19 +683,14 @@ TEST_F(AnimationTest, ShippedAnimationsLoad)
 
 /* ---- drawing ------------------------------------------------------------------- */
 
-class AnimationDrawTest : public AnimationTest
+class AnimationDrawTest : public AnimationTest, protected QbMemoryTarget
 {
 protected:
     void SetUp() override
     {
         AnimationTest::SetUp();
-        r7f_virtual_display_width = 200;
-        r7f_virtual_display_height = 100;
-        view = r7f_create_view(0, 0, 200, 100, 100, 50, 0);
-        r7f_current_view = view;
-        target = al_create_bitmap(200, 100);
+        open_target(200, 100, al_map_rgba(0, 0, 0, 0));
         reference = al_create_bitmap(200, 100);
-        al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
         /* Bitmap 0 is 4 x 2 and asymmetric; bitmap 1 is 40 x 20. */
         animation = r7f_create_animation();
         r7f_animation_add_bitmap(animation, r7f_encapsulate_bitmap(qb_fixture_image(4, 2)));
@@ -709,13 +705,11 @@ protected:
     void TearDown() override
     {
         r7f_destroy_animation(animation);
-        al_restore_state(&state);
-        al_destroy_bitmap(target);
         al_destroy_bitmap(reference);
-        r7f_current_view = nullptr;
-        r7f_destroy_view(view);
+        close_target();
         AnimationTest::TearDown();
     }
+    using QbMemoryTarget::clear;
     void clear(ALLEGRO_BITMAP *bitmap)
     {
         al_set_target_bitmap(bitmap);
@@ -737,9 +731,7 @@ protected:
     {
         return animation->data->bitmaps->bitmap[index];
     }
-    R7F_VIEW *view = nullptr;
-    ALLEGRO_BITMAP *target = nullptr, *reference = nullptr;
-    ALLEGRO_STATE state;
+    ALLEGRO_BITMAP *reference = nullptr;
     R7F_ANIMATION *animation = nullptr;
 };
 

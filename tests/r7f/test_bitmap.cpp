@@ -11,6 +11,8 @@
 #include "r7f/view.h"
 #include "r7f/async_loader_internal.h"
 #include "support/test_env.h"
+#include "support/memory_target.h"
+#include "support/suite_display.h"
 #include "support/test_images.h"
 
 #include <allegro5/allegro_image.h>
@@ -665,32 +667,18 @@ TEST_F(BitmapTest, ResizingATrackedImageDestroysItThroughTheResourceManager)
 
 /* ---- drawing --------------------------------------------------------------- */
 
-class BitmapDrawTest : public BitmapTest
+class BitmapDrawTest : public BitmapTest, protected QbMemoryTarget
 {
 protected:
     void SetUp() override
     {
         BitmapTest::SetUp();
-        r7f_virtual_display_width = 200;
-        r7f_virtual_display_height = 100;
-        view = r7f_create_view(0, 0, 200, 100, 100, 50, 0);
-        r7f_current_view = view;
-        target = al_create_bitmap(200, 100);
-        al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-        clear();
+        open_target(200, 100);
     }
     void TearDown() override
     {
-        al_restore_state(&state);
-        al_destroy_bitmap(target);
-        r7f_current_view = nullptr;
-        r7f_destroy_view(view);
+        close_target();
         BitmapTest::TearDown();
-    }
-    void clear()
-    {
-        al_set_target_bitmap(target);
-        al_clear_to_color(al_map_rgb(0, 0, 0));
     }
     /* The box of red pixels on the target: left, top, right, bottom (exclusive). */
     std::array<int, 4> red_box()
@@ -703,9 +691,6 @@ protected:
                            std::max(box[3], y + 1)};
         return box;
     }
-    R7F_VIEW *view = nullptr;
-    ALLEGRO_BITMAP *target = nullptr;
-    ALLEGRO_STATE state;
 };
 
 TEST_F(BitmapDrawTest, EveryDrawAtTheScreenPlaneEqualsAPlainDraw)
@@ -793,29 +778,19 @@ TEST_F(BitmapDrawTest, DrawingNothingDoesNothing)
 /* ---- on a real display ---------------------------------------------------- */
 
 /* One display for the suite: the GL driver keeps some memory per display made. */
-class BitmapDisplayTest : public ::testing::Test
+class BitmapDisplayTest : public QbSuiteDisplayTest<200, 100>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if(!allegro_ready)
-            return;
-        display = qb_create_suite_display(200, 100);
-    }
-    static void TearDownTestSuite()
-    {
-        qb_destroy_suite_display(&display);
-    }
     void SetUp() override
     {
-        if(!display)
-            GTEST_SKIP() << "no display";
+        QbSuiteDisplayTest::SetUp();
+        if(IsSkipped())
+            return;
         al_set_new_bitmap_flags(0);
         r7f_virtual_display_width = 200;
         r7f_virtual_display_height = 100;
         view = r7f_create_view(0, 0, 200, 100, 100, 50, 0);
         r7f_default_view = view;
-        al_set_target_backbuffer(display);
         r7f_select_view(view);
         bitmap = r7f_encapsulate_bitmap(solid_image(40, 40, al_map_rgb(255, 0, 0)));
     }
@@ -827,12 +802,9 @@ protected:
         r7f_default_view = r7f_current_view = nullptr;
         r7f_destroy_view(view);
     }
-    static ALLEGRO_DISPLAY *display;
     R7F_VIEW *view = nullptr;
     R7F_BITMAP *bitmap = nullptr;
 };
-
-ALLEGRO_DISPLAY *BitmapDisplayTest::display = nullptr;
 
 TEST_F(BitmapDisplayTest, ProjectedCornersOnTheBackBuffer)
 {

@@ -10,6 +10,8 @@
 #include "r7f/resource_internal.h"
 #include "r7f/view.h"
 #include "support/test_env.h"
+#include "support/memory_target.h"
+#include "support/suite_display.h"
 #include "support/test_images.h"
 
 #include <allegro5/allegro_font.h>
@@ -62,7 +64,7 @@ const char *DESCRIPTION = "[Font]\n"
 
 typedef std::array<int, 4> Box; // left, top, right, bottom (exclusive); empty when right < 0
 
-class FontTest : public ::testing::Test
+class FontTest : public ::testing::Test, protected QbMemoryTarget
 {
 protected:
     void SetUp() override
@@ -77,20 +79,11 @@ protected:
         qb_write_file(dir + "/sans.ttf", qb_read_file(DEJAVU));
         ASSERT_GT(qb_read_file(dir + "/sans.ttf").size(), 1000u) << "fonts-dejavu-core is needed";
         qb_write_file(dir + "/font.ini", DESCRIPTION);
-        r7f_virtual_display_width = 400;
-        r7f_virtual_display_height = 100;
-        view = r7f_create_view(0, 0, 400, 100, 200, 50, 0);
-        r7f_current_view = view;
-        target = al_create_bitmap(400, 100);
-        al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-        clear();
+        open_target(400, 100, al_map_rgba(0, 0, 0, 0));
     }
     void TearDown() override
     {
-        al_restore_state(&state);
-        al_destroy_bitmap(target);
-        r7f_current_view = nullptr;
-        r7f_destroy_view(view);
+        close_target();
         EXPECT_EQ(_r7f_resources, 0) << "a resource entry outlived its font";
         _r7f_uninitialize_resource_manager();
     }
@@ -101,11 +94,6 @@ protected:
     R7F_FONT *load(const std::string &name, int size = SIZE, bool threaded = false)
     {
         return r7f_load_font(path(name).c_str(), 0, size, 0, threaded);
-    }
-    void clear()
-    {
-        al_set_target_bitmap(target);
-        al_clear_to_color(al_map_rgba(0, 0, 0, 0));
     }
     Box ink()
     {
@@ -130,9 +118,6 @@ protected:
         return static_cast<const R7F_SHEET_FONT *>(font->data);
     }
     std::string dir;
-    R7F_VIEW *view = nullptr;
-    ALLEGRO_BITMAP *target = nullptr;
-    ALLEGRO_STATE state;
 };
 
 const ALLEGRO_COLOR WHITE = {1, 1, 1, 1};
@@ -723,31 +708,13 @@ TEST_F(FontTest, WrappedTextIgnoresScaleAndAlignment)
 
 /* ---- on a display ------------------------------------------------------------- */
 
-class FontDisplayTest : public FontTest
+class FontDisplayTest : public QbSuiteDisplayTest<400, 100, FontTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if(!allegro_ready)
-            return;
-        display = qb_create_suite_display(400, 100);
-    }
-    static void TearDownTestSuite()
-    {
-        qb_destroy_suite_display(&display);
-    }
     void SetUp() override
     {
-        if(!display)
-            GTEST_SKIP() << "no display";
-        FontTest::SetUp();
+        QbSuiteDisplayTest::SetUp();
         al_set_new_bitmap_flags(0);
-        al_set_target_backbuffer(display);
-    }
-    void TearDown() override
-    {
-        if(display)
-            FontTest::TearDown();
     }
     std::vector<QB_RGBA> back_pixels(int w, int h)
     {
@@ -757,10 +724,7 @@ protected:
                 all.push_back(qb_pixel(al_get_backbuffer(display), x, y));
         return all;
     }
-    static ALLEGRO_DISPLAY *display;
 };
-
-ALLEGRO_DISPLAY *FontDisplayTest::display = nullptr;
 
 TEST_F(FontDisplayTest, TextKeepsACallersDrawingHold)
 {

@@ -159,6 +159,45 @@ TEST_F(ResourceManager, FullTableLeavesFurtherObjectsUntracked)
     delete fake(extra.object);
 }
 
+/* An object a worker made is tracked without its handler running, and a lost
+   display remakes it through that handler from the recorded file. */
+TEST_F(ResourceManager, AdoptedObjectIsTrackedAndRemadeByItsHandler)
+{
+    Fake *finished = new Fake{++serials, "worker", 0, 0, 0, false, nullptr};
+    EXPECT_EQ(_r7f_adopt_resource(&a.object, finished, fake_handler, "a.png", 7, 8, 9), finished);
+    EXPECT_EQ(a.object, finished);
+    EXPECT_EQ(made, 0);
+    ASSERT_EQ(_r7f_resources, 1);
+    EXPECT_EQ(_r7f_resource[0]->slot, &a.object);
+    EXPECT_EQ(_r7f_resource[0]->file_interface, al_get_new_file_interface());
+    r7f_unload_resources();
+    EXPECT_EQ(destroyed, 1);
+    r7f_reload_resources();
+    ASSERT_NE(a.object, nullptr);
+    EXPECT_EQ(fake(a.object)->filename, "a.png");
+    EXPECT_EQ(fake(a.object)->option, 7);
+    EXPECT_EQ(fake(a.object)->data, 8u);
+    EXPECT_EQ(fake(a.object)->offset, 9);
+    EXPECT_TRUE(r7f_destroy_resource(&a.object));
+    EXPECT_EQ(_r7f_resources, 0);
+}
+
+TEST_F(ResourceManager, AdoptingNothingOrIntoAFullTableTracksNothing)
+{
+    EXPECT_EQ(_r7f_adopt_resource(&a.object, nullptr, fake_handler, "a.png", 0, 0, 0), nullptr);
+    EXPECT_EQ(_r7f_adopt_resource(nullptr, &b, fake_handler, "b.png", 0, 0, 0), nullptr);
+    EXPECT_EQ(_r7f_resources, 0);
+    holders.resize(R7F_MAX_RESOURCES + 1);
+    for(int i = 0; i < R7F_MAX_RESOURCES; i++)
+        ASSERT_NE(r7f_load_resource(&holders[i].object, fake_handler, "a.png", i, 0, 0), nullptr);
+    Fake *finished = new Fake{++serials, "worker", 0, 0, 0, false, nullptr};
+    Holder &extra = holders[R7F_MAX_RESOURCES];
+    EXPECT_EQ(_r7f_adopt_resource(&extra.object, finished, fake_handler, "c.png", 0, 0, 0), finished);
+    EXPECT_EQ(extra.object, finished);
+    EXPECT_FALSE(r7f_destroy_resource(&extra.object));
+    delete finished;
+}
+
 TEST_F(ResourceManager, DestroyRemovesOnlyItsOwnEntry)
 {
     r7f_load_resource(&a.object, fake_handler, "same.png", 0, 0, 0);

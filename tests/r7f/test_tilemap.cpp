@@ -5,6 +5,7 @@
 #include "r7f/view.h"
 
 #include "support/test_env.h"
+#include "support/suite_display.h"
 #include "support/test_images.h"
 
 #include <gtest/gtest.h>
@@ -368,28 +369,16 @@ TEST(TilesetFile, RoundTripAndRefusals)
 
 // ---- with a display -------------------------------------------------------------
 
-class TilemapDisplayTest : public ::testing::Test
+class TilemapDisplayTest : public QbSuiteDisplayTest<64, 32>
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        display = qb_create_suite_display(64, 32);
-    }
-    static void TearDownTestSuite()
-    {
-        qb_destroy_suite_display(&display);
-    }
     void SetUp() override
     {
-        if(!display)
-            GTEST_SKIP() << "no display";
+        QbSuiteDisplayTest::SetUp();
         r7f_virtual_display_width = 64;
         r7f_virtual_display_height = 32;
-        al_set_target_backbuffer(display);
     }
-    static ALLEGRO_DISPLAY *display;
 };
-ALLEGRO_DISPLAY *TilemapDisplayTest::display = nullptr;
 
 const ALLEGRO_COLOR red = al_map_rgb(255, 0, 0), green = al_map_rgb(0, 255, 0), blue = al_map_rgb(0, 0, 255),
                     white = al_map_rgb(255, 255, 255);

@@ -4,6 +4,7 @@
 #include "r7f/vector_internal.h"
 #include "r7f/view.h"
 
+#include "support/suite_display.h"
 #include "support/test_images.h"
 #include "support/xinput.h"
 
@@ -485,7 +486,7 @@ TEST_F(VectorTest, WritersRefuseWhatTheReadersWouldRefuse)
 
 /* ---- on a display ----------------------------------------------------------------- */
 
-class VectorDisplayTest : public VectorTest
+class VectorDisplayTest : public QbSuiteDisplayTest<200, 100, VectorTest>
 {
 protected:
     static constexpr const char *TITLE = "Vector text";
@@ -494,19 +495,13 @@ protected:
         if(!allegro_ready)
             return;
         al_set_new_window_title(TITLE);
-        display = qb_create_suite_display(200, 100);
-    }
-    static void TearDownTestSuite()
-    {
-        qb_destroy_suite_display(&display);
+        QbSuiteDisplayTest::SetUpTestSuite();
     }
     void SetUp() override
     {
-        if(!display)
-            GTEST_SKIP() << "no display";
-        VectorTest::SetUp();
-        al_set_target_backbuffer(display);
-        al_clear_to_color(al_map_rgb(0, 0, 0));
+        QbSuiteDisplayTest::SetUp();
+        if(!IsSkipped())
+            al_clear_to_color(al_map_rgb(0, 0, 0));
     }
     static bool lit(int x, int y)
     {
@@ -522,10 +517,7 @@ protected:
                 columns.push_back(x);
         return columns;
     }
-    static ALLEGRO_DISPLAY *display;
 };
-
-ALLEGRO_DISPLAY *VectorDisplayTest::display = nullptr;
 
 TEST_F(VectorDisplayTest, TwoGlyphFontDrawsABAtItsAdvance)
 {
