@@ -8,6 +8,7 @@
 #include "game/leaderboard_internal.h"
 #include "game/leaderboard_screen.h"
 #include "game/menu.h"
+#include "game/menu_common.h"
 #include "game/music_mode.h"
 #include "game/music_queue.h"
 #include "game/particles.h"
@@ -113,7 +114,12 @@ static void _qb_take_finished_leaderboard(QB_INSTANCE *instance)
                    ((instance->state == QB_STATE_GAME_OVER_WAIT || instance->state == QB_STATE_GAME_DONE) &&
                     instance->current_menu == QB_MENU_DYNAMIC);
     if(instance->leaderboard && waiting)
+    {
+        /* the rows arrive under the player's cursor: it stays where it was */
+        int selection = qb_menu_current_selection(instance);
         qb_create_leaderboard_menu(instance->leaderboard_mode_slot, instance->leaderboard_type, instance);
+        qb_menu_set_current_selection(selection, instance);
+    }
     else
     {
         if(instance->leaderboard)

@@ -67,6 +67,9 @@ static bool qb_title_load_pictures(QB_INSTANCE *instance)
     instance->bitmap[QB_BITMAP_TITLE_FOREGROUND] = qb_title_load_picture("data/graphics/core/title_fg.ini", 0, scale);
     if(!instance->bitmap[QB_BITMAP_TITLE_FOREGROUND])
         return false;
+    /* full-screen layers drawn every frame: what cannot show is left out */
+    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_BACKGROUND], &instance->title.background_cover);
+    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_FOREGROUND], &instance->title.foreground_cover);
     for(int i = 0; i < QB_TITLE_LETTERS; i++)
     {
         char name[64];
@@ -324,20 +327,20 @@ void qb_title_word_render(R7F_FONT *font, float alpha_factor, QB_INSTANCE *insta
 
 /* ---- drawing -------------------------------------------------------------------- */
 
-static void qb_draw_title_picture(const R7F_BITMAP *bitmap)
+static void qb_draw_title_picture(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover)
 {
     if(!bitmap)
         return;
-    r7f_draw_bitmap(bitmap, r7f_color_white, 427.0f - bitmap->target_width * 0.5f,
-                    240.0f - bitmap->target_height * 0.5f, 0.0f, 0);
+    r7f_draw_covered_bitmap(bitmap, cover, r7f_color_white, 427.0f - bitmap->target_width * 0.5f,
+                            240.0f - bitmap->target_height * 0.5f, 0.0f);
 }
 
 void _qb_draw_title_bg(QB_INSTANCE *instance)
 {
-    qb_draw_title_picture(instance->bitmap[QB_BITMAP_TITLE_BACKGROUND]);
+    qb_draw_title_picture(instance->bitmap[QB_BITMAP_TITLE_BACKGROUND], &instance->title.background_cover);
     al_hold_bitmap_drawing(true);
     qb_title_word_render(instance->font[QB_TITLE_WORD_FONT], QB_TITLE_WORD_ALPHA, instance);
-    qb_draw_title_picture(instance->bitmap[QB_BITMAP_TITLE_FOREGROUND]);
+    qb_draw_title_picture(instance->bitmap[QB_BITMAP_TITLE_FOREGROUND], &instance->title.foreground_cover);
     al_hold_bitmap_drawing(false);
 }
 

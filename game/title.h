@@ -6,6 +6,8 @@
 #ifndef QB_TITLE_H
 #define QB_TITLE_H
 
+#include "r7f/bitmap.h"
+
 #include <cstdint>
 
 #define QB_TITLE_LETTERS 8
@@ -47,6 +49,7 @@ typedef struct QB_TITLE_DATA
     QB_TITLE_LETTER *order[QB_TITLE_LETTERS];   /* drawing order, deepest first */
     R7F_ATLAS *logo_atlas;
     QB_TITLE_WORD word[QB_TITLE_WORDS];
+    R7F_BITMAP_COVER background_cover, foreground_cover; /* what of the two pictures can show */
 } QB_TITLE_DATA;
 
 /* loads the title pictures and the logo; stop_timer halts the logic timer meanwhile */

@@ -859,6 +859,83 @@ void r7f_draw_scaled_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float 
         _r7f_draw_over_box(bitmap, tint, box, flags);
 }
 
+bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
+{
+    *cover = R7F_BITMAP_COVER();
+    if(!_r7f_drawable(bitmap))
+        return false;
+    ALLEGRO_BITMAP *image = bitmap->bitmap;
+    ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(image, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+    if(!region)
+        return false;
+    int width = al_get_bitmap_width(image), height = al_get_bitmap_height(image);
+    cover->opaque = true;
+    cover->first_row = height;
+    cover->last_row = -1;
+    for(int y = 0; y < height; y++)
+    {
+        const unsigned char *row = static_cast<const unsigned char *>(region->data) + y * region->pitch;
+        bool ink = false;
+        for(int x = 0; x < width; x++)
+        {
+            unsigned char alpha = row[x * 4 + 3];
+            ink = ink || alpha != 0;
+            cover->opaque = cover->opaque && alpha == 255;
+        }
+        if(ink)
+        {
+            cover->first_row = std::min(cover->first_row, y);
+            cover->last_row = y;
+        }
+    }
+    al_unlock_bitmap(image);
+    cover->known = true;
+    return true;
+}
+
+/* Whether drawing with blending switched off gives the same pixels as blending. */
+static bool _r7f_blending_changes_nothing(const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint)
+{
+    int op, source, destination, alpha_op, alpha_source, alpha_destination;
+    al_get_separate_blender(&op, &source, &destination, &alpha_op, &alpha_source, &alpha_destination);
+    bool premultiplied = op == ALLEGRO_ADD && source == ALLEGRO_ONE && destination == ALLEGRO_INVERSE_ALPHA &&
+                         alpha_op == ALLEGRO_ADD && alpha_source == ALLEGRO_ONE &&
+                         alpha_destination == ALLEGRO_INVERSE_ALPHA;
+    return cover->opaque && tint.a >= 1.0f && premultiplied;
+}
+
+/* Draws the picture with blending switched off. Held drawing is drawn under the
+   blender set when it ends: what was held before is drawn first, and the picture
+   is still drawn held when drawing was held (held and direct drawing round their
+   corners differently). */
+static void _r7f_draw_unblended(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z)
+{
+    bool held = al_is_bitmap_drawing_held();
+    if(held)
+        al_hold_bitmap_drawing(false);
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_BLENDER);
+    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+    al_hold_bitmap_drawing(held);
+    r7f_draw_bitmap(bitmap, tint, x, y, z, 0);
+    al_hold_bitmap_drawing(false);
+    al_restore_state(&state);
+    al_hold_bitmap_drawing(held);
+}
+
+void r7f_draw_covered_bitmap(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint, float x,
+                             float y, float z)
+{
+    if(!cover || !cover->known)
+        r7f_draw_bitmap(bitmap, tint, x, y, z, 0);
+    else if(cover->first_row > cover->last_row)
+        return;
+    else if(_r7f_blending_changes_nothing(cover, tint))
+        _r7f_draw_unblended(bitmap, tint, x, y, z);
+    else
+        r7f_draw_bitmap(bitmap, tint, x, y, z, 0);
+}
+
 static bool _r7f_rotatable(const R7F_BITMAP *bitmap)
 {
     return _r7f_drawable(bitmap) && bitmap->target_width != 0.0f && bitmap->target_height != 0.0f &&

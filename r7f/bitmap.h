@@ -22,6 +22,16 @@
 
 typedef struct R7F_BITMAP_REQUEST R7F_BITMAP_REQUEST;
 
+/* What of a picture can show: whether every pixel is opaque, and the first and
+   last rows that hold any pixel not fully transparent (first above last when none
+   does). Unknown until measured. */
+typedef struct R7F_BITMAP_COVER
+{
+    bool known;
+    bool opaque;
+    int first_row, last_row;
+} R7F_BITMAP_COVER;
+
 typedef struct R7F_BITMAP
 {
     R7F_OBJECT_LOADER *loader;
@@ -97,5 +107,12 @@ void r7f_draw_scaled_rotated_bitmap_region(const R7F_BITMAP *bitmap, float sx, f
 /* draws a part of the bitmap, in target units, tinted, with its top left at (x, y) at depth z */
 void r7f_draw_bitmap_region(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float sx, float sy, float sw, float sh,
                             float x, float y, float z, int flags);
+
+/* reads a picture back once to learn what of it can show; false (cover unknown) when it cannot be read */
+bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover);
+/* r7f_draw_bitmap unflipped, leaving out what cannot show: a wholly transparent
+   picture, and the blending of an opaque picture under an opaque tint */
+void r7f_draw_covered_bitmap(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint, float x,
+                             float y, float z);
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <allegro5/allegro_memfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -90,9 +91,10 @@ ALLEGRO_CONFIG *r7f_parse_config(const void *bytes, size_t size)
 }
 
 /* Opens without waiting: a named pipe with no writer would block a plain open. */
-static int _r7f_open_regular(const char *filename, bool *refused)
+static int _r7f_open_regular(const char *filename, bool *refused, size_t *size)
 {
     *refused = false;
+    *size = 0;
     int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if(fd < 0)
         return -1;
@@ -103,16 +105,26 @@ static int _r7f_open_regular(const char *filename, bool *refused)
         *refused = true;
         return -1;
     }
+    *size = static_cast<size_t>(info.st_size);
     return fd;
 }
 
-/* Reads the whole file, at most one byte past the limit so that growth is noticed. */
-static bool _r7f_read_bounded(int fd, std::vector<char> &bytes)
+/* Reads the whole file, at most one byte past the limit so that growth is noticed.
+   The buffer starts at the size the file had when it was opened and grows only
+   when more arrives, so a small file costs no megabyte of zeroed memory. */
+static bool _r7f_read_bounded(int fd, size_t expected, std::vector<char> &bytes)
 {
-    bytes.resize(R7F_MAX_CONFIG_SIZE + 1);
+    const size_t limit = R7F_MAX_CONFIG_SIZE + 1;
+    bytes.resize(std::min(expected + 1, limit));
     size_t size = 0;
-    while(size < bytes.size())
+    while(true)
     {
+        if(size == bytes.size())
+        {
+            if(size >= limit)
+                break;
+            bytes.resize(std::min(size * 2, limit));
+        }
         ssize_t n = read(fd, bytes.data() + size, bytes.size() - size);
         if(n < 0 && errno == EINTR)
             continue;
@@ -132,11 +144,12 @@ R7F_CONFIG_RESULT r7f_read_config_file(const char *filename, ALLEGRO_CONFIG **co
     if(!filename || !filename[0])
         return R7F_CONFIG_MISSING;
     bool refused;
-    int fd = _r7f_open_regular(filename, &refused);
+    size_t expected;
+    int fd = _r7f_open_regular(filename, &refused, &expected);
     if(fd < 0)
         return refused ? R7F_CONFIG_REFUSED : R7F_CONFIG_MISSING;
     std::vector<char> bytes;
-    bool read_whole = _r7f_read_bounded(fd, bytes);
+    bool read_whole = _r7f_read_bounded(fd, expected, bytes);
     close(fd);
     if(!read_whole)
         return R7F_CONFIG_REFUSED;

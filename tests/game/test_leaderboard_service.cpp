@@ -231,6 +231,32 @@ TEST_F(LeaderboardService, EachModeDownloadsItsOwnBoard)
         << service.last_request();
 }
 
+// Downloads from a hostile service: nothing is shown but what parses as a board,
+// the screen still builds (its loading rows stay), and no reply crosses the limits.
+TEST_F(LeaderboardService, HugeMalformedAndSlowRepliesLeaveTheScreenWhole)
+{
+    _r7net_set_time_limits(4, 1);
+    al_set_config_value(r7f_user_data, "Leaderboards", "user_key", "K1");
+    al_set_config_value(r7f_user_data, "Leaderboards", "user_name", "PLAYERONE");
+    struct Case
+    {
+        const char *prefix;
+        bool board;
+    } cases[] = {{"/huge", false}, {"/garbage", false}, {"/http500", false}, {"/endless", false},
+                 {"/reset", false}, {"/error", false},  {"/late", true}};
+    for(const Case &c : cases)
+    {
+        point_at("", c.prefix);
+        R7NET_LEADERBOARD *board = run();
+        EXPECT_EQ(board != nullptr, c.board) << c.prefix;
+        qb_free_leaderboard_data(instance);
+        instance->leaderboard = board;
+        ASSERT_TRUE(qb_create_leaderboard_menu(0, QB_LEADERBOARD_HIGH_SCORE, instance)) << c.prefix;
+        EXPECT_GE(find(c.board ? "DONE" : "CANCEL"), 0) << c.prefix;
+    }
+    EXPECT_EQ(rows()[6].caption.substr(0, 4), "late");
+}
+
 TEST_F(LeaderboardService, UploadsSwitchedOffSendNothing)
 {
     instance->preference[QB_PREFERENCE_UPLOAD_SCORES] = 0;

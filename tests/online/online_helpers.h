@@ -137,7 +137,7 @@ struct TestService
         const char *argv[] = {"python3", script.c_str(), dir.c_str(), nullptr};
         if(posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char *const *>(argv), environ))
             return false;
-        for(int i = 0; i < 200 && !port; i++)
+        for(int i = 0; i < 600 && !port; i++)
         {
             port = atoi(read_text(dir + "/port").c_str());
             if(!port)

@@ -758,6 +758,127 @@ TEST_F(BitmapDrawTest, DepthShrinksTowardTheVanishingPoint)
     r7f_destroy_bitmap(bitmap);
 }
 
+/* A picture like a landscape foreground: empty sky rows above rows of ink that
+   fades in, premultiplied as loaded pictures are. */
+static ALLEGRO_BITMAP *hills_image(int w, int h, int first_ink_row)
+{
+    ALLEGRO_BITMAP *image = solid_image(w, h, al_map_rgba(0, 0, 0, 0));
+    al_lock_bitmap(image, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READWRITE);
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    al_set_target_bitmap(image);
+    for(int y = first_ink_row; y < h; y++)
+        for(int x = 0; x < w; x++)
+        {
+            int a = std::min(255, 40 + 20 * (y - first_ink_row) + 3 * x);
+            al_put_pixel(x, y, al_map_rgba(a / 2, a / 3, a, a));
+        }
+    al_restore_state(&state);
+    al_unlock_bitmap(image);
+    return image;
+}
+
+TEST_F(BitmapDrawTest, CoverTellsOpaqueAndInkedRows)
+{
+    const struct
+    {
+        const char *name;
+        ALLEGRO_BITMAP *image;
+        bool opaque;
+        int first_row, last_row;
+    } cases[] = {
+        {"opaque", solid_image(12, 9, al_map_rgb(10, 200, 30)), true, 0, 8},
+        {"hills", hills_image(12, 9, 5), false, 5, 8},
+        {"empty", solid_image(12, 9, al_map_rgba(0, 0, 0, 0)), false, 9, -1},
+        {"one faint pixel", solid_image(12, 9, al_map_rgba(0, 0, 0, 0)), false, 3, 3},
+    };
+    al_set_target_bitmap(cases[3].image);
+    al_put_pixel(7, 3, al_map_rgba(0, 0, 1, 1));
+    for(const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        R7F_BITMAP *bitmap = r7f_encapsulate_bitmap(c.image);
+        R7F_BITMAP_COVER cover;
+        ASSERT_TRUE(r7f_measure_bitmap_cover(bitmap, &cover));
+        EXPECT_TRUE(cover.known);
+        EXPECT_EQ(cover.opaque, c.opaque);
+        EXPECT_EQ(cover.first_row, c.first_row);
+        EXPECT_EQ(cover.last_row, c.last_row);
+        r7f_destroy_bitmap(bitmap);
+    }
+    R7F_BITMAP_COVER cover;
+    EXPECT_FALSE(r7f_measure_bitmap_cover(nullptr, &cover));
+    EXPECT_FALSE(cover.known);
+}
+
+/* Leaving out what cannot show never changes a pixel: over a coloured screen, at
+   whole and fractional places, scaled by depth, under a translucent tint, and
+   among held drawing that began before it. */
+static void expect_covered_draws_match(ALLEGRO_BITMAP *target)
+{
+    ALLEGRO_BITMAP *expected = al_create_bitmap(al_get_bitmap_width(target), al_get_bitmap_height(target));
+    const struct
+    {
+        const char *name;
+        ALLEGRO_BITMAP *image;
+    } pictures[] = {
+        {"opaque", make_image(40, 30)},
+        {"hills", hills_image(40, 30, 12)},
+        {"empty", solid_image(40, 30, al_map_rgba(0, 0, 0, 0))},
+    };
+    const struct
+    {
+        float x, y, z;
+        ALLEGRO_COLOR tint;
+        bool held;
+    } draws[] = {
+        {30, 20, 0, al_map_rgb_f(1, 1, 1), false},
+        {30.5f, 20.25f, 0, al_map_rgb_f(1, 1, 1), false},
+        {30, 20, 200, al_map_rgb_f(1, 1, 1), false},
+        {31.3f, 17.6f, -60, al_map_rgb_f(1, 1, 1), false},
+        {30, 20, 0, al_map_rgba_f(0.5f, 0.5f, 0.5f, 0.5f), false},
+        {30.5f, 20.25f, 0, al_map_rgb_f(1, 1, 1), true},
+    };
+    ALLEGRO_BITMAP *mark = solid_image(8, 60, al_map_rgb(250, 250, 0));
+    for(const auto &p : pictures)
+    {
+        R7F_BITMAP *bitmap = r7f_encapsulate_bitmap(p.image);
+        R7F_BITMAP_COVER cover;
+        ASSERT_TRUE(r7f_measure_bitmap_cover(bitmap, &cover));
+        for(const auto &d : draws)
+        {
+            SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(d.x) + ", " + std::to_string(d.y) + ", " +
+                         std::to_string(d.z) + " alpha " + std::to_string(d.tint.a));
+            for(ALLEGRO_BITMAP *screen : {expected, target})
+            {
+                al_set_target_bitmap(screen);
+                al_clear_to_color(al_map_rgb(40, 90, 160));
+            }
+            for(ALLEGRO_BITMAP *screen : {expected, target})
+            {
+                al_set_target_bitmap(screen);
+                al_hold_bitmap_drawing(d.held);
+                if(d.held)
+                    al_draw_bitmap(mark, 40, 5, 0); /* under the picture, across its empty rows */
+                if(screen == expected)
+                    r7f_draw_bitmap(bitmap, d.tint, d.x, d.y, d.z, 0);
+                else
+                    r7f_draw_covered_bitmap(bitmap, &cover, d.tint, d.x, d.y, d.z);
+                al_hold_bitmap_drawing(false);
+            }
+            EXPECT_TRUE(same_pixels(target, expected));
+        }
+        r7f_destroy_bitmap(bitmap);
+    }
+    al_destroy_bitmap(mark);
+    al_destroy_bitmap(expected);
+}
+
+TEST_F(BitmapDrawTest, CoveredDrawEqualsAPlainDraw)
+{
+    expect_covered_draws_match(target);
+}
+
 TEST_F(BitmapDrawTest, DrawingNothingDoesNothing)
 {
     R7F_BITMAP *empty = r7f_encapsulate_bitmap(nullptr);
@@ -841,4 +962,13 @@ TEST_F(BitmapDisplayTest, OnlyTheScaledRotatedDrawEndsHeldDrawing)
     EXPECT_TRUE(al_is_bitmap_drawing_held());
     r7f_draw_scaled_rotated_bitmap(bitmap, white, 0, 0, 10, 10, 0, 0.5f, 1, 1, 0);
     EXPECT_FALSE(al_is_bitmap_drawing_held());
+}
+
+TEST_F(BitmapDisplayTest, CoveredDrawEqualsAPlainDrawOnTheDriver)
+{
+    ALLEGRO_BITMAP *screen = al_create_bitmap(200, 100);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(al_get_bitmap_flags(screen) & ALLEGRO_MEMORY_BITMAP);
+    expect_covered_draws_match(screen);
+    al_destroy_bitmap(screen);
 }

@@ -80,6 +80,24 @@ TEST_F(ConfigReader, ReadsTheValuesOfAValidFile)
     al_destroy_config(config);
 }
 
+// A file that says it is empty and still holds text (as the kernel's /proc files
+// do, or a file written to after it was opened) is read to its real end.
+TEST_F(ConfigReader, ReadsPastTheSizeTheFileReported)
+{
+    struct stat info;
+    ASSERT_EQ(stat("/proc/self/status", &info), 0);
+    ASSERT_EQ(info.st_size, 0);
+    ALLEGRO_CONFIG *config = nullptr;
+    ASSERT_EQ(r7f_read_config_file("/proc/self/status", &config), R7F_CONFIG_LOADED);
+    ALLEGRO_CONFIG_ENTRY *entry = nullptr;
+    int entries = 0;
+    for(const char *key = al_get_first_config_entry(config, "", &entry); key; key = al_get_next_config_entry(&entry))
+        entries++;
+    // the status file names dozens of fields, the last ones well past the first kilobyte
+    EXPECT_GT(entries, 20);
+    al_destroy_config(config);
+}
+
 TEST_F(ConfigReader, OnlyRegularFilesAreOpened)
 {
     std::string fifo = dir + "/pipe.ini";

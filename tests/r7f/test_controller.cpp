@@ -286,7 +286,10 @@ TEST_F(ControllerTest, DeviceNameFollowsABindingSetOnOneJoystick)
         r7f_destroy_controller(controller);
     }
 
-    /* binding the last button of a pad names the controller after it */
+    /* binding the last button of a pad names the controller after it, with a copy
+       that outlives the pad's own name (a reconfiguration frees Allegro's) */
+    std::string *pad_name = new std::string("Short-lived pad");
+    pads.name[0] = pad_name->c_str();
     R7F_CONTROLLER *controller = r7f_create_controller(2);
     controller->binding[0] = button0;
     ALLEGRO_EVENT event = {};
@@ -294,7 +297,9 @@ TEST_F(ControllerTest, DeviceNameFollowsABindingSetOnOneJoystick)
     event.joystick.id = pad_id(0);
     event.joystick.button = 1;
     ASSERT_EQ(_r7f_controller_bind_event(controller, 1, &event), R7F_CONTROLLER_BIND_BOUND);
-    EXPECT_STREQ(controller->device_name, "Other");
+    pads.name[0] = "Other";
+    delete pad_name;
+    EXPECT_STREQ(controller->device_name, "Short-lived pad");
     r7f_destroy_controller(controller);
 }
 

@@ -1,0 +1,111 @@
+// Title screen frames, drawn by the real game with the shipped content as a new user
+// first meets them (the initial setup over the title): the two full-screen pictures
+// drawn leaving out what cannot show, and drawn whole and blended as before, side by
+// side. Besides the time, each run reports the processor time of every thread of the
+// process per frame (the renderer works in threads of its own), which is what an
+// animating screen costs 60 times a second. Needs a display and skips itself without.
+#include "game/instance.h"
+#include "game/startup.h"
+#include "game/title.h"
+#include "r7f/core.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace
+{
+
+double process_cpu_seconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+/* Reading one pixel back waits until every queued drawing command has run. */
+void wait_for_drawing()
+{
+    ALLEGRO_BITMAP *backbuffer = al_get_backbuffer(r7f_display);
+    if(al_lock_bitmap_region(backbuffer, 0, 0, 1, 1, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY))
+        al_unlock_bitmap(backbuffer);
+}
+
+/* A fresh home for every start, so that the first start's setup menu shows as it
+   does for a new user. */
+void use_fresh_home()
+{
+    char name[] = "/tmp/bench_title.XXXXXX";
+    std::string home = mkdtemp(name) ? name : "/tmp";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+}
+
+void title_frames(benchmark::State &state, bool covered, bool flip)
+{
+    const char *display = getenv("DISPLAY");
+    if(!display || !display[0])
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    use_fresh_home();
+    QB_INSTANCE *instance = qb_create_instance();
+    char name[] = "quorblex";
+    char *argv[] = {name, nullptr};
+    if(!qb_initialize(1, argv, instance))
+    {
+        state.SkipWithError("the game did not start");
+        qb_destroy_instance(instance);
+        return;
+    }
+    if(!covered)
+        instance->title.background_cover = instance->title.foreground_cover = R7F_BITMAP_COVER();
+    for(int i = 0; i < 90; i++) /* past the fade in */
+        qb_logic(instance);
+    double cpu = process_cpu_seconds();
+    for(auto _ : state)
+    {
+        qb_logic(instance);
+        r7f_render(flip);
+        if(!flip)
+            wait_for_drawing();
+    }
+    cpu = process_cpu_seconds() - cpu;
+    state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(state.iterations());
+    state.counters["core_percent_at_60"] = 6000.0 * cpu / static_cast<double>(state.iterations());
+    qb_exit(instance);
+    r7f_finish();
+    qb_destroy_instance(instance);
+}
+
+/* Drawn, then shown as the main loop does. */
+void BM_TitleFrameCovered(benchmark::State &state)
+{
+    title_frames(state, true, true);
+}
+BENCHMARK(BM_TitleFrameCovered)->Iterations(300)->UseRealTime();
+
+void BM_TitleFrameWhole(benchmark::State &state)
+{
+    title_frames(state, false, true);
+}
+BENCHMARK(BM_TitleFrameWhole)->Iterations(300)->UseRealTime();
+
+/* Drawn but not shown, timed until the renderer has finished it. */
+void BM_TitleFrameDrawnCovered(benchmark::State &state)
+{
+    title_frames(state, true, false);
+}
+BENCHMARK(BM_TitleFrameDrawnCovered)->Iterations(300)->UseRealTime();
+
+void BM_TitleFrameDrawnWhole(benchmark::State &state)
+{
+    title_frames(state, false, false);
+}
+BENCHMARK(BM_TitleFrameDrawnWhole)->Iterations(300)->UseRealTime();
+
+} // namespace
