@@ -29,8 +29,9 @@
 struct R7F_ACHIEVEMENTS_LIST;
 struct QB_INSTANCE;
 
-/* identifier and display name of each achievement, by number */
+/* the store identifier of each achievement, by number */
 extern const char *const qb_achievement_identifier[QB_ACHIEVEMENT_COUNT];
+/* the display name of each achievement, by number */
 extern const char *const qb_achievement_name[QB_ACHIEVEMENT_COUNT];
 
 /* creates and describes the instance's list; false (and no list) on any failure */

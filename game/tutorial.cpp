@@ -30,6 +30,14 @@ typedef struct QB_TUTORIAL_TEXT
     const char *text;
 } QB_TUTORIAL_TEXT;
 
+/* what happened during one play step */
+typedef struct QB_TUTORIAL_PLAY
+{
+    bool word_made;           /* the count of valid words grew */
+    uint32_t powers_before;   /* the powers held before the step */
+    uint32_t powers_after;
+} QB_TUTORIAL_PLAY;
+
 static constexpr int QB_TUTORIAL_LAST_BASIC_STEP = 13;
 static constexpr int QB_TUTORIAL_FONT = 0;
 static constexpr int QB_TUTORIAL_SAMPLE_HURT = 16;
@@ -195,14 +203,6 @@ static void _qb_basic_text_step(int step, QB_INSTANCE *instance)
         instance->tutorial_step = step;
     _qb_forget_hover(instance);
 }
-
-/* what happened during one play step */
-typedef struct QB_TUTORIAL_PLAY
-{
-    bool word_made;           /* the count of valid words grew */
-    uint32_t powers_before;   /* the powers held before the step */
-    uint32_t powers_after;
-} QB_TUTORIAL_PLAY;
 
 /* The player acts and the rules apply; the outcome is watched across the step. */
 static QB_TUTORIAL_PLAY _qb_play_step(QB_INSTANCE *instance)

@@ -18,16 +18,22 @@ void qb_game_tutorial_logic(QB_INSTANCE *instance);
 /* the game screen with the current step's text box */
 void qb_game_tutorial_render(QB_INSTANCE *instance);
 
-/* the steps of each mode's tutorial; each does nothing outside its own steps */
+/* the story steps, 14 to 45: hazards and power-ups; nothing at other steps */
 void qb_game_tutorial_logic_story(QB_INSTANCE *instance);
+/* the casual steps, 14 to 23; nothing at other steps */
 void qb_game_tutorial_logic_casual(QB_INSTANCE *instance);
+/* the puzzle steps, 14 to 29, with the home tile; nothing at other steps */
 void qb_game_tutorial_logic_puzzle(QB_INSTANCE *instance);
+/* the guru steps, 14 to 21; nothing at other steps */
 void qb_game_tutorial_logic_guru(QB_INSTANCE *instance);
 
-/* the text boxes of each mode's steps */
+/* the text box of the current story step, in a story game */
 void qb_game_tutorial_render_story(QB_INSTANCE *instance);
+/* the text box of the current casual step, in a casual game */
 void qb_game_tutorial_render_casual(QB_INSTANCE *instance);
+/* the text box of the current puzzle step, in a puzzle game */
 void qb_game_tutorial_render_puzzle(QB_INSTANCE *instance);
+/* the text box of the current guru step, in a guru game */
 void qb_game_tutorial_render_guru(QB_INSTANCE *instance);
 
 /* the state a pause returns to: the tutorial when it was paused, else play */

@@ -1,9 +1,13 @@
 // A story's life through its cut-scenes, with the real cut-scene module and small
 // fixture scripts: the intro before play (and back pressed during it), the continue
 // and quit scenes after a pause, the ending followed by the credits and the way
-// back to the title.
+// back to the title; and the pause, game-over and retry dialogs chosen through
+// their menus in play, each leading where the player expects.
 #include "game/effects.h"
+#include "game/input.h"
 #include "game/menu.h"
+#include "game/menu_dialog.h"
+#include "game/player.h"
 #include "game/scoring.h"
 #include "game/session_states.h"
 #include "modules/cinema.h"
@@ -35,10 +39,17 @@ protected:
         write_script(story.quit_script, 25, -1);
         write_script(story.ending_script, 40, 10);
         write_script(story.game_over_script, 15, -1);
+        qb_set_menu_driver(instance);
+        instance->input_type = QB_INPUT_KEYBOARD;
+        instance->menu[QB_MENU_GAME_PAUSED] = qb_create_game_paused_menu(instance);
+        instance->menu[QB_MENU_GAME_OVER] = qb_create_game_over_menu(instance);
+        instance->menu[QB_MENU_RETRY] = qb_create_retry_menu(instance);
     }
 
     void TearDown() override
     {
+        r7f_set_gui_driver(&r7f_gui_allegro_driver);
+        qb_gui_data = nullptr;
         qb_destroy_cinema(instance->cinema);
         instance->cinema = nullptr;
         qb_destroy_effects_data(instance->effects);
@@ -80,6 +91,42 @@ protected:
             qb_state_logic(instance->state, instance);
             qb_process_effects(instance->effects);
         }
+    }
+
+    /* one tick of play with back pressed, as the Escape key gives it */
+    void press_back()
+    {
+        instance->user_input.back.pressed = true;
+        state_ticks(1);
+        instance->user_input = QB_USER_INPUT{};
+    }
+
+    /* selects the row of the current menu and presses select for one tick */
+    void choose(const char *caption)
+    {
+        R7F_GUI *menu = instance->menu[instance->current_menu];
+        ASSERT_NE(menu, nullptr) << "menu " << instance->current_menu;
+        int element = -1;
+        for(int i = 0; i < menu->element_count && element < 0; i++)
+            if(menu->element[i].text && std::string(menu->element[i].text) == caption)
+                element = i;
+        ASSERT_GE(element, 0) << "no row " << caption << " in menu " << instance->current_menu;
+        menu->selected = element;
+        instance->user_input.select.pressed = true;
+        state_ticks(1);
+        instance->user_input = QB_USER_INPUT{};
+    }
+
+    /* Empties the life meter of a standing player: the next tick ends the game. */
+    void lose_all_life()
+    {
+        qb_game_player_subtract_life(1000.0f, instance);
+        qb_game_player_subtract_life(1.0f, instance);
+    }
+
+    int games_played()
+    {
+        return instance->profile->games_played;
     }
 
     bool profile_saved()
@@ -184,6 +231,106 @@ TEST_F(FlowTest, AWonStoryShowsTheEndingThenTheCreditsAndBackReturnsToTheTitle)
     EXPECT_EQ(instance->cinema, nullptr) << "the ending is freed with the game";
     EXPECT_EQ(instance->level, nullptr);
     EXPECT_TRUE(profile_saved());
+}
+
+TEST_F(FlowTest, BackInPlayPausesAndThePauseMenuContinuesOrQuitsByTheMode)
+{
+    struct Case
+    {
+        int mode;
+        const char *row;
+        int state_after; // the scene or fade the row starts
+        int ticks;       // until it is over
+        int end_state;
+    } cases[] = {
+        {QB_MODE_STORY, "CONTINUE", QB_STATE_GAME_CONTINUE, 20, QB_STATE_GAME},
+        {QB_MODE_CASUAL, "CONTINUE", QB_STATE_GAME, 0, QB_STATE_GAME},
+        {QB_MODE_STORY, "QUIT", QB_STATE_GAME_QUIT, 25, QB_STATE_TITLE},
+        {QB_MODE_CASUAL, "QUIT", QB_STATE_GAME_QUIT, 60, QB_STATE_TITLE},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.row);
+        unlink(profile_path.c_str());
+        instance->profile->games_played = 0;
+        ASSERT_TRUE(start(c.mode, 0, 0));
+        state_ticks(40);
+        ASSERT_EQ(instance->state, QB_STATE_GAME);
+        press_back();
+        EXPECT_EQ(instance->state, QB_STATE_GAME_PAUSED);
+        EXPECT_EQ(instance->current_menu, QB_MENU_GAME_PAUSED);
+        choose(c.row);
+        EXPECT_EQ(instance->state, c.state_after);
+        for(int i = 0; i < c.ticks + 5 && instance->state == c.state_after; i++)
+            state_ticks(1);
+        EXPECT_EQ(instance->state, c.end_state);
+        EXPECT_EQ(instance->cinema, nullptr) << "the scene is freed";
+        bool left = c.end_state == QB_STATE_TITLE;
+        EXPECT_EQ(instance->level == nullptr, left) << "only leaving frees the game";
+        EXPECT_EQ(profile_saved(), left) << "only leaving saves the profile";
+        EXPECT_EQ(games_played(), 1);
+        if(left)
+        {
+            QB_PROFILE *saved = qb_load_profile(profile_path.c_str());
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->games_played, 1) << "saved once, with the game counted";
+            qb_destroy_profile(saved);
+        }
+        else
+        {
+            EXPECT_EQ(instance->game.players[0].motion, QB_PLAYER_MOTION_STAND) << "play goes on where it stood";
+            qb_game_exit(instance);
+        }
+    }
+}
+
+TEST_F(FlowTest, ALostGameOffersItsRetryAndTheRetryPlaysTheSameLevelAgain)
+{
+    struct Case
+    {
+        int mode;
+        int level;
+        int lost_state;    // where the loss leads
+        int menu;          // the menu it offers once its scene is over
+        int scene_ticks;   // the game-over scene's length; 0 without one
+        const char *retry;
+        int retry_ticks;   // the continue scene that plays before a story's retry
+    } cases[] = {
+        {QB_MODE_GURU, 0, QB_STATE_GAME_DONE, QB_MENU_RETRY, 0, "PLAY AGAIN", 0},
+        {QB_MODE_STORY, 1, QB_STATE_GAME_OVER, QB_MENU_GAME_OVER, 15, "RETRY", 20},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        unlink(profile_path.c_str());
+        instance->profile->games_played = 0;
+        ASSERT_TRUE(start(c.mode, c.level, 0));
+        state_ticks(40);
+        QB_LEVEL *level = instance->level;
+        instance->game.players[0].score = 0;
+        lose_all_life();
+        for(int i = 0; i < 3 && instance->state != c.lost_state; i++)
+            state_ticks(1);
+        ASSERT_EQ(instance->state, c.lost_state);
+        EXPECT_EQ(instance->current_menu, c.menu);
+        EXPECT_EQ(instance->cinema != nullptr, c.scene_ticks > 0);
+        state_ticks(c.scene_ticks);
+        EXPECT_TRUE(instance->cinema == nullptr || instance->cinema->tick >= instance->cinema->end_tick)
+            << "the game-over scene has played";
+
+        choose(c.retry);
+        for(int i = 0; i < c.retry_ticks && instance->state == QB_STATE_GAME_INTRO; i++)
+            state_ticks(1);
+        EXPECT_EQ(instance->state, QB_STATE_GAME);
+        EXPECT_EQ(instance->level, level) << "the lost level is played again";
+        EXPECT_EQ(instance->game.players[0].level, c.level);
+        EXPECT_FLOAT_EQ(instance->game.players[0].life, 100.0f);
+        EXPECT_EQ(instance->game.players[0].motion, QB_PLAYER_MOTION_DROP_IN);
+        EXPECT_EQ(instance->cinema, nullptr);
+        EXPECT_EQ(games_played(), 2) << "the retry is a new game";
+        EXPECT_FALSE(profile_saved()) << "nothing left the game";
+        qb_game_exit(instance);
+    }
 }
 
 } // namespace

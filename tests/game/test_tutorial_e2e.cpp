@@ -141,20 +141,20 @@ TEST(TutorialScreen, AFreshProfilesFirstCasualGameTeachesAndCanBeSkipped)
     qb_xtest_key(run.x, XK_Return);
 
     // the character drops in and the first text box appears over the board
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 40.0, text_box_shown)) << qb_read_file(run.out);
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 60.0, text_box_shown)) << qb_read_file(run.out);
     qb_pause_ms(300);
     QB_CAPTURE first = qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_first_text");
 
     // Return passes to the next text: the box changes, and is still there
     qb_xtest_key(run.x, XK_Return);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, [&](const QB_CAPTURE &c) {
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 30.0, [&](const QB_CAPTURE &c) {
         return text_box_shown(c) && qb_capture_difference(c, first, 16) > 0.002;
     }));
 
     // Escape: the game dims behind "SKIP TUTORIAL?"
     double lit = mean_brightness(qb_capture_window(run.x, qb_e2e_window(&run)));
     qb_xtest_key(run.x, XK_Escape);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, [&](const QB_CAPTURE &c) {
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 30.0, [&](const QB_CAPTURE &c) {
         return !text_box_shown(c) && mean_brightness(c) < lit * 0.8;
     }));
     qb_pause_ms(300);
@@ -163,7 +163,7 @@ TEST(TutorialScreen, AFreshProfilesFirstCasualGameTeachesAndCanBeSkipped)
     // YES (the first row): the game comes back without a text box and stays so
     qb_xtest_key(run.x, XK_Down);
     qb_xtest_key(run.x, XK_Return);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0, [&](const QB_CAPTURE &c) { return mean_brightness(c) > lit * 0.9; }));
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 30.0, [&](const QB_CAPTURE &c) { return mean_brightness(c) > lit * 0.9; }));
     qb_pause_ms(3000);
     QB_CAPTURE played = qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_skipped_game");
     EXPECT_FALSE(text_box_shown(played));

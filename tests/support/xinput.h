@@ -260,19 +260,23 @@ inline std::string qb_real_path(const std::string &path)
 // Starts the program with a display and waits until its window is up and start-up
 // has changed into the directory beside data/; false (and nothing left running)
 // when that does not happen within twenty seconds.
-inline bool qb_start_e2e(QB_RUNNING_PROGRAM *run, const std::vector<std::string> &args = {})
+// A data tree given as data_base (a directory holding data/) is used in place of
+// the built one: the program starts in it and start-up stays there.
+inline bool qb_start_e2e(QB_RUNNING_PROGRAM *run, const std::vector<std::string> &args = {},
+                         const std::string &data_base = "")
 {
     run->out = qb_scratch_dir() + "/program_stdout.txt";
-    run->pid = qb_start_program(qb_scratch_dir(), run->out, true, args);
+    std::string base = data_base.empty() ? qb_build_dir() : data_base;
+    run->pid = qb_start_program(data_base.empty() ? qb_scratch_dir() : data_base, run->out, true, args);
     run->x = XOpenDisplay(nullptr);
     if(run->pid <= 0 || !run->x)
         return false;
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // a window replaced meanwhile
     run->window = qb_wait_for_window(run->x, "Quorblex FE");
     std::string cwd_link = "/proc/" + std::to_string(run->pid) + "/cwd";
-    for(int i = 0; i < 500 && qb_real_path(cwd_link) != qb_real_path(qb_build_dir()); i++)
+    for(int i = 0; i < 500 && qb_real_path(cwd_link) != qb_real_path(base); i++)
         qb_pause_ms(40);
-    if(!run->window || qb_real_path(cwd_link) != qb_real_path(qb_build_dir()))
+    if(!run->window || qb_real_path(cwd_link) != qb_real_path(base))
     {
         qb_kill_program(run->pid);
         run->pid = -1;
