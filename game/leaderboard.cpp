@@ -322,6 +322,8 @@ void qb_free_leaderboard_data(QB_INSTANCE *instance)
     instance->leaderboard = nullptr;
     _qb_destroy_leaderboard_run(instance->leaderboard_run);
     instance->leaderboard_run = nullptr;
+    free(instance->user_key);
+    instance->user_key = nullptr;
 }
 
 void _qb_unload_leaderboard(QB_INSTANCE *instance)
