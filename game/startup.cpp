@@ -29,6 +29,7 @@
 #include "online/request.h"
 #include "r7f/r7f.h"
 #include "r7f/bitmap_internal.h"
+#include "r7f/config.h"
 
 #include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_font.h>
@@ -231,7 +232,7 @@ bool qb_load_tileset(int slot, const char *name, int mask, float scale, QB_INSTA
 
 bool qb_load_sample(int slot, const char *name, QB_INSTANCE *instance)
 {
-    instance->sample[slot] = al_load_sample(name);
+    instance->sample[slot] = r7f_may_read_file(name) ? al_load_sample(name) : nullptr;
     if(!instance->sample[slot])
         _qb_fail_line("sample", slot);
     return instance->sample[slot] != nullptr;

@@ -1,6 +1,7 @@
 /* dictionary: loading, lookups, censor marks, sorting, trimming and saving of word
    lists of lines "WORD number". */
 #include "modules/dictionary.h"
+#include "r7f/config.h"
 
 #include <climits>
 #include <cstdlib>
@@ -155,7 +156,7 @@ QB_DICTIONARY *qb_load_dictionary_f(ALLEGRO_FILE *file)
 
 QB_DICTIONARY *qb_load_dictionary(const char *path)
 {
-    ALLEGRO_FILE *file = path ? al_fopen(path, "rb") : nullptr;
+    ALLEGRO_FILE *file = r7f_may_read_file(path) ? al_fopen(path, "rb") : nullptr;
     if(!file)
         return nullptr;
     QB_DICTIONARY *dictionary = qb_load_dictionary_f(file);

@@ -5,6 +5,7 @@
 #include "modules/profile.h"
 #include "modules/profile_internal.h"
 #include "r7f/core.h"
+#include "r7f/config.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -184,7 +185,8 @@ static ALLEGRO_FILE *_qb_open_standard_file(const char *path, const char *mode)
 {
     const ALLEGRO_FILE_INTERFACE *previous = al_get_new_file_interface();
     al_set_standard_file_interface();
-    ALLEGRO_FILE *file = path ? al_fopen(path, mode) : nullptr;
+    bool reading = mode && mode[0] == 'r';
+    ALLEGRO_FILE *file = path && (!reading || r7f_may_read_file(path)) ? al_fopen(path, mode) : nullptr;
     al_set_new_file_interface(previous);
     return file;
 }

@@ -11,6 +11,7 @@
 #include "r7f/resource_internal.h"
 #include "r7f/view.h"
 #include "r7f/bitmap_internal.h"
+#include "r7f/config.h"
 
 #include <cmath>
 #include <cstdio>
@@ -349,7 +350,7 @@ static bool _r7f_read_animation_name(const char *name, R7F_ANIMATION *animation,
 /* The request's file as an animation file, else as a plain image; untracked. */
 static R7F_ANIMATION_DATA *_r7f_read_animation_source(R7F_ANIMATION_REQUEST *request)
 {
-    ALLEGRO_FILE *file = al_fopen(request->path, "rb");
+    ALLEGRO_FILE *file = r7f_may_read_file(request->path) ? al_fopen(request->path, "rb") : nullptr;
     R7F_ANIMATION_DATA *data = file ? _r7f_read_animation_data(file, request->flags, &request->origin) : nullptr;
     if(file)
         al_fclose(file);

@@ -139,7 +139,7 @@ bool _r7f_pad_bitmap(ALLEGRO_BITMAP **image, int flags)
 
 ALLEGRO_BITMAP *_r7f_load_allegro_bitmap_padded(const char *filename, int flags)
 {
-    ALLEGRO_BITMAP *image = al_load_bitmap(filename);
+    ALLEGRO_BITMAP *image = r7f_may_read_file(filename) ? al_load_bitmap(filename) : nullptr;
     if(image && !_r7f_pad_bitmap(&image, flags))
     {
         al_destroy_bitmap(image);
@@ -284,7 +284,7 @@ bool r7f_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const cha
         *slot = _r7f_read_bitmap_at(file, option, data);
     else if(offset != 0)
     {
-        ALLEGRO_FILE *in = al_fopen(filename, "rb");
+        ALLEGRO_FILE *in = r7f_may_read_file(filename) ? al_fopen(filename, "rb") : nullptr;
         if(in)
         {
             *slot = al_fseek(in, offset, ALLEGRO_SEEK_SET) ? _r7f_read_bitmap_at(in, option, data) : nullptr;

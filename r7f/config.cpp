@@ -170,6 +170,12 @@ bool r7f_is_regular_file(const char *filename)
     return filename && stat(filename, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool r7f_may_read_file(const char *filename)
+{
+    struct stat info;
+    return filename && (stat(filename, &info) != 0 || S_ISREG(info.st_mode));
+}
+
 bool r7f_keep_refused_file(const char *filename)
 {
     if(!filename || !filename[0])

@@ -28,6 +28,10 @@ ALLEGRO_CONFIG *r7f_parse_config(const void *bytes, size_t size);
 bool r7f_config_text_valid(const char *text, size_t length);
 /* True when the name leads to a regular file (opening anything else can block). */
 bool r7f_is_regular_file(const char *filename);
+/* False when the name exists and is not a regular file (a pipe, a device, a directory):
+   opening one for reading could block for ever. A missing name passes, so its open
+   fails as it always has. */
+bool r7f_may_read_file(const char *filename);
 /* Moves a refused file aside as "<name>.bad" (or "<name>.bad.N"), so no save overwrites it. */
 bool r7f_keep_refused_file(const char *filename);
 

@@ -2,6 +2,7 @@
    string encodings. Numbers are written and read in the "C" locale whatever the
    process locale is, so files are the same on every system. */
 #include "r7f/file.h"
+#include "r7f/config.h"
 
 #include <algorithm>
 #include <climits>
@@ -246,7 +247,7 @@ char *r7f_get_filename(ALLEGRO_PATH *path, const char *filename, char *buffer, i
 /* The sum of all byte values, modulo 2^32; 0 when the file cannot be opened. */
 uint32_t r7f_checksum_file(const char *filename)
 {
-    ALLEGRO_FILE *fp = al_fopen(filename, "rb");
+    ALLEGRO_FILE *fp = r7f_may_read_file(filename) ? al_fopen(filename, "rb") : nullptr;
     if(!fp)
         return 0;
     uint32_t sum = 0;

@@ -187,6 +187,8 @@ static void font_engine_draw_textf_allegro(const void *data, ALLEGRO_COLOR color
 
 static ALLEGRO_FONT *_r7f_load_source_font(const char *source, int size)
 {
+    if(!r7f_may_read_file(source))
+        return nullptr;
     if(_r7f_is_ttf(source))
         return al_load_ttf_font(source, size, 0);
     ALLEGRO_FILE *file = al_fopen(source, "rb");
@@ -799,7 +801,7 @@ void *r7f_load_font_data_with_engine(const R7F_FONT_ENGINE *engine, const char *
     if(!engine || !filename)
         return nullptr;
     bool ttf = _r7f_is_ttf(filename);
-    ALLEGRO_FILE *file = al_fopen(filename, "rb");
+    ALLEGRO_FILE *file = r7f_may_read_file(filename) ? al_fopen(filename, "rb") : nullptr;
     if(!file)
         return nullptr;
     void *data = engine->load_font_f(filename, file, size, flags);

@@ -121,7 +121,7 @@ ALLEGRO_AUDIO_STREAM *r7f_stream_sample(const char *filename, float volume, floa
         al_destroy_audio_stream(_r7f_sample_stream[slot]);
         _r7f_sample_stream[slot] = nullptr;
     }
-    ALLEGRO_AUDIO_STREAM *stream = al_load_audio_stream(filename, 4, 4096);
+    ALLEGRO_AUDIO_STREAM *stream = r7f_may_read_file(filename) ? al_load_audio_stream(filename, 4, 4096) : nullptr;
     if(!stream)
         return nullptr;
     float start = 0.0f, end = 0.0f, gain = 1.0f;
