@@ -2,50 +2,29 @@
 // Xvfb driven with real X key events. CREDITS scrolls the green headings over the
 // title; holding Return runs them fast to their end and back to the main menu.
 // PRIVACY shows the notice in its box and Escape goes back.
+#include "support/play_e2e.h"
 #include "support/program.h"
 #include "support/test_env.h"
 #include "support/xinput.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace
 {
 
-// pixels of the window close to the colour
-int pixels_like(const QB_CAPTURE &capture, int r, int g, int b, int tolerance)
-{
-    int count = 0;
-    for(int y = 0; y < capture.height; y += 2)
-        for(int x = 0; x < capture.width; x += 2)
-        {
-            int rgb[3];
-            qb_capture_pixel(capture, x, y, rgb);
-            if(std::abs(rgb[0] - r) < tolerance && std::abs(rgb[1] - g) < tolerance && std::abs(rgb[2] - b) < tolerance)
-                count++;
-        }
-    return count;
-}
-
-// the faces of the logo letters Q and X: the logo stands on the main menu
-bool logo_shown(const QB_CAPTURE &capture)
-{
-    return pixels_like(capture, 0xff, 0x6b, 0x6b, 20) > 10 && pixels_like(capture, 0xff, 0x7e, 0xdb, 20) > 10;
-}
-
 // a green heading is on the screen and the logo is not
 bool credits_shown(const QB_CAPTURE &capture)
 {
-    return !logo_shown(capture) && pixels_like(capture, 51, 255, 51, 40) > 30;
+    return !qb_e2e_logo_shown(capture) && qb_e2e_pixels_like(capture, 51, 255, 51, 40) > 30;
 }
 
 // the light box of the notice with dark text over it, and no logo
 bool privacy_shown(const QB_CAPTURE &capture)
 {
-    return !logo_shown(capture) && pixels_like(capture, 0, 0, 0, 40) > 200 &&
-           pixels_like(capture, 0xd9, 0xd9, 0xd9, 40) > 2000;
+    return !qb_e2e_logo_shown(capture) && qb_e2e_pixels_like(capture, 0, 0, 0, 40) > 200 &&
+           qb_e2e_pixels_like(capture, 0xd9, 0xd9, 0xd9, 40) > 2000;
 }
 
 } // namespace
@@ -57,10 +36,10 @@ TEST(CreditsScreen, CreditsScrollAndPrivacyShowsTheNotice)
     ASSERT_TRUE(qb_xtest_available(run.x));
 
     // a fresh home starts on the initial setup; Escape is DONE: the main menu
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, [](const QB_CAPTURE &c) { return pixels_like(c, 0, 0, 0, 10) < c.width * c.height / 8; }));
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, [](const QB_CAPTURE &c) { return qb_e2e_pixels_like(c, 0, 0, 0, 10) < c.width * c.height / 8; }));
     qb_pause_ms(1500);
     qb_xtest_key(run.x, XK_Escape);
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 20.0, logo_shown));
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 20.0, qb_e2e_logo_shown));
 
     // GAME, OPTIONS, CREDITS: the first headings rise over the title
     for(int i = 0; i < 3; i++)
@@ -71,7 +50,7 @@ TEST(CreditsScreen, CreditsScrollAndPrivacyShowsTheNotice)
 
     // held Return scrolls sixteen times as fast: the main menu is back within seconds
     qb_xtest_key_event(run.x, XK_Return, true);
-    bool back = qb_e2e_wait_for(&run, 40.0, logo_shown);
+    bool back = qb_e2e_wait_for(&run, 40.0, qb_e2e_logo_shown);
     qb_xtest_key_event(run.x, XK_Return, false);
     EXPECT_TRUE(back) << "the credits did not end with Return held";
 
@@ -83,6 +62,6 @@ TEST(CreditsScreen, CreditsScrollAndPrivacyShowsTheNotice)
     EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, privacy_shown));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "privacy");
     qb_xtest_key(run.x, XK_Escape);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, logo_shown));
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, qb_e2e_logo_shown));
     qb_e2e_finish(&run);
 }
