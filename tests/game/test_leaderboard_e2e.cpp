@@ -4,7 +4,7 @@
 // format specifier, a trailing backslash and invalid UTF-8 among them) and shows its
 // rows; DONE goes back; PROFILE -> HIGH SCORES shows the player's own bests. A casual
 // game played from the menus ends with its score on the service and nothing left
-// pending.
+// pending, and a key the service issued to a run that the exit cuts short is kept.
 #include "game/leaderboard.h"
 #include "online/leaderboard.h"
 #include "online/online_helpers.h"
@@ -270,4 +270,33 @@ TEST(LeaderboardScreens, ACasualGamePlayedFromTheMenusEndsWithItsScoreOnTheServi
     EXPECT_EQ(qb_unobfuscate_score(board->entry[0]->score), score);
     r7net_destroy_leaderboard(board);
     service.stop();
+}
+
+TEST(LeaderboardScreens, AKeyIssuedToARunThatTheExitCutsShortIsKeptForTheNextStart)
+{
+    isolate_curl_environment();
+    TestService service;
+    ASSERT_TRUE(service.start());
+    qb_e2e_prepare_home("Upload Scores=1\n");
+    std::string profile = qb_read_file(qb_e2e_profile_path());
+    const size_t casual_high_score = QB_E2E_HIGH_SCORES;
+    qb_e2e_put_u32(profile, casual_high_score, 777);
+    profile[casual_high_score + 8] = 1;
+    qb_write_file(qb_e2e_profile_path(), profile);
+    QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
+    // the service issues a key, then never answers the upload
+    ASSERT_TRUE(qb_e2e_start_on_title(&run, "", service_arguments(service, "/stall"))) << qb_read_file(run.out);
+
+    open_leaderboards(&run);
+    ASSERT_TRUE(wait_for_request(service, "update.php", 1, 60.0 * QB_E2E_SLOW)) << qb_read_file(run.out);
+    end_through_exit_dialog(&run);
+    service.stop();
+
+    std::string user_data = qb_read_file(qb_e2e_data_home() + "/user_data.ini");
+    EXPECT_NE(user_data.find("user_key=K1"), std::string::npos) << user_data;
+    profile = qb_read_file(qb_e2e_profile_path());
+    ASSERT_GE(profile.size(), QB_E2E_PROFILE_SIZE);
+    EXPECT_EQ(qb_e2e_get_u32(profile, casual_high_score), 777u);
+    EXPECT_EQ(profile[casual_high_score + 8], 1) << "the score the service never took is still pending";
 }
