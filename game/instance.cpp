@@ -173,16 +173,6 @@ static void _qb_screenshot_logic(QB_INSTANCE *instance)
     r7f_use_key_press(ALLEGRO_KEY_BACKQUOTE);
 }
 
-static void _qb_store_user_key(QB_INSTANCE *instance)
-{
-    if(!instance->user_key_changed)
-        return;
-    if(r7f_user_data && instance->user_key)
-        al_set_config_value(r7f_user_data, "Leaderboards", "user_key", instance->user_key);
-    r7f_save_user_data();
-    instance->user_key_changed = false;
-}
-
 /* The exit fade: only the music queue runs until the countdown ends the program. */
 static void _qb_exit_countdown_logic(QB_INSTANCE *instance)
 {
@@ -209,7 +199,7 @@ void qb_logic(void *data)
     }
     r7f_update_input_handler_state(instance->input_handler);
     qb_read_user_input(instance);
-    _qb_store_user_key(instance);
+    qb_store_leaderboard_user_key(instance);
     _qb_leaderboard_logic(instance);
     _qb_screenshot_logic(instance);
     qb_process_music_queue(instance->music_queue);

@@ -305,6 +305,16 @@ void qb_stop_leaderboard(QB_INSTANCE *instance)
     _qb_finish_run(instance);
 }
 
+void qb_store_leaderboard_user_key(QB_INSTANCE *instance)
+{
+    if(!instance->user_key_changed)
+        return;
+    if(r7f_user_data && instance->user_key)
+        al_set_config_value(r7f_user_data, "Leaderboards", "user_key", instance->user_key);
+    r7f_save_user_data();
+    instance->user_key_changed = false;
+}
+
 void qb_update_leaderboard(QB_INSTANCE *instance)
 {
     R7F_OBJECT_LOADER *loader = instance->leaderboard_loader;

@@ -28,6 +28,8 @@ void qb_update_leaderboard(QB_INSTANCE *instance);
 struct R7NET_LEADERBOARD *qb_start_leaderboard_run(QB_INSTANCE *instance);
 /* hands over the finished run's board (or none) and applies what the run achieved */
 struct R7NET_LEADERBOARD *qb_fetch_leaderboard(QB_INSTANCE *instance);
+/* writes a key the service issued since the last call to the user data and saves it */
+void qb_store_leaderboard_user_key(QB_INSTANCE *instance);
 /* ends a running run at once (its requests are cut short), keeping what it achieved */
 void qb_stop_leaderboard(QB_INSTANCE *instance);
 

@@ -715,8 +715,10 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
 
 void qb_exit(QB_INSTANCE *instance)
 {
-    /* the leaderboard run ends first: what it sent is saved below */
+    /* the leaderboard run ends first: what it sent is saved below, and a key the
+       service issued to it is stored here, as no tick follows to store it */
     qb_stop_leaderboard(instance);
+    qb_store_leaderboard_user_key(instance);
     r7f_save_achievements_data(instance->achievements, r7f_user_data, QB_ACHIEVEMENTS_SECTION);
     qb_save_preferences(instance);
     char path[1024];

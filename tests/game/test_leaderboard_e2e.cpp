@@ -1,16 +1,16 @@
-// The leaderboard and high-score screens as a player reaches them: the real program
-// under Xvfb, pointed at the loopback test service, driven with real X key events.
+// The leaderboards as a player meets them: the real program under Xvfb, pointed at
+// the loopback test service, driven with real X key and mouse events.
 // GAME -> LEADERBOARDS downloads the casual board the service holds (names with a
 // format specifier, a trailing backslash and invalid UTF-8 among them) and shows its
-// rows; DONE goes back; PROFILE -> HIGH SCORES shows the player's own bests.
+// rows; DONE goes back; PROFILE -> HIGH SCORES shows the player's own bests. A casual
+// game played from the menus ends with its score on the service and nothing left
+// pending, and a key the service issued to a run that the exit cuts short is kept.
 #include "game/leaderboard.h"
 #include "online/leaderboard.h"
 #include "online/online_helpers.h"
 #include "online/request.h"
 #include "r7f/file.h"
-#include "support/program.h"
-#include "support/test_env.h"
-#include "support/xinput.h"
+#include "support/board_e2e.h"
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
@@ -66,6 +66,79 @@ bool wait_for_request(const TestService &service, const std::string &endpoint, s
     }
 }
 
+// the four endpoint settings, all at the service; a prefix puts a path segment
+// (an answer of the service) in front of the upload endpoint
+std::vector<std::string> service_arguments(const TestService &service, const std::string &upload_prefix = "")
+{
+    const struct
+    {
+        const char *key, *endpoint, *prefix;
+    } endpoints[] = {{"leaderboard_key_url", "get_user_key.php", ""},
+                     {"leaderboard_username_url", "set_user_name.php", ""},
+                     {"leaderboard_upload_url", "update.php", upload_prefix.c_str()},
+                     {"leaderboard_download_url", "query.php", ""}};
+    std::vector<std::string> args;
+    for(const auto &endpoint : endpoints)
+        args.insert(args.end(),
+                    {"--set-config-value", "Config", endpoint.key, service.url(endpoint.endpoint, endpoint.prefix)});
+    return args;
+}
+
+std::string checksum_text(const std::string &dictionary)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%" PRIu32, r7f_checksum_file(dictionary.c_str()));
+    return text;
+}
+
+// GAME, then LEADERBOARDS (the third row)
+void open_leaderboards(QB_RUNNING_PROGRAM *run)
+{
+    qb_xtest_key(run->x, XK_Down);
+    qb_xtest_key(run->x, XK_Return);
+    qb_pause_ms(400);
+    for(int i = 0; i < 3; i++)
+        qb_xtest_key(run->x, XK_Down);
+    qb_xtest_key(run->x, XK_Return);
+}
+
+std::string request_with(const TestService &service, const std::string &part)
+{
+    for(const std::string &line : service.requests())
+        if(line.find(part) != std::string::npos)
+            return line;
+    return "";
+}
+
+// Ten words end a casual game. Each is three hops and a click on the character's
+// own tile; the words go along row 3 to the right and back along row 2, so every
+// hop is to a neighbour whose letter has been refilled since the last word.
+void make_ten_words(QB_RUNNING_PROGRAM *run)
+{
+    const int paths[2][3][2] = {{{4, 3}, {5, 3}, {6, 3}}, {{6, 2}, {5, 2}, {4, 2}}};
+    for(int word = 0; word < 10; word++)
+    {
+        const int(*path)[2] = paths[word % 2];
+        for(int step = 0; step < 3; step++)
+        {
+            int column = path[step][0], row = path[step][1];
+            ASSERT_TRUE(qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW,
+                                        [&](const QB_CAPTURE &c) { return !qb_e2e_tile_empty(c, column, row); }))
+                << "no letter on " << column << ", " << row;
+            ASSERT_TRUE(qb_e2e_hop_onto(run, column, row)) << "no hop onto " << column << ", " << row;
+        }
+        ASSERT_TRUE(qb_e2e_trade_word_on(run, path[2][0], path[2][1])) << "word " << word + 1 << " was not taken";
+    }
+}
+
+void end_through_exit_dialog(QB_RUNNING_PROGRAM *run)
+{
+    qb_close_through_exit_dialog(run->x, qb_e2e_window(run));
+    int status = qb_e2e_wait_for_exit(run, 40.0 * QB_E2E_SLOW);
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << qb_read_file(run->out);
+}
+
 } // namespace
 
 TEST(LeaderboardScreens, GameLeaderboardsShowsTheServicesCasualRowsAndProfileShowsTheBests)
@@ -98,25 +171,12 @@ TEST(LeaderboardScreens, GameLeaderboardsShowsTheServicesCasualRowsAndProfileSho
     std::string data_dir = qb_test_env("XDG_DATA_HOME", "") + "/Quorblex/data";
     ASSERT_EQ(system(("mkdir -p '" + data_dir + "'").c_str()), 0);
     qb_write_file(data_dir + "/user_data.ini", "[Preferences]\nFirst Run=0\n");
-    std::vector<std::string> args;
-    const char *endpoints[][2] = {{"leaderboard_key_url", "get_user_key.php"},
-                                  {"leaderboard_username_url", "set_user_name.php"},
-                                  {"leaderboard_upload_url", "update.php"},
-                                  {"leaderboard_download_url", "query.php"}};
-    for(const auto &endpoint : endpoints)
-        args.insert(args.end(), {"--set-config-value", "Config", endpoint[0], service.url(endpoint[1])});
     QB_RUNNING_PROGRAM run;
-    ASSERT_TRUE(qb_start_e2e(&run, args)) << qb_read_file(run.out);
+    ASSERT_TRUE(qb_start_e2e(&run, service_arguments(service))) << qb_read_file(run.out);
     ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, logo_or_menu_drawn)) << qb_read_file(run.out);
     qb_pause_ms(1000);
 
-    // GAME, then LEADERBOARDS (the third row)
-    qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    qb_pause_ms(400);
-    for(int i = 0; i < 3; i++)
-        qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
+    open_leaderboards(&run);
     ASSERT_TRUE(wait_for_request(service, "query.php", 1, 60.0)) << qb_read_file(run.out);
     bool shown = qb_e2e_wait_for(&run, 20.0, [](const QB_CAPTURE &c) { return wide_row_pixels(c) > 40; });
     QB_CAPTURE board = qb_keep_screenshot(run.x, qb_e2e_window(&run), "leaderboard_casual");
@@ -151,4 +211,92 @@ TEST(LeaderboardScreens, GameLeaderboardsShowsTheServicesCasualRowsAndProfileSho
     EXPECT_NE(user_data.find("user_key=K5"), std::string::npos) << user_data;
     EXPECT_NE(user_data.find("user_name=GUEST"), std::string::npos) << user_data;
     EXPECT_EQ(qb_read_file(run.out).find("K5"), std::string::npos);
+}
+
+TEST(LeaderboardScreens, ACasualGamePlayedFromTheMenusEndsWithItsScoreOnTheService)
+{
+    isolate_curl_environment();
+    TestService service;
+    ASSERT_TRUE(service.start());
+    std::string tree = qb_e2e_three_tile_word_tree("casual_words");
+    ASSERT_FALSE(tree.empty());
+    qb_e2e_prepare_home("Upload Scores=1\n");
+    QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
+    ASSERT_TRUE(qb_e2e_start_on_title(&run, tree, service_arguments(service))) << qb_read_file(run.out);
+
+    qb_e2e_open_game_type(&run, 2); // CASUAL
+    qb_e2e_choose_row(&run, 2);     // START GAME
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << qb_read_file(run.out);
+    qb_pause_ms(1500); // the board's letters fall into place
+    make_ten_words(&run);
+    if(HasFatalFailure())
+        qb_keep_screenshot(run.x, qb_e2e_window(&run), "casual_words_not_made");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // the end of the game uploads, then the casual board comes down with the new row
+    ASSERT_TRUE(wait_for_request(service, "query.php", 1, 60.0 * QB_E2E_SLOW)) << qb_read_file(run.out);
+    bool shown = qb_e2e_wait_for(&run, 20.0 * QB_E2E_SLOW, [](const QB_CAPTURE &c) { return wide_row_pixels(c) > 40; });
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "casual_game_on_leaderboard");
+    EXPECT_TRUE(shown) << "the board with the game's row is drawn";
+    end_through_exit_dialog(&run);
+
+    std::string profile = qb_read_file(qb_e2e_profile_path());
+    ASSERT_GE(profile.size(), QB_E2E_PROFILE_SIZE);
+    uint32_t words = qb_e2e_get_u32(profile, 272);
+    ASSERT_EQ(words, 10u) << "ten words end a casual game";
+    const size_t casual = 0, high_score = QB_E2E_HIGH_SCORES + 4 * size_t(words) + 9 * casual;
+    const size_t best_word = QB_E2E_BEST_WORDS + 4 * size_t(words) + 9 * casual;
+    int32_t score = int32_t(qb_e2e_get_u32(profile, high_score));
+    EXPECT_GT(score, 0);
+    EXPECT_EQ(profile[high_score + 8], 0) << "the uploaded high score is no longer pending";
+    EXPECT_EQ(profile[best_word + 8], 0) << "the uploaded best word is no longer pending";
+
+    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+    std::string option = checksum_text(tree + "/data/misc/dictionary.txt");
+    EXPECT_EQ(request_with(service, "mode=high_score_casual&mode_option=" + option + "&user_key="),
+              "/scripts/leaderboards/update.php?game=quorblex&version=1.0&mode=high_score_casual&mode_option=" +
+                  option + "&user_key=K1&score=" + std::to_string(qb_obfuscate_score(score)) + "&extra=0");
+    std::string best = request_with(service, "mode=best_word_casual&mode_option=" + option + "&user_key=K1&score=");
+    EXPECT_NE(best.find("&extra=" + std::to_string(qb_e2e_get_u32(profile, best_word))), std::string::npos) << best;
+
+    // what the service holds: the player's row with the game's score
+    ASSERT_TRUE(r7net_setup(nullptr, test_temp_dir().c_str()));
+    R7NET_LEADERBOARD *board = r7net_get_leaderboard(service.url("query.php").c_str(), "quorblex", "1.0",
+                                                     "high_score_casual", option.c_str(), 10, false);
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->entries_filled, 1);
+    EXPECT_STREQ(board->entry[0]->name, "GUEST");
+    EXPECT_EQ(qb_unobfuscate_score(board->entry[0]->score), score);
+    r7net_destroy_leaderboard(board);
+    service.stop();
+}
+
+TEST(LeaderboardScreens, AKeyIssuedToARunThatTheExitCutsShortIsKeptForTheNextStart)
+{
+    isolate_curl_environment();
+    TestService service;
+    ASSERT_TRUE(service.start());
+    qb_e2e_prepare_home("Upload Scores=1\n");
+    std::string profile = qb_read_file(qb_e2e_profile_path());
+    const size_t casual_high_score = QB_E2E_HIGH_SCORES;
+    qb_e2e_put_u32(profile, casual_high_score, 777);
+    profile[casual_high_score + 8] = 1;
+    qb_write_file(qb_e2e_profile_path(), profile);
+    QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
+    // the service issues a key, then never answers the upload
+    ASSERT_TRUE(qb_e2e_start_on_title(&run, "", service_arguments(service, "/stall"))) << qb_read_file(run.out);
+
+    open_leaderboards(&run);
+    ASSERT_TRUE(wait_for_request(service, "update.php", 1, 60.0 * QB_E2E_SLOW)) << qb_read_file(run.out);
+    end_through_exit_dialog(&run);
+    service.stop();
+
+    std::string user_data = qb_read_file(qb_e2e_data_home() + "/user_data.ini");
+    EXPECT_NE(user_data.find("user_key=K1"), std::string::npos) << user_data;
+    profile = qb_read_file(qb_e2e_profile_path());
+    ASSERT_GE(profile.size(), QB_E2E_PROFILE_SIZE);
+    EXPECT_EQ(qb_e2e_get_u32(profile, casual_high_score), 777u);
+    EXPECT_EQ(profile[casual_high_score + 8], 1) << "the score the service never took is still pending";
 }

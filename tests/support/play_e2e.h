@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 static constexpr uint32_t QB_E2E_NO_TUTORIALS = 0x40;
 static constexpr size_t QB_E2E_PROFILE_SIZE = 1516; // a profile without history
@@ -130,10 +131,12 @@ inline bool qb_e2e_exit_dialog_shown(const QB_CAPTURE &capture)
            qb_e2e_brightness(capture) < 400.0;
 }
 
-// Starts the program on the prepared home and waits for the title's logo.
-inline bool qb_e2e_start_on_title(QB_RUNNING_PROGRAM *run, const std::string &data_base = "")
+// Starts the program on the prepared home, with more command-line arguments when
+// given, and waits for the title's logo.
+inline bool qb_e2e_start_on_title(QB_RUNNING_PROGRAM *run, const std::string &data_base = "",
+                                  const std::vector<std::string> &args = {})
 {
-    if(!qb_start_e2e(run, {}, data_base) || !qb_xtest_available(run->x))
+    if(!qb_start_e2e(run, args, data_base) || !qb_xtest_available(run->x))
         return false;
     return qb_e2e_wait_for(run, 30.0 * QB_E2E_SLOW, qb_e2e_logo_shown);
 }
