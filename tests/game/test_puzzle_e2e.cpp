@@ -8,87 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace
 {
-
-// Every three tiles spell a word: each three letters, a Q tile standing for "QU".
-std::string every_three_tile_word()
-{
-    auto tile = [](int c) { return c == 'Q' - 'A' ? std::string("QU") : std::string(1, char('A' + c)); };
-    std::vector<std::string> words;
-    for(int a = 0; a < 26; a++)
-        for(int b = 0; b < 26; b++)
-            for(int c = 0; c < 26; c++)
-                words.push_back(tile(a) + tile(b) + tile(c));
-    std::sort(words.begin(), words.end());
-    std::string text;
-    for(const std::string &word : words)
-        text += word + " 0\n";
-    return text;
-}
-
-// The built data tree with that dictionary and a censor list that censors none of it.
-std::string puzzle_tree()
-{
-    std::string tree = qb_linked_data_tree("puzzle_data");
-    if(tree.empty())
-        return tree;
-    for(const char *name : {"/data/misc/dictionary.txt", "/data/misc/censored.txt"})
-        unlink((tree + name).c_str());
-    qb_write_file(tree + "/data/misc/dictionary.txt", every_three_tile_word());
-    qb_write_file(tree + "/data/misc/censored.txt", "XYZZYX 0\n");
-    return tree;
-}
-
-// Window position of a tile's centre and of a point inside its top left corner,
-// which shows the tile's own colour (no letter, no character).
-struct TILE_POINTS
-{
-    int centre_x, centre_y, corner_x, corner_y;
-};
-
-TILE_POINTS tile_points(const QB_CAPTURE &capture, int column, int row)
-{
-    double sx = capture.width / 854.0, sy = capture.height / 480.0;
-    int x = 203 + 48 * column, y = 98 + 48 * row;
-    return {int(x * sx), int(y * sy), int((x - 16) * sx), int((y - 16) * sy)};
-}
-
-// A tile whose letter has been taken is drawn dark.
-bool tile_empty(const QB_CAPTURE &capture, int column, int row)
-{
-    TILE_POINTS points = tile_points(capture, column, row);
-    int rgb[3];
-    qb_capture_pixel(capture, points.corner_x, points.corner_y, rgb);
-    return rgb[0] + rgb[1] + rgb[2] < 3 * 125;
-}
-
-// the score's digits, top right
-QB_CAPTURE score_area(const QB_CAPTURE &capture)
-{
-    QB_CAPTURE area;
-    int x0 = capture.width * 650 / 854, x1 = capture.width * 745 / 854;
-    int y0 = capture.height * 25 / 480, y1 = capture.height * 55 / 480;
-    area.width = x1 - x0;
-    area.height = y1 - y0;
-    for(int y = y0; y < y1; y++)
-        for(int x = x0; x < x1; x++)
-        {
-            int rgb[3];
-            qb_capture_pixel(capture, x, y, rgb);
-            area.rgb.insert(area.rgb.end(), {uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])});
-        }
-    return area;
-}
-
-void click_tile(QB_RUNNING_PROGRAM *run, int column, int row)
-{
-    TILE_POINTS points = tile_points(qb_capture_window(run->x, qb_e2e_window(run)), column, row);
-    qb_xtest_click(run->x, qb_e2e_window(run), points.centre_x, points.centre_y, 1, 0);
-}
 
 // The character hops onto every tile but the centre, clicked one at a time, and
 // each click waits until the tile's letter is taken; after every third tile a
@@ -102,26 +23,20 @@ void clear_the_board(QB_RUNNING_PROGRAM *run)
         {
             if(row == 3 && column == 3)
                 continue;
-            click_tile(run, column, row);
-            ASSERT_TRUE(qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, [&](const QB_CAPTURE &c) {
-                return tile_empty(c, column, row);
-            })) << "no hop onto " << column << ", " << row;
+            ASSERT_TRUE(qb_e2e_hop_onto(run, column, row)) << "no hop onto " << column << ", " << row;
             if(++taken % 3 != 0)
                 continue;
-            QB_CAPTURE before = score_area(qb_capture_window(run->x, qb_e2e_window(run)));
-            click_tile(run, column, row);
-            ASSERT_TRUE(qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, [&](const QB_CAPTURE &c) {
-                return qb_capture_difference(score_area(c), before) > 0.01;
-            })) << "the word ending on " << column << ", " << row << " was not taken";
+            ASSERT_TRUE(qb_e2e_trade_word(run, column, row))
+                << "the word ending on " << column << ", " << row << " was not taken";
         }
-    click_tile(run, 3, 3);
+    qb_e2e_click_tile(run, 3, 3);
 }
 
 } // namespace
 
 TEST(PuzzleFlow, ABoardClearedFromTheMenusLeavesItsHighScoreInTheProfile)
 {
-    std::string tree = puzzle_tree();
+    std::string tree = qb_e2e_word_tree("puzzle_data", qb_e2e_every_three_tile_word());
     ASSERT_FALSE(tree.empty());
     qb_e2e_prepare_home("Upload Scores=0\n"); // the done screen offers PLAY AGAIN and QUIT
     QB_RUNNING_PROGRAM run;
