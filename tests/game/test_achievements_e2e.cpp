@@ -88,9 +88,10 @@ std::map<std::string, std::string> ini_section(const std::string &text, const st
     return values;
 }
 
-std::string step_key(int achievement)
+// the key of an achievement's value in its section: "step" or "store_step"
+std::string entry_key(int achievement, const char *value)
 {
-    return "entry_" + std::to_string(achievement) + "_step";
+    return "entry_" + std::to_string(achievement) + "_" + value;
 }
 
 } // namespace
@@ -138,9 +139,8 @@ TEST(AchievementsFlow, ATwelveLetterWordInACasualGameEarnsWordsmith)
 
     std::map<std::string, std::string> earned =
         ini_section(qb_read_file(qb_e2e_data_home() + "/user_data.ini"), QB_ACHIEVEMENTS_SECTION);
-    EXPECT_EQ(earned[step_key(QB_ACHIEVEMENT_WORDSMITH)], "1");
-    EXPECT_EQ(earned["entry_" + std::to_string(QB_ACHIEVEMENT_WORDSMITH) + "_store_step"], "1")
-        << "earned and waiting to be stored";
-    EXPECT_EQ(earned[step_key(QB_ACHIEVEMENT_SUPERCALIFRAGILISTIC)], "0") << "twenty letters are not reached";
+    EXPECT_EQ(earned[entry_key(QB_ACHIEVEMENT_WORDSMITH, "step")], "1");
+    EXPECT_EQ(earned[entry_key(QB_ACHIEVEMENT_WORDSMITH, "store_step")], "1") << "earned and waiting to be stored";
+    EXPECT_EQ(earned[entry_key(QB_ACHIEVEMENT_SUPERCALIFRAGILISTIC, "step")], "0") << "twenty letters are not reached";
     EXPECT_NE(qb_read_file(run.out).find("Achievement earned: Wordsmith"), std::string::npos);
 }
