@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ctime>
 #include <map>
 #include <sstream>
@@ -130,9 +129,7 @@ TEST(AchievementsFlow, ATwelveLetterWordInACasualGameEarnsWordsmith)
     // the one word of the game's history: one the walk spells, in the dictionary's order
     std::string profile = qb_read_file(qb_e2e_profile_path());
     ASSERT_EQ(qb_e2e_get_u32(profile, 272), 1u) << "one word made";
-    std::vector<std::string> dictionary = words;
-    std::sort(dictionary.begin(), dictionary.end());
-    dictionary.erase(std::unique(dictionary.begin(), dictionary.end()), dictionary.end());
+    std::vector<std::string> dictionary = qb_e2e_dictionary_order(words);
     uint32_t made = qb_e2e_get_u32(profile, 276);
     ASSERT_LT(made, dictionary.size());
     EXPECT_GE(dictionary[made].size(), 12u) << dictionary[made];

@@ -194,13 +194,20 @@ inline std::string qb_e2e_tile_letters(char letter)
     return letter == 'Q' ? std::string("QU") : std::string(1, letter);
 }
 
-// A dictionary file of the words, sorted and each once, every one of count 0.
-inline std::string qb_e2e_dictionary_text(std::vector<std::string> words)
+// The words sorted and each once: the dictionary's order, in which the profile
+// refers to words by number.
+inline std::vector<std::string> qb_e2e_dictionary_order(std::vector<std::string> words)
 {
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
+// A dictionary file of the words in that order, every one of count 0.
+inline std::string qb_e2e_dictionary_text(const std::vector<std::string> &words)
+{
     std::string text;
-    for(const std::string &word : words)
+    for(const std::string &word : qb_e2e_dictionary_order(words))
         text += word + " 0\n";
     return text;
 }
