@@ -10,7 +10,7 @@
 #include "online/online_helpers.h"
 #include "online/request.h"
 #include "r7f/file.h"
-#include "support/board_e2e.h"
+#include "support/play_e2e.h"
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ void make_ten_words(QB_RUNNING_PROGRAM *run)
                 << "no letter on " << column << ", " << row;
             ASSERT_TRUE(qb_e2e_hop_onto(run, column, row)) << "no hop onto " << column << ", " << row;
         }
-        ASSERT_TRUE(qb_e2e_trade_word_on(run, path[2][0], path[2][1])) << "word " << word + 1 << " was not taken";
+        ASSERT_TRUE(qb_e2e_trade_word(run, path[2][0], path[2][1])) << "word " << word + 1 << " was not taken";
     }
 }
 
@@ -218,7 +218,7 @@ TEST(LeaderboardScreens, ACasualGamePlayedFromTheMenusEndsWithItsScoreOnTheServi
     isolate_curl_environment();
     TestService service;
     ASSERT_TRUE(service.start());
-    std::string tree = qb_e2e_three_tile_word_tree("casual_words");
+    std::string tree = qb_e2e_word_tree("casual_words", qb_e2e_every_three_tile_word());
     ASSERT_FALSE(tree.empty());
     qb_e2e_prepare_home("Upload Scores=1\n");
     QB_RUNNING_PROGRAM run;

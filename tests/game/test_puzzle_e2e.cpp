@@ -4,7 +4,7 @@
 // tiles a word and hop home; the done screen follows, QUIT returns to the title,
 // and once the program has ended profile.dat holds the game's high score and best
 // word, both waiting for upload.
-#include "support/board_e2e.h"
+#include "support/play_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ void clear_the_board(QB_RUNNING_PROGRAM *run)
             ASSERT_TRUE(qb_e2e_hop_onto(run, column, row)) << "no hop onto " << column << ", " << row;
             if(++taken % 3 != 0)
                 continue;
-            ASSERT_TRUE(qb_e2e_trade_word_on(run, column, row))
+            ASSERT_TRUE(qb_e2e_trade_word(run, column, row))
                 << "the word ending on " << column << ", " << row << " was not taken";
         }
     qb_e2e_click_tile(run, 3, 3);
@@ -36,7 +36,7 @@ void clear_the_board(QB_RUNNING_PROGRAM *run)
 
 TEST(PuzzleFlow, ABoardClearedFromTheMenusLeavesItsHighScoreInTheProfile)
 {
-    std::string tree = qb_e2e_three_tile_word_tree("puzzle_data");
+    std::string tree = qb_e2e_word_tree("puzzle_data", qb_e2e_every_three_tile_word());
     ASSERT_FALSE(tree.empty());
     qb_e2e_prepare_home("Upload Scores=0\n"); // the done screen offers PLAY AGAIN and QUIT
     QB_RUNNING_PROGRAM run;

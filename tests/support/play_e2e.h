@@ -1,6 +1,8 @@
 // Shared steps of the end-to-end tests that play games from the menus: a home
 // whose first-run setup is done and whose profile skips the tutorials, the way
-// from the title to a mode's START GAME, and what the captures show.
+// from the title to a mode's START GAME, data trees with a dictionary of the
+// test's own, hops and word trades by mouse clicks on the board, and what the
+// captures show.
 #ifndef QB_TEST_PLAY_E2E_H
 #define QB_TEST_PLAY_E2E_H
 
@@ -8,6 +10,7 @@
 #include "support/test_env.h"
 #include "support/xinput.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -47,6 +50,12 @@ inline uint32_t qb_e2e_get_u32(const std::string &bytes, size_t offset)
     for(int i = 0; i < 4 && offset + i < bytes.size(); i++)
         value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
     return value;
+}
+
+// the profile's flags: the file's last four bytes, after any word history
+inline uint32_t qb_e2e_profile_flags(const std::string &profile)
+{
+    return profile.size() < QB_E2E_PROFILE_SIZE ? 0xffffffffu : qb_e2e_get_u32(profile, profile.size() - 4);
 }
 
 // A home that has been through the first-run setup, with more preference lines
@@ -177,6 +186,195 @@ inline void qb_e2e_close_through_exit_dialog(QB_RUNNING_PROGRAM *run, const char
     ASSERT_NE(status, -1) << "the program did not end after EXIT TO OS";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ---- the board ---------------------------------------------------------------
+
+// the letters a board tile gives the word: a Q tile stands for "QU"
+inline std::string qb_e2e_tile_letters(char letter)
+{
+    return letter == 'Q' ? std::string("QU") : std::string(1, letter);
+}
+
+// The words sorted and each once: the dictionary's order, in which the profile
+// refers to words by number.
+inline std::vector<std::string> qb_e2e_dictionary_order(std::vector<std::string> words)
+{
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
+// A dictionary file of the words in that order, every one of count 0.
+inline std::string qb_e2e_dictionary_text(const std::vector<std::string> &words)
+{
+    std::string text;
+    for(const std::string &word : qb_e2e_dictionary_order(words))
+        text += word + " 0\n";
+    return text;
+}
+
+// Every three tiles spell a word: each three letters, a Q tile standing for "QU".
+inline std::vector<std::string> qb_e2e_every_three_tile_word()
+{
+    std::vector<std::string> words;
+    for(char a = 'A'; a <= 'Z'; a++)
+        for(char b = 'A'; b <= 'Z'; b++)
+            for(char c = 'A'; c <= 'Z'; c++)
+                words.push_back(qb_e2e_tile_letters(a) + qb_e2e_tile_letters(b) + qb_e2e_tile_letters(c));
+    return words;
+}
+
+// The built data tree in <scratch>/<name> with a dictionary of the words and a
+// censor list that censors none of them; the tree's root, or "" on failure.
+inline std::string qb_e2e_word_tree(const std::string &name, const std::vector<std::string> &words)
+{
+    std::string tree = qb_linked_data_tree(name);
+    if(tree.empty())
+        return tree;
+    for(const char *file : {"/data/misc/dictionary.txt", "/data/misc/censored.txt"})
+        unlink((tree + file).c_str());
+    qb_write_file(tree + "/data/misc/dictionary.txt", qb_e2e_dictionary_text(words));
+    qb_write_file(tree + "/data/misc/censored.txt", "XYZZYX 0\n");
+    return tree;
+}
+
+// Window position of a tile's centre and of a point inside its top left corner,
+// which shows the tile's own colour (no letter, no character).
+struct QB_E2E_TILE_POINTS
+{
+    int centre_x, centre_y, corner_x, corner_y;
+};
+
+inline QB_E2E_TILE_POINTS qb_e2e_tile_points(const QB_CAPTURE &capture, int column, int row)
+{
+    double sx = capture.width / 854.0, sy = capture.height / 480.0;
+    int x = 203 + 48 * column, y = 98 + 48 * row;
+    return {int(x * sx), int(y * sy), int((x - 16) * sx), int((y - 16) * sy)};
+}
+
+// A tile whose letter has been taken is drawn dark.
+inline bool qb_e2e_tile_empty(const QB_CAPTURE &capture, int column, int row)
+{
+    QB_E2E_TILE_POINTS points = qb_e2e_tile_points(capture, column, row);
+    int rgb[3];
+    qb_capture_pixel(capture, points.corner_x, points.corner_y, rgb);
+    return rgb[0] + rgb[1] + rgb[2] < 3 * 125;
+}
+
+// the score's digits, top right
+inline QB_CAPTURE qb_e2e_score_area(const QB_CAPTURE &capture)
+{
+    QB_CAPTURE area;
+    int x0 = capture.width * 650 / 854, x1 = capture.width * 745 / 854;
+    int y0 = capture.height * 25 / 480, y1 = capture.height * 55 / 480;
+    area.width = x1 - x0;
+    area.height = y1 - y0;
+    for(int y = y0; y < y1; y++)
+        for(int x = x0; x < x1; x++)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            area.rgb.insert(area.rgb.end(), {uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])});
+        }
+    return area;
+}
+
+inline void qb_e2e_click_tile(QB_RUNNING_PROGRAM *run, int column, int row)
+{
+    QB_E2E_TILE_POINTS points = qb_e2e_tile_points(qb_capture_window(run->x, qb_e2e_window(run)), column, row);
+    qb_xtest_click(run->x, qb_e2e_window(run), points.centre_x, points.centre_y, 1, 0);
+}
+
+// Clicks a tile and waits until the character has taken its letter; false when
+// the tile keeps its letter.
+inline bool qb_e2e_hop_onto(QB_RUNNING_PROGRAM *run, int column, int row)
+{
+    qb_e2e_click_tile(run, column, row);
+    return qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW,
+                           [&](const QB_CAPTURE &c) { return qb_e2e_tile_empty(c, column, row); });
+}
+
+// Clicks the tile the character stands on, which trades the word in, and waits
+// until the score shows it; false when the score stays.
+inline bool qb_e2e_trade_word(QB_RUNNING_PROGRAM *run, int column, int row)
+{
+    QB_CAPTURE before = qb_e2e_score_area(qb_capture_window(run->x, qb_e2e_window(run)));
+    qb_e2e_click_tile(run, column, row);
+    return qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, [&](const QB_CAPTURE &c) {
+        return qb_capture_difference(qb_e2e_score_area(c), before) > 0.01;
+    });
+}
+
+// ---- the tutorial's text box ---------------------------------------------------
+
+// light and nearly grey: the face of the text box (the board's tiles are darker
+// and bluer, even where the box lets them show through)
+inline bool qb_e2e_box_face(const int rgb[3])
+{
+    int low = std::min({rgb[0], rgb[1], rgb[2]}), high = std::max({rgb[0], rgb[1], rgb[2]});
+    return low >= 195 && high - low <= 20;
+}
+
+// The tutorial's text box as a capture shows it: its rows (top -1 when there is
+// none) and the dark pixels of its text, left of where the prompt blinks. The box
+// stands over the board from 195 across 304 units and is centred on row 240; a
+// row is the box's when a good part of it is the box's face.
+struct QB_E2E_TEXT_BOX
+{
+    int top = -1;
+    int bottom = -1;
+    std::vector<bool> ink;
+};
+
+inline QB_E2E_TEXT_BOX qb_e2e_read_text_box(const QB_CAPTURE &capture)
+{
+    QB_E2E_TEXT_BOX box;
+    int x0 = capture.width * 200 / 854, x1 = capture.width * 465 / 854;
+    auto box_row = [&](int y) {
+        int face = 0;
+        for(int x = x0; x < x1; x++)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            face += qb_e2e_box_face(rgb);
+        }
+        return face * 10 >= (x1 - x0) * 3;
+    };
+    int centre = capture.height / 2;
+    if(capture.rgb.empty() || !box_row(centre))
+        return box;
+    box.top = box.bottom = centre;
+    while(box.top > 0 && box_row(box.top - 1))
+        box.top--;
+    while(box.bottom < capture.height - 1 && box_row(box.bottom + 1))
+        box.bottom++;
+    if((box.bottom - box.top) * 480 < 24 * capture.height) // lower than a line of text
+        return QB_E2E_TEXT_BOX{};
+    for(int y = box.top; y <= box.bottom; y++)
+        for(int x = x0; x < x1; x++)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            box.ink.push_back(std::max({rgb[0], rgb[1], rgb[2]}) < 110);
+        }
+    return box;
+}
+
+inline bool qb_e2e_text_box_shown(const QB_CAPTURE &capture)
+{
+    return qb_e2e_read_text_box(capture).top >= 0;
+}
+
+// Another text: the box has other rows, or more than a trace of its ink moved.
+inline bool qb_e2e_other_text(const QB_E2E_TEXT_BOX &a, const QB_E2E_TEXT_BOX &b)
+{
+    if(a.top != b.top || a.bottom != b.bottom || a.ink.size() != b.ink.size())
+        return true;
+    size_t differing = 0;
+    for(size_t i = 0; i < a.ink.size(); i++)
+        differing += a.ink[i] != b.ink[i];
+    return differing * 200 > a.ink.size();
 }
 
 #endif
