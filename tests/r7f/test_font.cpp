@@ -543,6 +543,7 @@ TEST_F(FontTest, SavedSheetDescribesItsCellsWhateverTheLocale)
     ALLEGRO_BITMAP *image = al_load_bitmap(path("saved.png").c_str());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(al_get_bitmap_width(image), al_get_bitmap_width(sheet(font)->sheet));
+    EXPECT_LT(al_get_bitmap_height(sheet(font)->sheet), al_get_bitmap_width(sheet(font)->sheet));
     EXPECT_EQ(al_get_bitmap_height(image), al_get_bitmap_width(image)) << "saved on its square";
     int inked = 0;
     for(int y = a.y; y < a.y + a.height; y++)
