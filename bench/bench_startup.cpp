@@ -32,6 +32,7 @@ using bench_clock = std::chrono::steady_clock;
 
 static constexpr const char *bench_window_title = "Quorblex FE";
 static constexpr double bench_idle_seconds = 3.0;
+static constexpr int bench_attempts = 3;
 /* the phases the program writes to its debug log, in order */
 static const char *const bench_phases[] = {"program loaded", "Allegro and the settings files",
                                            "image and font add-ons", "audio and input devices",
@@ -323,7 +324,11 @@ void startup(benchmark::State &state, bool with_window_manager)
         phase_seconds[phase] = 0.0;
     for(auto _ : state)
     {
-        BENCH_RUN run = run_once(x.display);
+        /* under a heavy load the short fade from black can pass between two
+           looks; such a start is made again rather than ending the benchmark */
+        BENCH_RUN run;
+        for(int attempt = 0; attempt < bench_attempts && run.seconds < 0.0; attempt++)
+            run = run_once(x.display);
         if(run.seconds < 0.0)
         {
             state.SkipWithError("the loaded screen did not appear");

@@ -16,6 +16,7 @@
 #include <allegro5/allegro_color.h>
 #include <allegro5/allegro_ttf.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -257,12 +258,12 @@ static void _r7f_destroy_cells(R7F_SHEET_FONT *font, int count)
     }
 }
 
-/* A cleared sheet of side x side pixels, targeted with the identity transform. */
-static bool _r7f_new_sheet(R7F_SHEET_FONT *font, int side)
+/* A cleared sheet of side x height pixels, targeted with the identity transform. */
+static bool _r7f_new_sheet(R7F_SHEET_FONT *font, int side, int height)
 {
     if(font->sheet)
         al_destroy_bitmap(font->sheet);
-    font->sheet = side <= R7F_SHEET_MAX_SIDE ? al_create_bitmap(side, side) : nullptr;
+    font->sheet = side <= R7F_SHEET_MAX_SIDE ? al_create_bitmap(side, height) : nullptr;
     if(!font->sheet)
         return false;
     _r7f_target_identity(font->sheet);
@@ -385,8 +386,7 @@ static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outli
     _r7f_target_identity(font->sheet);
     if(passes > 0 || fractional)
     {
-        int side = al_get_bitmap_width(font->sheet);
-        ALLEGRO_BITMAP *scratch = al_create_bitmap(side, side);
+        ALLEGRO_BITMAP *scratch = al_create_bitmap(al_get_bitmap_width(font->sheet), al_get_bitmap_height(font->sheet));
         if(scratch)
         {
             _r7f_target_identity(scratch);
@@ -404,12 +404,22 @@ static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outli
     _r7f_draw_sheet_text(font->font, font->glyph, t, r7f_color_white);
 }
 
+static int _r7f_sheet_rows_used(const R7F_SHEET_GLYPH cell[R7F_SHEET_GLYPHS], int side)
+{
+    int bottom = 0;
+    for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
+        bottom = std::max(bottom, cell[j].y + cell[j].height);
+    return std::min(bottom + 1, side);
+}
+
 /* Lays the 256 cells out first, so the sheet is made once at its final size, then
-   renders them together. */
+   renders them together. The rows below the last cells stay transparent on a
+   square sheet and hold nothing, so the sheet ends one clear row below them. */
 static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
 {
     int side;
-    if(!_r7f_plan_sheet(font->font, e, font->glyph, &side) || !_r7f_new_sheet(font, side))
+    if(!_r7f_plan_sheet(font->font, e, font->glyph, &side) ||
+       !_r7f_new_sheet(font, side, _r7f_sheet_rows_used(font->glyph, side)))
         return false;
     for(R7F_SHEET_GLYPH &cell : font->glyph)
     {
@@ -429,7 +439,7 @@ static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLO
 static bool _r7f_layout_sheet_per_cell(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
 {
     int side = 256;
-    if(!_r7f_new_sheet(font, side))
+    if(!_r7f_new_sheet(font, side, side))
         return false;
     int x = 1, y = 1;
     for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
@@ -447,7 +457,7 @@ static bool _r7f_layout_sheet_per_cell(R7F_SHEET_FONT *font, float d, int e, ALL
         {
             _r7f_destroy_cells(font, j);
             side *= 2;
-            if(!_r7f_new_sheet(font, side))
+            if(!_r7f_new_sheet(font, side, side))
                 return false;
             x = y = 1;
             j = -1;
@@ -844,6 +854,43 @@ static bool _r7f_format_float(char *out, int size, float value)
     return true;
 }
 
+/* Saves the sheet as the square it was laid out on, the rows it leaves out clear. */
+static bool _r7f_save_square_sheet(ALLEGRO_BITMAP *sheet, const char *filename)
+{
+    int side = al_get_bitmap_width(sheet), height = al_get_bitmap_height(sheet);
+    if(height >= side)
+        return al_save_bitmap(filename, sheet);
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888);
+    ALLEGRO_BITMAP *square = al_create_bitmap(side, side);
+    al_restore_state(&state);
+    if(!square)
+        return false;
+    ALLEGRO_LOCKED_REGION *from = al_lock_bitmap(sheet, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READONLY);
+    ALLEGRO_LOCKED_REGION *to = al_lock_bitmap(square, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_WRITEONLY);
+    if(from && to)
+    {
+        size_t row = static_cast<size_t>(side) * 4;
+        for(int y = 0; y < side; y++)
+        {
+            uint8_t *line = static_cast<uint8_t *>(to->data) + static_cast<ptrdiff_t>(y) * to->pitch;
+            if(y < height)
+                memcpy(line, static_cast<const uint8_t *>(from->data) + static_cast<ptrdiff_t>(y) * from->pitch, row);
+            else
+                memset(line, 0, row);
+        }
+    }
+    if(from)
+        al_unlock_bitmap(sheet);
+    if(to)
+        al_unlock_bitmap(square);
+    bool saved = from && to && al_save_bitmap(filename, square);
+    al_destroy_bitmap(square);
+    return saved;
+}
+
 bool r7f_save_font(const R7F_SHEET_FONT *font, const char *filename)
 {
     if(!font || !font->sheet || !filename)
@@ -851,7 +898,7 @@ bool r7f_save_font(const R7F_SHEET_FONT *font, const char *filename)
     ALLEGRO_PATH *path = al_create_path(filename);
     if(!path)
         return false;
-    bool saved = al_save_bitmap(filename, font->sheet);
+    bool saved = _r7f_save_square_sheet(font->sheet, filename);
     ALLEGRO_CONFIG *config = al_create_config();
     char value[64];
     if(config && _r7f_format_float(value, sizeof(value), font->scale))

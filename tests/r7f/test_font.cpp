@@ -543,6 +543,13 @@ TEST_F(FontTest, SavedSheetDescribesItsCellsWhateverTheLocale)
     ALLEGRO_BITMAP *image = al_load_bitmap(path("saved.png").c_str());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(al_get_bitmap_width(image), al_get_bitmap_width(sheet(font)->sheet));
+    EXPECT_LT(al_get_bitmap_height(sheet(font)->sheet), al_get_bitmap_width(sheet(font)->sheet));
+    EXPECT_EQ(al_get_bitmap_height(image), al_get_bitmap_width(image)) << "saved on its square";
+    int inked = 0;
+    for(int y = a.y; y < a.y + a.height; y++)
+        for(int x = a.x; x < a.x + a.width; x++)
+            inked += qb_pixel(image, x, y)[3] > 0;
+    EXPECT_GT(inked, a.width * a.height / 8) << "the saved cell holds its glyph";
     al_destroy_bitmap(image);
     EXPECT_FALSE(r7f_save_font(sheet(font), path("no/such/dir/saved.png").c_str()));
     r7f_destroy_font(font);
@@ -814,12 +821,12 @@ TEST_F(FontDisplayTest, FontImagesAreLeftToTheResourceManager)
 /* The sheet's pixels as RGBA bytes, row by row. */
 static std::vector<uint8_t> sheet_bytes(ALLEGRO_BITMAP *sheet)
 {
-    int side = al_get_bitmap_width(sheet);
-    std::vector<uint8_t> bytes(static_cast<size_t>(side) * side * 4);
+    int side = al_get_bitmap_width(sheet), height = al_get_bitmap_height(sheet);
+    std::vector<uint8_t> bytes(static_cast<size_t>(side) * height * 4);
     ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(sheet, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READONLY);
     if(!region)
         return {};
-    for(int y = 0; y < side; y++)
+    for(int y = 0; y < height; y++)
         memcpy(&bytes[static_cast<size_t>(y) * side * 4], static_cast<uint8_t *>(region->data) + y * region->pitch,
                static_cast<size_t>(side) * 4);
     al_unlock_bitmap(sheet);
@@ -866,6 +873,8 @@ TEST_F(FontDisplayTest, BatchedSheetsMatchTheCellByCellOnes)
         ASSERT_TRUE(reference && batched);
         int side = al_get_bitmap_width(reference->sheet);
         ASSERT_EQ(al_get_bitmap_width(batched->sheet), side);
+        int height = al_get_bitmap_height(batched->sheet);
+        ASSERT_LE(height, side);
         for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
         {
             const R7F_SHEET_GLYPH &a = reference->glyph[j], &b = batched->glyph[j];
@@ -873,13 +882,18 @@ TEST_F(FontDisplayTest, BatchedSheetsMatchTheCellByCellOnes)
             ASSERT_NE(b.bitmap, nullptr);
         }
         std::vector<uint8_t> want = sheet_bytes(reference->sheet), got = sheet_bytes(batched->sheet);
-        ASSERT_EQ(want.size(), got.size());
-        int differing = 0, off_edge = 0, inked = 0;
+        ASSERT_EQ(got.size(), static_cast<size_t>(side) * height * 4);
+        int differing = 0, off_edge = 0, inked = 0, inked_below = 0;
         for(int y = 0; y < side; y++)
             for(int x = 0; x < side; x++)
             {
                 size_t at = (static_cast<size_t>(y) * side + x) * 4;
                 inked += want[at + 3] > 0;
+                if(y >= height)
+                {
+                    inked_below += want[at + 3] > 0;
+                    continue;
+                }
                 bool differs = false;
                 for(int k = 0; k < 4; k++)
                     differs = differs || std::abs(want[at + k] - got[at + k]) > 1;
@@ -888,6 +902,7 @@ TEST_F(FontDisplayTest, BatchedSheetsMatchTheCellByCellOnes)
             }
         EXPECT_GT(inked, side * side / 50) << "the sheet holds glyphs";
         EXPECT_EQ(off_edge, 0);
+        EXPECT_EQ(inked_below, 0) << "the batched sheet ends above ink of the reference";
         EXPECT_LT(differing, side * side / 1000);
         if(c.outline > 0)
         {
@@ -900,4 +915,85 @@ TEST_F(FontDisplayTest, BatchedSheetsMatchTheCellByCellOnes)
         font_engine[R7F_FONT_ENGINE_R7F].destroy_font(reference);
         font_engine[R7F_FONT_ENGINE_R7F].destroy_font(batched);
     }
+}
+
+/* The sheet font again on a square sheet of the same side holding the same
+   pixels, its cells sub-bitmaps of that square: the sheet as laid out. */
+static R7F_SHEET_FONT *square_twin(const R7F_SHEET_FONT *font)
+{
+    int side = al_get_bitmap_width(font->sheet), height = al_get_bitmap_height(font->sheet);
+    R7F_SHEET_FONT *twin = new R7F_SHEET_FONT(*font);
+    twin->sheet = al_create_bitmap(side, side);
+    al_set_target_bitmap(twin->sheet);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+    al_draw_bitmap(font->sheet, 0, 0, 0);
+    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+    for(R7F_SHEET_GLYPH &cell : twin->glyph)
+        cell.bitmap = al_create_sub_bitmap(twin->sheet, cell.x, cell.y, cell.width, cell.height);
+    std::vector<uint8_t> copied = sheet_bytes(twin->sheet);
+    copied.resize(static_cast<size_t>(side) * height * 4);
+    EXPECT_TRUE(copied == sheet_bytes(font->sheet)) << "the square holds the same pixels";
+    return twin;
+}
+
+static void destroy_twin(R7F_SHEET_FONT *twin)
+{
+    for(R7F_SHEET_GLYPH &cell : twin->glyph)
+        al_destroy_bitmap(cell.bitmap);
+    al_destroy_bitmap(twin->sheet);
+    delete twin;
+}
+
+TEST_F(FontDisplayTest, SheetEndingBelowItsLastRowDrawsTextLikeTheSquareSheet)
+{
+    /* Text at its own size, enlarged, shrunk and at fractional positions, so that
+       filtering reads the cells' edges and the clear rows below the last row. */
+    struct Case
+    {
+        int size;
+        float multiplier, outline;
+    };
+    const Case cases[] = {{24, 1, 0}, {24, 2, 1.5f}, {40, 2, 0}};
+    std::string source = qb_build_dir() + "/data/fonts/Quicksand-Bold.ttf";
+    al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
+    std::string text;
+    for(int c = 1; c < R7F_SHEET_GLYPHS; c++)
+        text += static_cast<char>(c);
+    ALLEGRO_BITMAP *canvas = al_create_bitmap(400, 100);
+    ASSERT_NE(canvas, nullptr);
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " x" << c.multiplier << " outline " << c.outline);
+        R7F_SHEET_FONT *font = generate_font(source.c_str(), c.size, c.multiplier, c.outline, r7f_color_black);
+        ASSERT_NE(font, nullptr);
+        EXPECT_LT(al_get_bitmap_height(font->sheet), al_get_bitmap_width(font->sheet)) << "the sheet is trimmed";
+        R7F_SHEET_FONT *twin = square_twin(font);
+        std::vector<uint8_t> drawn[2];
+        for(int k = 0; k < 2; k++)
+        {
+            al_set_target_bitmap(canvas);
+            ALLEGRO_TRANSFORM identity;
+            al_identity_transform(&identity);
+            al_use_transform(&identity);
+            al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+            const R7F_SHEET_FONT *which = k == 0 ? font : twin;
+            for(int row = 0; row * 8 < static_cast<int>(text.size()); row++)
+            {
+                std::string part = text.substr(static_cast<size_t>(row) * 8, 8);
+                float scale = row % 3 == 0 ? 1.0f : row % 3 == 1 ? 1.7f : 0.45f;
+                font_engine[R7F_FONT_ENGINE_R7F].draw_text(which, WHITE, 3.3f + (row % 4) * 97.0f,
+                                                           0.6f + (row / 4) * 12.0f, 0, scale, 0, part.c_str());
+            }
+            drawn[k] = sheet_bytes(canvas);
+        }
+        size_t inked = 0;
+        for(size_t at = 3; at < drawn[1].size(); at += 4)
+            inked += drawn[1][at] > 0;
+        EXPECT_GT(inked, drawn[1].size() / 40) << "text was drawn";
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+        destroy_twin(twin);
+        font_engine[R7F_FONT_ENGINE_R7F].destroy_font(font);
+    }
+    al_destroy_bitmap(canvas);
 }
