@@ -420,7 +420,9 @@ static void _r7f_suggest_display_options(const R7F_DISPLAY_PLAN &plan, int heigh
 }
 
 /* Display events seen before the main loop runs: start-up blocks the main queue,
-   so a close request is looked for here without taking other events from it. */
+   so a close request is looked for here without taking other events from it.
+   Allegro drops a request that reaches the window while al_create_display is still
+   making it, since no queue can listen to a display before it is returned. */
 static ALLEGRO_EVENT_QUEUE *_r7f_start_watch = nullptr;
 
 static void _r7f_end_start_watch(void)
