@@ -368,7 +368,6 @@ static bool _qb_load_profile(QB_INSTANCE *instance)
     char path[1024];
     if(!r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
         return false;
-    r7f_remove_stale_save_files(path);
     instance->profile = qb_load_profile(path);
     if(!instance->profile)
         instance->profile = qb_create_profile();
@@ -608,6 +607,15 @@ static bool _qb_start_framework(QB_INSTANCE *instance)
     return r7net_setup(nullptr, r7f_temp_path ? al_path_cstr(r7f_temp_path, '/') : nullptr);
 }
 
+/* What saves of the profile killed half way left, removed before anything can end
+   the start. */
+static void _qb_remove_stale_profile_saves(void)
+{
+    char path[1024];
+    if(r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
+        r7f_remove_stale_save_files(path);
+}
+
 /* The first pass over the command line, and the achievements it may reset. */
 static bool _qb_read_command_line(int argc, char **argv, const char *start_directory, QB_INSTANCE *instance)
 {
@@ -711,6 +719,7 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
         start_directory[0] = '\0';
     if(!_qb_start_framework(instance))
         return false;
+    _qb_remove_stale_profile_saves();
     if(!_qb_read_command_line(argc, argv, start_directory, instance))
         return _qb_abandon_start(instance);
     _qb_read_config(instance);

@@ -58,10 +58,21 @@ bool qb_wait_for_moment(pid_t pid, const QB_CLOSE_MOMENT &moment, const std::str
     return false;
 }
 
-// Gives the program a home of its own, its start-up log and a setting to keep.
+// A process id that no process holds: a child that has ended and been reaped.
+pid_t qb_ended_pid()
+{
+    pid_t child = fork();
+    if(child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Gives the program a home of its own, its start-up log, a setting to keep and
+// what a save of the profile killed half way left behind.
 struct QB_ROW_HOME
 {
-    std::string config_dir, data_dir, log;
+    std::string config_dir, data_dir, log, half_saved_profile;
 
     explicit QB_ROW_HOME(const std::string &name)
     {
@@ -73,6 +84,8 @@ struct QB_ROW_HOME
         std::string make = "mkdir -p -m 700 '" + config_dir + "' '" + data_dir + "'";
         EXPECT_EQ(system(make.c_str()), 0);
         qb_write_file(config_dir + "/settings.ini", "[Config]\ndead_zone=0.25\n");
+        half_saved_profile = data_dir + "/profile.dat." + std::to_string(qb_ended_pid()) + ".Ab3dE9";
+        qb_write_file(half_saved_profile, "QBP");
         setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
         setenv("XDG_DATA_HOME", data_home.c_str(), 1);
         setenv("R7F_DEBUG_LOG", log.c_str(), 1);
@@ -118,6 +131,7 @@ TEST(StartupClose, ACloseRequestAtAnyMomentOfLoadingEndsTheProgramWithItsSetting
         EXPECT_NE(settings.find("window_pos_x"), std::string::npos) << settings;
         struct stat info;
         EXPECT_EQ(stat((home.data_dir + "/user_data.ini").c_str(), &info), 0);
+        EXPECT_NE(stat(home.half_saved_profile.c_str(), &info), 0) << "a killed save's leftover stays";
         bool profile_there = stat((home.data_dir + "/profile.dat").c_str(), &info) == 0;
         if(moment.profile_saved >= 0)
         {
