@@ -246,19 +246,26 @@ bool qb_load_nine_patch(NINE_PATCH_BITMAP **slot, const char *name, float scale)
 
 /* ---- data --------------------------------------------------------------- */
 
+/* False once the window was asked to close: loading stops at the next step and the
+   program ends, saving what it holds. */
+static bool _qb_go_on(void)
+{
+    return !r7f_close_requested_during_start();
+}
+
 static bool _qb_load_graphics(QB_INSTANCE *instance)
 {
     float scale = instance->resource_scale;
     for(const QB_SLOT_FILE &file : qb_animation_files)
-        if(!qb_load_animation(file.slot, file.name, scale, instance))
+        if(!_qb_go_on() || !qb_load_animation(file.slot, file.name, scale, instance))
             return false;
     for(const QB_SLOT_FILE_OPTION &file : qb_bitmap_files)
-        if(!qb_load_bitmap(file.slot, file.name, file.option, scale, instance))
+        if(!_qb_go_on() || !qb_load_bitmap(file.slot, file.name, file.option, scale, instance))
             return false;
-    if(!qb_load_nine_patch(&instance->box, "data/graphics/core/box_85.ini", scale))
+    if(!_qb_go_on() || !qb_load_nine_patch(&instance->box, "data/graphics/core/box_85.ini", scale))
         return false;
     for(const QB_SLOT_FILE_OPTION &file : qb_tile_files)
-        if(!qb_load_tileset(file.slot, file.name, file.option, scale, instance))
+        if(!_qb_go_on() || !qb_load_tileset(file.slot, file.name, file.option, scale, instance))
             return false;
     return true;
 }
@@ -318,7 +325,7 @@ static bool _qb_load_fonts(QB_INSTANCE *instance)
         int shared = _qb_earlier_font_slot(&file);
         if(shared >= 0)
             instance->font[file.slot] = instance->font[shared];
-        else if(!qb_load_font(file.slot, file.name, file.option, instance->resource_scale, instance))
+        else if(!_qb_go_on() || !qb_load_font(file.slot, file.name, file.option, instance->resource_scale, instance))
             return false;
     }
     return true;
@@ -327,7 +334,7 @@ static bool _qb_load_fonts(QB_INSTANCE *instance)
 static bool _qb_load_samples(QB_INSTANCE *instance)
 {
     for(const QB_SLOT_FILE &file : qb_sample_files)
-        if(!qb_load_sample(file.slot, file.name, instance))
+        if(!_qb_go_on() || !qb_load_sample(file.slot, file.name, instance))
             return false;
     return true;
 }
@@ -361,7 +368,6 @@ static bool _qb_load_profile(QB_INSTANCE *instance)
     char path[1024];
     if(!r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
         return false;
-    r7f_remove_stale_save_files(path);
     instance->profile = qb_load_profile(path);
     if(!instance->profile)
         instance->profile = qb_create_profile();
@@ -414,7 +420,7 @@ bool qb_load_data(QB_INSTANCE *instance)
     if(!_qb_load_graphics(instance))
         return false;
     r7f_log_startup_phase("graphics");
-    if(!_qb_load_characters(instance))
+    if(!_qb_go_on() || !_qb_load_characters(instance))
         return false;
     _qb_build_atlases(instance);
     r7f_log_startup_phase("characters and atlases");
@@ -424,10 +430,11 @@ bool qb_load_data(QB_INSTANCE *instance)
     if(!_qb_load_samples(instance))
         return false;
     r7f_log_startup_phase("sounds");
-    if(!_qb_load_words(instance))
+    if(!_qb_go_on() || !_qb_load_words(instance))
         return false;
     r7f_log_startup_phase("dictionary");
-    bool loaded = _qb_load_profile(instance) && _qb_create_records(instance) && _qb_load_levels(instance);
+    bool loaded = _qb_go_on() && _qb_load_profile(instance) && _qb_go_on() && _qb_create_records(instance) &&
+                  _qb_go_on() && _qb_load_levels(instance);
     r7f_log_startup_phase("profile, records and levels");
     return loaded;
 }
@@ -600,6 +607,15 @@ static bool _qb_start_framework(QB_INSTANCE *instance)
     return r7net_setup(nullptr, r7f_temp_path ? al_path_cstr(r7f_temp_path, '/') : nullptr);
 }
 
+/* What saves of the profile killed half way left, removed before anything can end
+   the start. */
+static void _qb_remove_stale_profile_saves(void)
+{
+    char path[1024];
+    if(r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
+        r7f_remove_stale_save_files(path);
+}
+
 /* The first pass over the command line, and the achievements it may reset. */
 static bool _qb_read_command_line(int argc, char **argv, const char *start_directory, QB_INSTANCE *instance)
 {
@@ -661,7 +677,7 @@ static bool _qb_finish_start(int argc, char **argv, QB_INSTANCE *instance)
     if(platform_name && instance->profile)
         snprintf(instance->profile->name, sizeof(instance->profile->name), "%s", platform_name);
     instance->game.messages.count = 0;
-    if(!qb_title_load_data(instance, false) || !qb_title_init(instance))
+    if(!_qb_go_on() || !qb_title_load_data(instance, false) || !_qb_go_on() || !qb_title_init(instance))
         return false;
     _qb_open_first_menu(instance);
     qb_play_music(instance->music_queue, QB_THEME_FILE);
@@ -682,8 +698,15 @@ static void _qb_release(QB_INSTANCE *instance)
     _qb_release_member(instance->input_handler, r7f_destroy_input_handler);
 }
 
+/* A start stopped by a close request is no failure: the framework is ending, and the
+   program ends as after a run, saving what it loaded. Any other stop is a failure. */
 static bool _qb_abandon_start(QB_INSTANCE *instance)
 {
+    if(r7f_quit)
+    {
+        r7f_log_startup_phase("closed while loading");
+        return true;
+    }
     _qb_release(instance);
     return false;
 }
@@ -696,6 +719,7 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
         start_directory[0] = '\0';
     if(!_qb_start_framework(instance))
         return false;
+    _qb_remove_stale_profile_saves();
     if(!_qb_read_command_line(argc, argv, start_directory, instance))
         return _qb_abandon_start(instance);
     _qb_read_config(instance);
@@ -705,7 +729,8 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
     qb_initialize_video_mode(instance);
     _qb_seed(instance);
     r7f_log_startup_phase("game settings");
-    if(!_qb_create_input(instance) || !qb_load_data(instance) || !_qb_finish_start(argc, argv, instance))
+    if(!_qb_go_on() || !_qb_create_input(instance) || !qb_load_data(instance) ||
+       !_qb_finish_start(argc, argv, instance) || !_qb_go_on())
         return _qb_abandon_start(instance);
     r7f_log_startup_phase("title screen");
     return true;

@@ -419,6 +419,37 @@ static void _r7f_suggest_display_options(const R7F_DISPLAY_PLAN &plan, int heigh
     al_set_new_display_flags(plan.display_flags);
 }
 
+/* Display events seen before the main loop runs: start-up blocks the main queue,
+   so a close request is looked for here without taking other events from it.
+   Allegro drops a request that reaches the window while al_create_display is still
+   making it, since no queue can listen to a display before it is returned. */
+static ALLEGRO_EVENT_QUEUE *_r7f_start_watch = nullptr;
+
+static void _r7f_end_start_watch(void)
+{
+    if(_r7f_start_watch)
+        al_destroy_event_queue(_r7f_start_watch);
+    _r7f_start_watch = nullptr;
+}
+
+void _r7f_register_display_events(void)
+{
+    ALLEGRO_EVENT_SOURCE *source = al_get_display_event_source(r7f_display);
+    if(r7f_queue)
+        al_register_event_source(r7f_queue, source);
+    if(_r7f_start_watch)
+        al_register_event_source(_r7f_start_watch, source);
+}
+
+bool r7f_close_requested_during_start(void)
+{
+    ALLEGRO_EVENT event;
+    while(!r7f_quit && _r7f_start_watch && al_get_next_event(_r7f_start_watch, &event))
+        if(event.type == ALLEGRO_EVENT_DISPLAY_CLOSE)
+            r7f_exit();
+    return r7f_quit;
+}
+
 /* Creates the display when none exists; 0 failure, 1 done, 3 plain fallback. */
 static int _r7f_create_display(int width, int height, int flags)
 {
@@ -449,8 +480,7 @@ static int _r7f_create_display(int width, int height, int flags)
             return 0;
         result = 3;
     }
-    if(r7f_queue)
-        al_register_event_source(r7f_queue, al_get_display_event_source(r7f_display));
+    _r7f_register_display_events();
     r7f_virtual_display_width = width;
     r7f_virtual_display_height = height;
     al_set_window_title(r7f_display, r7f_window_title);
@@ -598,6 +628,8 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_queue = al_create_event_queue();
     if(!r7f_queue)
         return _r7f_fail("Failed to create event queue!");
+    _r7f_end_start_watch();
+    _r7f_start_watch = al_create_event_queue();
 
     r7f_log_startup_phase("primitives, timer and queue");
     if(flags & R7F_INIT_NO_DISPLAY)
@@ -674,6 +706,7 @@ void r7f_finish(void)
     r7f_default_view = r7f_current_view = nullptr;
     if(r7f_display)
         al_destroy_display(r7f_display);
+    _r7f_end_start_watch();
     if(r7f_queue)
         al_destroy_event_queue(r7f_queue);
     r7f_timer = nullptr;
@@ -779,6 +812,7 @@ void _r7f_run_pass(ALLEGRO_EVENT *event)
 
 void r7f_run(void)
 {
+    _r7f_end_start_watch();
     al_start_timer(r7f_timer);
     while(!r7f_quit)
     {

@@ -96,6 +96,9 @@ bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_pr
 void r7f_remove_stale_save_files(const char *filename);
 /* ends the main loop after the current pass, remembering the window position */
 void r7f_exit(void);
+/* before the main loop runs: true once the window was asked to close (the framework is
+   then ending, as after r7f_exit); a long start-up asks between its steps */
+bool r7f_close_requested_during_start(void);
 /* saves both files and shuts down everything the framework started */
 void r7f_finish(void);
 

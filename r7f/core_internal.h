@@ -29,6 +29,10 @@ R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int 
 bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename);
 ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename);
 
+/* makes the new display's events reach the main queue and, before the main loop
+   runs, the watch for a close request during start-up */
+void _r7f_register_display_events(void);
+
 /* display changes once a display exists (display.cpp) */
 int _r7f_change_gfx_mode(int width, int height, int flags);
 /* makes the OpenGL bit (and after a fallback the full-screen bit) follow the display */

@@ -76,8 +76,7 @@ static int _r7f_recreate_display(const R7F_MODE_PLAN &plan, int width, int heigh
     _r7f_set_flag(R7F_INIT_RESIZABLE, plan.resizable);
     if(!r7f_display)
         return failure_result;
-    if(r7f_queue)
-        al_register_event_source(r7f_queue, al_get_display_event_source(r7f_display));
+    _r7f_register_display_events();
     al_set_window_title(r7f_display, r7f_window_title);
     r7f_reload_resources();
     r7f_rebuild_atlases();

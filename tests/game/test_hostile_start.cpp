@@ -244,7 +244,8 @@ TEST(HostileStart, ACloseRequestDuringLoadingEndsTheProgram)
     if(!window)
         qb_kill_program(pid);
     ASSERT_NE(window, 0u) << qb_read_file(out);
-    // the request opens the exit dialog once loading is over; answer it until the end
+    // the request ends the program during loading; should it come once loading is
+    // over, it opens the exit dialog, which is answered
     int status = -1;
     for(int attempt = 0; attempt < 5 && status == -1; attempt++)
     {

@@ -45,6 +45,7 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
 
     Display *x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // a window replaced meanwhile
     Window window = 0;
     for(int i = 0; i < 250 && !window; i++)
     {
@@ -65,12 +66,22 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     for(int i = 0; i < 250 && real(cwd_link) != real(qb_build_dir()); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_EQ(real(cwd_link), real(qb_build_dir()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A close request during loading ends the program at once; the exit dialog and
+    // its fade belong to the running game, whose first frames show the title screen.
+    auto drawn_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for(bool drawn = false; !drawn && std::chrono::steady_clock::now() < drawn_by;)
+    {
+        QB_CAPTURE capture = qb_capture_window(x, qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"));
+        int rgb[3];
+        qb_capture_pixel(capture, capture.width / 2, capture.height / 2, rgb);
+        drawn = rgb[0] + rgb[1] + rgb[2] > 30;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(qb_wait_for_exit(pid, 0.0), -1) << "the program ended on its own";
 
-    // A close request that reaches the window while start-up is still loading or
-    // switching the display mode can be lost inside the X layer, so ask again
-    // while the program runs on; the time counts from the request that worked.
+    // A close request that reaches the window while Allegro is switching the
+    // display mode can be lost inside the X layer, so ask again while the program
+    // runs on; the time counts from the request that worked.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const double per_request = 12.0; // their exit-time checks take seconds
 #else
@@ -79,7 +90,6 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     auto first_asked = std::chrono::steady_clock::now();
     auto asked = first_asked;
     int status = -1;
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // a window replaced meanwhile
     for(int attempt = 0; attempt < 10 && status == -1; attempt++)
     {
         // Start-up may replace the window when it sets the video mode: find it anew.
