@@ -12,6 +12,7 @@
 
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_memfile.h>
+#include <allegro5/allegro_opengl.h>
 
 #include <algorithm>
 #include <charconv>
@@ -893,9 +894,14 @@ bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
     return true;
 }
 
-/* Whether drawing with blending switched off gives the same pixels as blending. */
+/* Whether drawing with blending switched off gives the same pixels as blending. A
+   memory target's renderer places an unblended picture by a plain copy that
+   rounds a fractional place differently, so there it is always blended. */
 static bool _r7f_blending_changes_nothing(const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint)
 {
+    ALLEGRO_BITMAP *target = al_get_target_bitmap();
+    if(!target || (al_get_bitmap_flags(target) & ALLEGRO_MEMORY_BITMAP))
+        return false;
     int op, source, destination, alpha_op, alpha_source, alpha_destination;
     al_get_separate_blender(&op, &source, &destination, &alpha_op, &alpha_source, &alpha_destination);
     bool premultiplied = op == ALLEGRO_ADD && source == ALLEGRO_ONE && destination == ALLEGRO_INVERSE_ALPHA &&
@@ -904,11 +910,126 @@ static bool _r7f_blending_changes_nothing(const R7F_BITMAP_COVER *cover, ALLEGRO
     return cover->opaque && tint.a >= 1.0f && premultiplied;
 }
 
-/* Draws the picture with blending switched off. Held drawing is drawn under the
-   blender set when it ends: what was held before is drawn first, and the picture
-   is still drawn held when drawing was held (held and direct drawing round their
-   corners differently). */
-static void _r7f_draw_unblended(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z)
+/* The image rows a covered draw takes: the inked rows and two more on each side,
+   so that every pixel a filtered sample of ink reaches is still drawn. */
+static void _r7f_inked_rows(const R7F_BITMAP_COVER *cover, int height, int *first, int *end)
+{
+    *first = std::max(0, cover->first_row - 2);
+    *end = std::min(height, cover->last_row + 3);
+}
+
+/* Whether the image lands on the target pixel for pixel: unscaled, unturned and on
+   whole pixels. A filtered sample then reads exactly one texel. */
+static bool _r7f_lands_on_pixels(ALLEGRO_BITMAP *image, const R7F_PROJECTED_BOX &box)
+{
+    const ALLEGRO_TRANSFORM *t = al_get_current_transform();
+    if(!t || t->m[0][0] != 1.0f || t->m[1][1] != 1.0f || t->m[0][1] != 0.0f || t->m[1][0] != 0.0f)
+        return false;
+    float x = box.lx + t->m[3][0], y = box.ty + t->m[3][1];
+    return x == std::floor(x) && y == std::floor(y) && box.rx - box.lx == al_get_bitmap_width(image) &&
+           box.by - box.ty == al_get_bitmap_height(image);
+}
+
+/* The target rows that image rows [first, end) spread over the box land on, within
+   the clipping rectangle; false when the transform turns the picture, or for a
+   memory target, whose renderer steps through a clipped picture differently. */
+static bool _r7f_band_on_target(ALLEGRO_BITMAP *image, const R7F_PROJECTED_BOX &box, int first, int end, int band[4])
+{
+    const ALLEGRO_TRANSFORM *t = al_get_current_transform();
+    ALLEGRO_BITMAP *target = al_get_target_bitmap();
+    if(!t || t->m[0][1] != 0.0f || t->m[1][0] != 0.0f || t->m[1][1] <= 0.0f || !target ||
+       (al_get_bitmap_flags(target) & ALLEGRO_MEMORY_BITMAP))
+        return false;
+    float step = (box.by - box.ty) / static_cast<float>(al_get_bitmap_height(image));
+    float top = (box.ty + step * static_cast<float>(first)) * t->m[1][1] + t->m[3][1];
+    float bottom = (box.ty + step * static_cast<float>(end)) * t->m[1][1] + t->m[3][1];
+    int x, y, w, h;
+    al_get_clipping_rectangle(&x, &y, &w, &h);
+    int y0 = std::max(y, static_cast<int>(std::floor(top)));
+    int y1 = std::min(y + h, static_cast<int>(std::ceil(bottom)));
+    band[0] = x;
+    band[1] = y0;
+    band[2] = w;
+    band[3] = std::max(0, y1 - y0);
+    return true;
+}
+
+/* Draws the picture as r7f_draw_bitmap does, with the target clipped to the band its
+   inked rows land on: the same triangles sample the same texels, and the renderer
+   leaves out the rows that could only receive nothing. Held drawing is drawn with
+   the clipping in force when it ends, so it is ended around the change. */
+static void _r7f_draw_in_band(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, const R7F_PROJECTED_BOX &box, int first,
+                              int end)
+{
+    int band[4];
+    if(!_r7f_band_on_target(bitmap->bitmap, box, first, end, band))
+    {
+        _r7f_draw_over_box(bitmap, tint, box, 0);
+        return;
+    }
+    bool held = al_is_bitmap_drawing_held();
+    al_hold_bitmap_drawing(false);
+    int x, y, w, h;
+    al_get_clipping_rectangle(&x, &y, &w, &h);
+    al_set_clipping_rectangle(band[0], band[1], band[2], band[3]);
+    al_hold_bitmap_drawing(held);
+    if(band[3] > 0)
+        _r7f_draw_over_box(bitmap, tint, box, 0);
+    al_hold_bitmap_drawing(false);
+    al_set_clipping_rectangle(x, y, w, h);
+    al_hold_bitmap_drawing(held);
+}
+
+/* Draws through nearest sampling, which on a pixel-for-pixel placement gives what
+   filtering gives at a fraction of the renderer's work. Held drawing is drawn with
+   the texture settings in force when it ends: what was held before is drawn first,
+   and the picture is drawn before the settings come back. */
+static void _r7f_draw_in_band_nearest(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, const R7F_PROJECTED_BOX &box,
+                                      int first, int end)
+{
+    GLuint texture = al_get_opengl_texture(bitmap->bitmap);
+    GLint bound = 0, minify = 0, magnify = 0;
+    if(!texture)
+    {
+        _r7f_draw_in_band(bitmap, tint, box, first, end);
+        return;
+    }
+    bool held = al_is_bitmap_drawing_held();
+    al_hold_bitmap_drawing(false);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minify);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnify);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    al_hold_bitmap_drawing(held);
+    _r7f_draw_in_band(bitmap, tint, box, first, end);
+    al_hold_bitmap_drawing(false);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnify);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    al_hold_bitmap_drawing(held);
+}
+
+static void _r7f_draw_covered_rows(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
+                                   const R7F_PROJECTED_BOX &box)
+{
+    ALLEGRO_BITMAP *image = bitmap->bitmap;
+    int first, end;
+    _r7f_inked_rows(cover, al_get_bitmap_height(image), &first, &end);
+    if(_r7f_lands_on_pixels(image, box))
+        _r7f_draw_in_band_nearest(bitmap, tint, box, first, end);
+    else
+        _r7f_draw_in_band(bitmap, tint, box, first, end);
+}
+
+/* Draws with blending switched off. Held drawing is drawn under the blender set
+   when it ends: what was held before is drawn first, and the picture is still
+   drawn held when drawing was held (held and direct drawing round their corners
+   differently). */
+static void _r7f_draw_covered_unblended(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
+                                        const R7F_PROJECTED_BOX &box)
 {
     bool held = al_is_bitmap_drawing_held();
     if(held)
@@ -917,7 +1038,7 @@ static void _r7f_draw_unblended(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, fl
     al_store_state(&state, ALLEGRO_STATE_BLENDER);
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
     al_hold_bitmap_drawing(held);
-    r7f_draw_bitmap(bitmap, tint, x, y, z, 0);
+    _r7f_draw_covered_rows(bitmap, cover, tint, box);
     al_hold_bitmap_drawing(false);
     al_restore_state(&state);
     al_hold_bitmap_drawing(held);
@@ -927,13 +1048,17 @@ void r7f_draw_covered_bitmap(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *c
                              float y, float z)
 {
     if(!cover || !cover->known)
+    {
         r7f_draw_bitmap(bitmap, tint, x, y, z, 0);
-    else if(cover->first_row > cover->last_row)
         return;
-    else if(_r7f_blending_changes_nothing(cover, tint))
-        _r7f_draw_unblended(bitmap, tint, x, y, z);
+    }
+    if(cover->first_row > cover->last_row || !_r7f_drawable(bitmap) || !_r7f_visible(z))
+        return;
+    R7F_PROJECTED_BOX box = _r7f_padded_box(bitmap, x, y, z);
+    if(_r7f_blending_changes_nothing(cover, tint))
+        _r7f_draw_covered_unblended(bitmap, cover, tint, box);
     else
-        r7f_draw_bitmap(bitmap, tint, x, y, z, 0);
+        _r7f_draw_covered_rows(bitmap, cover, tint, box);
 }
 
 static bool _r7f_rotatable(const R7F_BITMAP *bitmap)
