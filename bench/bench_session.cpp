@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -88,6 +89,15 @@ void BM_PlayTick(benchmark::State &state)
 }
 BENCHMARK(BM_PlayTick);
 
+/* Processor time of every thread of the process: the renderer works in threads of
+   its own, so this is what a frame costs the machine. */
+double process_cpu_seconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 /* Reading one pixel back waits until every queued drawing command has run. */
 void wait_for_drawing()
 {
@@ -120,12 +130,15 @@ void game_frames(benchmark::State &state, bool flip)
         state.SkipWithError("the game could not begin");
     for(int i = 0; i < 60; i++)
         qb_logic(instance);
+    double cpu = process_cpu_seconds();
     for(auto _ : state)
     {
         r7f_render(flip);
         if(!flip)
             wait_for_drawing();
     }
+    cpu = process_cpu_seconds() - cpu;
+    state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(state.iterations());
     qb_game_exit(instance);
     qb_exit(instance);
     r7f_finish();
