@@ -860,6 +860,28 @@ void r7f_draw_scaled_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float 
         _r7f_draw_over_box(bitmap, tint, box, flags);
 }
 
+/* Cells of at least 32 pixels, no more than the grid holds along each side. */
+static void _r7f_size_cover_grid(R7F_BITMAP_COVER *cover, int width, int height)
+{
+    cover->cell_width = std::max(32, (width + R7F_COVER_CELLS - 1) / R7F_COVER_CELLS);
+    cover->cell_height = std::max(32, (height + R7F_COVER_CELLS - 1) / R7F_COVER_CELLS);
+    cover->columns = (width + cover->cell_width - 1) / cover->cell_width;
+    cover->rows = (height + cover->cell_height - 1) / cover->cell_height;
+}
+
+/* A cell counts when it or any of its eight neighbours holds ink: a filtered
+   sample, and a target pixel rounded to a cell's edge, reach less than a cell. */
+static void _r7f_mark_cells_near_ink(R7F_BITMAP_COVER *cover, const uint64_t inked[R7F_COVER_CELLS])
+{
+    for(int r = 0; r < cover->rows; r++)
+    {
+        uint64_t around = 0;
+        for(int n = std::max(0, r - 1); n <= std::min(cover->rows - 1, r + 1); n++)
+            around |= inked[n];
+        cover->near_ink[r] = around | (around << 1) | (around >> 1);
+    }
+}
+
 bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
 {
     *cover = R7F_BITMAP_COVER();
@@ -870,6 +892,8 @@ bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
     if(!region)
         return false;
     int width = al_get_bitmap_width(image), height = al_get_bitmap_height(image);
+    _r7f_size_cover_grid(cover, width, height);
+    uint64_t inked[R7F_COVER_CELLS] = {};
     cover->opaque = true;
     cover->first_row = height;
     cover->last_row = -1;
@@ -880,6 +904,8 @@ bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
         for(int x = 0; x < width; x++)
         {
             unsigned char alpha = row[x * 4 + 3];
+            if(alpha != 0)
+                inked[y / cover->cell_height] |= uint64_t(1) << (x / cover->cell_width);
             ink = ink || alpha != 0;
             cover->opaque = cover->opaque && alpha == 255;
         }
@@ -890,6 +916,7 @@ bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
         }
     }
     al_unlock_bitmap(image);
+    _r7f_mark_cells_near_ink(cover, inked);
     cover->known = true;
     return true;
 }
@@ -910,14 +937,6 @@ static bool _r7f_blending_changes_nothing(const R7F_BITMAP_COVER *cover, ALLEGRO
     return cover->opaque && tint.a >= 1.0f && premultiplied;
 }
 
-/* The image rows a covered draw takes: the inked rows and two more on each side,
-   so that every pixel a filtered sample of ink reaches is still drawn. */
-static void _r7f_inked_rows(const R7F_BITMAP_COVER *cover, int height, int *first, int *end)
-{
-    *first = std::max(0, cover->first_row - 2);
-    *end = std::min(height, cover->last_row + 3);
-}
-
 /* Whether the image lands on the target pixel for pixel: unscaled, unturned and on
    whole pixels. A filtered sample then reads exactly one texel. */
 static bool _r7f_lands_on_pixels(ALLEGRO_BITMAP *image, const R7F_PROJECTED_BOX &box)
@@ -930,53 +949,86 @@ static bool _r7f_lands_on_pixels(ALLEGRO_BITMAP *image, const R7F_PROJECTED_BOX 
            box.by - box.ty == al_get_bitmap_height(image);
 }
 
-/* The target rows that image rows [first, end) spread over the box land on, within
-   the clipping rectangle; false when the transform turns the picture, or for a
-   memory target, whose renderer steps through a clipped picture differently. */
-static bool _r7f_band_on_target(ALLEGRO_BITMAP *image, const R7F_PROJECTED_BOX &box, int first, int end, int band[4])
+/* Where a cell boundary (image pixel b of n, spread over [from, to] and taken
+   through the transform's scale and shift) falls on the target. Neighbouring cells
+   share a boundary, so no target pixel is drawn twice or left out between them;
+   the picture's far edge rounds outwards to keep its partly covered pixels. */
+static int _r7f_cell_edge(int b, int n, float from, float to, float scale, float shift)
+{
+    float at = (from + (to - from) * static_cast<float>(b) / static_cast<float>(n)) * scale + shift;
+    return b >= n ? static_cast<int>(std::ceil(at)) : static_cast<int>(std::floor(at));
+}
+
+/* The transform in use, when it only scales up the axes and shifts, and the target
+   is drawn by the driver (a memory target's renderer steps through a clipped
+   picture differently). */
+static const ALLEGRO_TRANSFORM *_r7f_unturned_transform(void)
 {
     const ALLEGRO_TRANSFORM *t = al_get_current_transform();
     ALLEGRO_BITMAP *target = al_get_target_bitmap();
-    if(!t || t->m[0][1] != 0.0f || t->m[1][0] != 0.0f || t->m[1][1] <= 0.0f || !target ||
+    if(!t || t->m[0][1] != 0.0f || t->m[1][0] != 0.0f || t->m[0][0] <= 0.0f || t->m[1][1] <= 0.0f || !target ||
        (al_get_bitmap_flags(target) & ALLEGRO_MEMORY_BITMAP))
-        return false;
-    float step = (box.by - box.ty) / static_cast<float>(al_get_bitmap_height(image));
-    float top = (box.ty + step * static_cast<float>(first)) * t->m[1][1] + t->m[3][1];
-    float bottom = (box.ty + step * static_cast<float>(end)) * t->m[1][1] + t->m[3][1];
-    int x, y, w, h;
-    al_get_clipping_rectangle(&x, &y, &w, &h);
-    int y0 = std::max(y, static_cast<int>(std::floor(top)));
-    int y1 = std::min(y + h, static_cast<int>(std::ceil(bottom)));
-    band[0] = x;
-    band[1] = y0;
-    band[2] = w;
-    band[3] = std::max(0, y1 - y0);
-    return true;
+        return nullptr;
+    return t;
 }
 
-/* Draws the picture as r7f_draw_bitmap does, with the target clipped to the band its
-   inked rows land on: the same triangles sample the same texels, and the renderer
-   leaves out the rows that could only receive nothing. Held drawing is drawn with
-   the clipping in force when it ends, so it is ended around the change. */
-static void _r7f_draw_in_band(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, const R7F_PROJECTED_BOX &box, int first,
-                              int end)
+/* Draws the picture once for each run of cells near ink, clipped to where that run
+   lands: the same triangles sample the same texels wherever they are drawn, and the
+   renderer leaves out what could only receive nothing. Held drawing is drawn with
+   the clipping in force when it ends, so it is ended around each change; the
+   picture is still drawn held when drawing was held (held and direct drawing
+   round their corners differently). */
+static void _r7f_draw_cells(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
+                            const R7F_PROJECTED_BOX &box)
 {
-    int band[4];
-    if(!_r7f_band_on_target(bitmap->bitmap, box, first, end, band))
+    const ALLEGRO_TRANSFORM *t = _r7f_unturned_transform();
+    ALLEGRO_BITMAP *image = bitmap->bitmap;
+    int width = al_get_bitmap_width(image), height = al_get_bitmap_height(image);
+    if(!t || cover->columns > R7F_COVER_CELLS || cover->rows > R7F_COVER_CELLS)
     {
         _r7f_draw_over_box(bitmap, tint, box, 0);
         return;
     }
     bool held = al_is_bitmap_drawing_held();
     al_hold_bitmap_drawing(false);
-    int x, y, w, h;
-    al_get_clipping_rectangle(&x, &y, &w, &h);
-    al_set_clipping_rectangle(band[0], band[1], band[2], band[3]);
-    al_hold_bitmap_drawing(held);
-    if(band[3] > 0)
-        _r7f_draw_over_box(bitmap, tint, box, 0);
-    al_hold_bitmap_drawing(false);
-    al_set_clipping_rectangle(x, y, w, h);
+    int cx, cy, cw, ch;
+    al_get_clipping_rectangle(&cx, &cy, &cw, &ch);
+    for(int r = 0; r < cover->rows;)
+    {
+        int end_row = r + 1;
+        while(end_row < cover->rows && cover->near_ink[end_row] == cover->near_ink[r])
+            end_row++;
+        int y0 = _r7f_cell_edge(std::min(height, r * cover->cell_height), height, box.ty, box.by, t->m[1][1], t->m[3][1]);
+        int y1 = _r7f_cell_edge(std::min(height, end_row * cover->cell_height), height, box.ty, box.by, t->m[1][1],
+                                t->m[3][1]);
+        for(int c = 0; c < cover->columns;)
+        {
+            if(!(cover->near_ink[r] >> c & 1))
+            {
+                c++;
+                continue;
+            }
+            int end_column = c + 1;
+            while(end_column < cover->columns && (cover->near_ink[r] >> end_column & 1))
+                end_column++;
+            int x0 = _r7f_cell_edge(std::min(width, c * cover->cell_width), width, box.lx, box.rx, t->m[0][0],
+                                    t->m[3][0]);
+            int x1 = _r7f_cell_edge(std::min(width, end_column * cover->cell_width), width, box.lx, box.rx,
+                                    t->m[0][0], t->m[3][0]);
+            int left = std::max(cx, x0), top = std::max(cy, y0);
+            int right = std::min(cx + cw, x1), bottom = std::min(cy + ch, y1);
+            if(right > left && bottom > top)
+            {
+                al_set_clipping_rectangle(left, top, right - left, bottom - top);
+                al_hold_bitmap_drawing(held);
+                _r7f_draw_over_box(bitmap, tint, box, 0);
+                al_hold_bitmap_drawing(false);
+            }
+            c = end_column;
+        }
+        r = end_row;
+    }
+    al_set_clipping_rectangle(cx, cy, cw, ch);
     al_hold_bitmap_drawing(held);
 }
 
@@ -984,14 +1036,14 @@ static void _r7f_draw_in_band(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, cons
    filtering gives at a fraction of the renderer's work. Held drawing is drawn with
    the texture settings in force when it ends: what was held before is drawn first,
    and the picture is drawn before the settings come back. */
-static void _r7f_draw_in_band_nearest(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, const R7F_PROJECTED_BOX &box,
-                                      int first, int end)
+static void _r7f_draw_cells_nearest(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
+                                    const R7F_PROJECTED_BOX &box)
 {
     GLuint texture = al_get_opengl_texture(bitmap->bitmap);
     GLint bound = 0, minify = 0, magnify = 0;
     if(!texture)
     {
-        _r7f_draw_in_band(bitmap, tint, box, first, end);
+        _r7f_draw_cells(bitmap, cover, tint, box);
         return;
     }
     bool held = al_is_bitmap_drawing_held();
@@ -1003,7 +1055,7 @@ static void _r7f_draw_in_band_nearest(const R7F_BITMAP *bitmap, ALLEGRO_COLOR ti
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     al_hold_bitmap_drawing(held);
-    _r7f_draw_in_band(bitmap, tint, box, first, end);
+    _r7f_draw_cells(bitmap, cover, tint, box);
     al_hold_bitmap_drawing(false);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
@@ -1015,13 +1067,10 @@ static void _r7f_draw_in_band_nearest(const R7F_BITMAP *bitmap, ALLEGRO_COLOR ti
 static void _r7f_draw_covered_rows(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
                                    const R7F_PROJECTED_BOX &box)
 {
-    ALLEGRO_BITMAP *image = bitmap->bitmap;
-    int first, end;
-    _r7f_inked_rows(cover, al_get_bitmap_height(image), &first, &end);
-    if(_r7f_lands_on_pixels(image, box))
-        _r7f_draw_in_band_nearest(bitmap, tint, box, first, end);
+    if(_r7f_lands_on_pixels(bitmap->bitmap, box))
+        _r7f_draw_cells_nearest(bitmap, cover, tint, box);
     else
-        _r7f_draw_in_band(bitmap, tint, box, first, end);
+        _r7f_draw_cells(bitmap, cover, tint, box);
 }
 
 /* Draws with blending switched off. Held drawing is drawn under the blender set

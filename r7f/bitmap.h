@@ -22,14 +22,19 @@
 
 typedef struct R7F_BITMAP_REQUEST R7F_BITMAP_REQUEST;
 
-/* What of a picture can show: whether every pixel is opaque, and the first and
-   last rows that hold any pixel not fully transparent (first above last when none
-   does). Unknown until measured. */
+#define R7F_COVER_CELLS 64 /* the most cells a cover's grid has along each side */
+
+/* What of a picture can show: whether every pixel is opaque, the first and last
+   rows that hold any pixel not fully transparent (first above last when none does),
+   and a grid of cells, each marked (one bit per column) when ink lies in it or in a
+   cell next to it. Unknown until measured. */
 typedef struct R7F_BITMAP_COVER
 {
     bool known;
     bool opaque;
     int first_row, last_row;
+    int cell_width, cell_height, columns, rows;
+    uint64_t near_ink[R7F_COVER_CELLS];
 } R7F_BITMAP_COVER;
 
 typedef struct R7F_BITMAP

@@ -20,6 +20,7 @@
 #include <allegro5/allegro_primitives.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <clocale>
@@ -835,6 +836,23 @@ static ALLEGRO_BITMAP *band_image(int w, int h, int first, int last)
     return image;
 }
 
+/* A large picture framed like a vignette: ink along its four edges, one dot well
+   inside, and nothing else. */
+static ALLEGRO_BITMAP *frame_image(int side, int dot_x, int dot_y)
+{
+    ALLEGRO_BITMAP *image = solid_image(side, side, al_map_rgba(0, 0, 0, 0));
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    al_set_target_bitmap(image);
+    for(int y = 0; y < side; y++)
+        for(int x = 0; x < side; x++)
+            if(std::min({x, y, side - 1 - x, side - 1 - y}) < 3)
+                al_put_pixel(x, y, al_map_rgba(x / 2, 60, y / 2, 120 + (x + y) % 100));
+    al_put_pixel(dot_x, dot_y, al_map_rgba(200, 0, 0, 200));
+    al_restore_state(&state);
+    return image;
+}
+
 /* Leaving out what cannot show never changes a pixel: over a coloured screen, at
    whole and fractional places, scaled by depth or by the transform in use, under a
    translucent tint, and among held drawing that began before it. The pictures are
@@ -853,6 +871,8 @@ static void expect_covered_draws_match(ALLEGRO_BITMAP *target, int picture_flags
         {"cloud band", band_image(40, 30, 9, 17)},
         {"one inked row", band_image(40, 30, 0, 0)},
         {"empty", solid_image(40, 30, al_map_rgba(0, 0, 0, 0))},
+        {"frame", frame_image(256, 100, 100)},
+        {"frame with a dot by a cell edge", frame_image(256, 127, 64)},
     };
     al_set_new_bitmap_flags(kept_flags);
     const struct
