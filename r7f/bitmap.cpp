@@ -863,6 +863,8 @@ void r7f_draw_scaled_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float 
 /* Cells of at least 32 pixels, no more than the grid holds along each side. */
 static void _r7f_size_cover_grid(R7F_BITMAP_COVER *cover, int width, int height)
 {
+    cover->width = width;
+    cover->height = height;
     cover->cell_width = std::max(32, (width + R7F_COVER_CELLS - 1) / R7F_COVER_CELLS);
     cover->cell_height = std::max(32, (height + R7F_COVER_CELLS - 1) / R7F_COVER_CELLS);
     cover->columns = (width + cover->cell_width - 1) / cover->cell_width;
@@ -984,7 +986,7 @@ static void _r7f_draw_cells(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *co
     const ALLEGRO_TRANSFORM *t = _r7f_unturned_transform();
     ALLEGRO_BITMAP *image = bitmap->bitmap;
     int width = al_get_bitmap_width(image), height = al_get_bitmap_height(image);
-    if(!t || cover->columns > R7F_COVER_CELLS || cover->rows > R7F_COVER_CELLS)
+    if(!t || width != cover->width || height != cover->height)
     {
         _r7f_draw_over_box(bitmap, tint, box, 0);
         return;
@@ -1064,7 +1066,7 @@ static void _r7f_draw_cells_nearest(const R7F_BITMAP *bitmap, const R7F_BITMAP_C
     al_hold_bitmap_drawing(held);
 }
 
-static void _r7f_draw_covered_rows(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
+static void _r7f_draw_covered_cells(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
                                    const R7F_PROJECTED_BOX &box)
 {
     if(_r7f_lands_on_pixels(bitmap->bitmap, box))
@@ -1087,7 +1089,7 @@ static void _r7f_draw_covered_unblended(const R7F_BITMAP *bitmap, const R7F_BITM
     al_store_state(&state, ALLEGRO_STATE_BLENDER);
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
     al_hold_bitmap_drawing(held);
-    _r7f_draw_covered_rows(bitmap, cover, tint, box);
+    _r7f_draw_covered_cells(bitmap, cover, tint, box);
     al_hold_bitmap_drawing(false);
     al_restore_state(&state);
     al_hold_bitmap_drawing(held);
@@ -1107,7 +1109,7 @@ void r7f_draw_covered_bitmap(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *c
     if(_r7f_blending_changes_nothing(cover, tint))
         _r7f_draw_covered_unblended(bitmap, cover, tint, box);
     else
-        _r7f_draw_covered_rows(bitmap, cover, tint, box);
+        _r7f_draw_covered_cells(bitmap, cover, tint, box);
 }
 
 static bool _r7f_rotatable(const R7F_BITMAP *bitmap)

@@ -33,6 +33,7 @@ typedef struct R7F_BITMAP_COVER
     bool known;
     bool opaque;
     int first_row, last_row;
+    int width, height; /* of the image measured */
     int cell_width, cell_height, columns, rows;
     uint64_t near_ink[R7F_COVER_CELLS];
 } R7F_BITMAP_COVER;
@@ -116,7 +117,8 @@ void r7f_draw_bitmap_region(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float 
 /* reads a picture back once to learn what of it can show; false (cover unknown) when it cannot be read */
 bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover);
 /* r7f_draw_bitmap unflipped, leaving out what cannot show: a wholly transparent
-   picture, and the blending of an opaque picture under an opaque tint */
+   picture, the cells far from ink, the blending of an opaque picture under an
+   opaque tint, and the filtering of a picture that lands pixel for pixel */
 void r7f_draw_covered_bitmap(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint, float x,
                              float y, float z);
 

@@ -1074,6 +1074,32 @@ TEST_F(BitmapDisplayTest, CoveredDrawEqualsAPlainDrawOnTheDriver)
     al_destroy_bitmap(screen);
 }
 
+/* A cover measured on a picture of another size (one reloaded at another scale)
+   leaves nothing out of the picture drawn now. */
+TEST_F(BitmapDisplayTest, CoverOfAnotherSizeLeavesNothingOut)
+{
+    R7F_BITMAP *framed = r7f_encapsulate_bitmap(frame_image(256, 200, 40));
+    R7F_BITMAP *opaque = r7f_encapsulate_bitmap(make_image(128, 96));
+    R7F_BITMAP_COVER cover;
+    ASSERT_TRUE(r7f_measure_bitmap_cover(framed, &cover));
+    al_set_target_backbuffer(display);
+    ALLEGRO_BITMAP *expected = nullptr;
+    for(bool covered : {false, true})
+    {
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        if(covered)
+            r7f_draw_covered_bitmap(opaque, &cover, al_map_rgb_f(1, 1, 1), 10, 2, 0);
+        else
+            r7f_draw_bitmap(opaque, al_map_rgb_f(1, 1, 1), 10, 2, 0, 0);
+        if(!covered)
+            expected = memory_copy(al_get_backbuffer(display));
+    }
+    EXPECT_TRUE(same_pixels(al_get_backbuffer(display), expected));
+    al_destroy_bitmap(expected);
+    r7f_destroy_bitmap(framed);
+    r7f_destroy_bitmap(opaque);
+}
+
 /* A filtered picture drawn pixel for pixel keeps its filtering for later draws that
    need it: a half-pixel shift after a covered draw still blends neighbours. */
 TEST_F(BitmapDisplayTest, CoveredDrawLeavesFilteringForLaterDraws)
