@@ -1151,6 +1151,62 @@ void r7f_draw_scaled_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint
     al_hold_bitmap_drawing(false);
 }
 
+/* Whether the point lies inside the convex quadrilateral, corners in order. */
+static bool _r7f_inside_quad(const float quad[4][2], float x, float y)
+{
+    bool negative = false, positive = false;
+    for(int i = 0; i < 4; i++)
+    {
+        const float *a = quad[i], *b = quad[(i + 1) % 4];
+        float cross = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+        negative = negative || cross < 0.0f;
+        positive = positive || cross > 0.0f;
+    }
+    return !(negative && positive);
+}
+
+bool r7f_scaled_rotated_bitmap_covers_clip(const R7F_BITMAP *bitmap, float cx, float cy, float x, float y, float z,
+                                           float angle, float scale_x, float scale_y)
+{
+    if(!_r7f_rotatable(bitmap) || !_r7f_visible(z))
+        return false;
+    R7F_PROJECTED_BOX box =
+        _r7f_project_box(x - scale_x * bitmap->scaled_left, y - scale_y * bitmap->scaled_top,
+                         x + scale_x * bitmap->target_width + scale_x * bitmap->scaled_right,
+                         y + scale_y * bitmap->target_height + scale_y * bitmap->scaled_bottom, z);
+    float dx = r7f_project_x(x, z), dy = r7f_project_y(y, z);
+    float xs = bitmap->scale_x * (box.rx - box.lx) / bitmap->target_width;
+    float ys = bitmap->scale_y * (box.by - box.ty) / bitmap->target_height;
+    float pu = cx / bitmap->scale_x + bitmap->left, pv = cy / bitmap->scale_y + bitmap->top;
+    /* the image's own pixels; with padding, or neighbours on an atlas page, less
+       the outermost, which a filtered sample mixes with what lies beyond */
+    bool bordered = bitmap->left != 0.0f || bitmap->top != 0.0f || bitmap->right != 0.0f ||
+                    bitmap->bottom != 0.0f || al_is_sub_bitmap(bitmap->bitmap);
+    float inset = bordered ? 1.0f : 0.0f;
+    float u0 = bitmap->left + inset, v0 = bitmap->top + inset;
+    float u1 = al_get_bitmap_width(bitmap->bitmap) - bitmap->right - inset;
+    float v1 = al_get_bitmap_height(bitmap->bitmap) - bitmap->bottom - inset;
+    if(u1 <= u0 || v1 <= v0)
+        return false;
+    const float corner[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    float c = std::cos(angle), s = std::sin(angle);
+    float quad[4][2];
+    for(int i = 0; i < 4; i++)
+    {
+        float u = (corner[i][0] - pu) * xs, v = (corner[i][1] - pv) * ys;
+        quad[i][0] = dx + c * u - s * v;
+        quad[i][1] = dy + s * u + c * v;
+        al_transform_coordinates(al_get_current_transform(), &quad[i][0], &quad[i][1]);
+    }
+    int l, t, w, h;
+    al_get_clipping_rectangle(&l, &t, &w, &h);
+    /* a pixel is drawn when its centre lies inside: the outermost centres, a
+       little further out to absorb rounding */
+    float x0 = l + 0.49f, y0 = t + 0.49f, x1 = l + w - 0.49f, y1 = t + h - 0.49f;
+    return _r7f_inside_quad(quad, x0, y0) && _r7f_inside_quad(quad, x1, y0) && _r7f_inside_quad(quad, x1, y1) &&
+           _r7f_inside_quad(quad, x0, y1);
+}
+
 void r7f_draw_scaled_rotated_bitmap_region(const R7F_BITMAP *bitmap, float sx, float sy, float sw, float sh,
                                            ALLEGRO_COLOR tint, float cx, float cy, float x, float y, float z,
                                            float scale, float angle, int flags)

@@ -106,6 +106,9 @@ void r7f_draw_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float
 /* draws the bitmap tinted, scaled and turned by angle about (cx, cy), which goes to (x, y) at depth z */
 void r7f_draw_scaled_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float cx, float cy, float x,
                                     float y, float z, float angle, float scale_x, float scale_y, int flags);
+/* whether r7f_draw_scaled_rotated_bitmap with these places would put the image's own pixels on every pixel of the clipping rectangle */
+bool r7f_scaled_rotated_bitmap_covers_clip(const R7F_BITMAP *bitmap, float cx, float cy, float x, float y, float z,
+                                           float angle, float scale_x, float scale_y);
 /* draws a part of the bitmap, in target units, tinted, scaled and turned about (cx, cy) at (x, y), depth z */
 void r7f_draw_scaled_rotated_bitmap_region(const R7F_BITMAP *bitmap, float sx, float sy, float sw, float sh,
                                            ALLEGRO_COLOR tint, float cx, float cy, float x, float y, float z,

@@ -1074,6 +1074,56 @@ TEST_F(BitmapDisplayTest, CoveredDrawEqualsAPlainDrawOnTheDriver)
     al_destroy_bitmap(screen);
 }
 
+/* Placements of a picture the size of the screen: where the cover test says the
+   picture's own pixels reach every pixel of the clipping rectangle, nothing under
+   it shows; where it says they do not, the cases marked show a gap. */
+TEST_F(BitmapDisplayTest, CoverOfTheClipMeansNothingUnderShows)
+{
+    R7F_BITMAP *picture = r7f_encapsulate_bitmap(make_image(200, 100));
+    ASSERT_NE(picture, nullptr);
+    const struct
+    {
+        const char *name;
+        float x, z, angle, scale;
+        bool covers, gap;
+    } cases[] = {
+        {"exactly the screen", 100, 0, 0, 1, true, false},
+        {"a pixel aside", 101, 0, 0, 1, false, true},
+        {"a little larger", 100, 0, 0, 1.05f, true, false},
+        {"larger and turned", 100, 0, 0.1f, 1.3f, true, false},
+        {"a little larger, turned further", 100, 0, 0.3f, 1.05f, false, true},
+        {"larger but moved aside", 120, 0, 0, 1.05f, false, true},
+        {"larger but further away", 100, 100, 0, 1.05f, false, true},
+        {"nearer", 100, -40, 0, 1, true, false},
+    };
+    ALLEGRO_BITMAP *back = al_get_backbuffer(display);
+    al_set_target_backbuffer(display);
+    for(const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        al_clear_to_color(al_map_rgb(255, 0, 255));
+        bool covers = r7f_scaled_rotated_bitmap_covers_clip(picture, 100, 50, c.x, 50, c.z, c.angle, c.scale, c.scale);
+        r7f_draw_scaled_rotated_bitmap(picture, al_map_rgb_f(1, 1, 1), 100, 50, c.x, 50, c.z, c.angle, c.scale,
+                                       c.scale, 0);
+        ALLEGRO_BITMAP *shown = memory_copy(back);
+        int under = 0;
+        for(int y = 0; y < 100; y++)
+            for(int x = 0; x < 200; x++)
+                under += pixel(shown, x, y) == Rgba{255, 0, 255, 255};
+        al_destroy_bitmap(shown);
+        EXPECT_EQ(covers, c.covers);
+        if(covers)
+        {
+            EXPECT_EQ(under, 0);
+        }
+        if(c.gap)
+        {
+            EXPECT_GT(under, 0);
+        }
+    }
+    r7f_destroy_bitmap(picture);
+}
+
 /* A cover measured on a picture of another size (one reloaded at another scale)
    leaves nothing out of the picture drawn now. */
 TEST_F(BitmapDisplayTest, CoverOfAnotherSizeLeavesNothingOut)
