@@ -1,10 +1,11 @@
 // Game session speed: one play tick over a full board with a full sprite pool, and
-// one frame of the game screen drawn by the real game with the shipped content
-// (that one needs a display and skips itself without one).
+// one frame of the game screen, playing and paused, drawn by the real game with the
+// shipped content (those need a display and skip themselves without one).
 #include "game/board.h"
 #include "game/characters.h"
 #include "game/instance.h"
 #include "game/level_list.h"
+#include "game/menu_dialog.h"
 #include "game/particles.h"
 #include "game/scoring.h"
 #include "game/session.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -88,6 +90,15 @@ void BM_PlayTick(benchmark::State &state)
 }
 BENCHMARK(BM_PlayTick);
 
+/* Processor time of every thread of the process: the renderer works in threads of
+   its own, so this is what a frame costs the machine. */
+double process_cpu_seconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 /* Reading one pixel back waits until every queued drawing command has run. */
 void wait_for_drawing()
 {
@@ -96,7 +107,7 @@ void wait_for_drawing()
         al_unlock_bitmap(backbuffer);
 }
 
-void game_frames(benchmark::State &state, bool flip)
+void game_frames(benchmark::State &state, bool flip, bool paused)
 {
     const char *display = getenv("DISPLAY");
     if(!display || !display[0])
@@ -120,12 +131,20 @@ void game_frames(benchmark::State &state, bool flip)
         state.SkipWithError("the game could not begin");
     for(int i = 0; i < 60; i++)
         qb_logic(instance);
+    if(paused)
+        qb_show_pause_menu(instance);
+    double cpu = process_cpu_seconds();
     for(auto _ : state)
     {
+        if(paused)
+            qb_logic(instance);
         r7f_render(flip);
         if(!flip)
             wait_for_drawing();
     }
+    cpu = process_cpu_seconds() - cpu;
+    state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(state.iterations());
+    state.counters["core_percent_at_60"] = 6000.0 * cpu / static_cast<double>(state.iterations());
     qb_game_exit(instance);
     qb_exit(instance);
     r7f_finish();
@@ -135,7 +154,7 @@ void game_frames(benchmark::State &state, bool flip)
 /* A frame drawn and shown, as the main loop does. */
 void BM_GameFrame(benchmark::State &state)
 {
-    game_frames(state, true);
+    game_frames(state, true, false);
 }
 BENCHMARK(BM_GameFrame)->Iterations(200);
 
@@ -143,8 +162,17 @@ BENCHMARK(BM_GameFrame)->Iterations(200);
    drawing alone, without handing the picture to the window system. */
 void BM_GameFrameDrawn(benchmark::State &state)
 {
-    game_frames(state, false);
+    game_frames(state, false, false);
 }
 BENCHMARK(BM_GameFrameDrawn)->Iterations(200);
+
+/* A casual game paused: its pause menu over the dimmed game, one tick and one frame
+   shown at a time as the main loop does, which is what the paused game costs 60
+   times a second. */
+void BM_PausedGameFrame(benchmark::State &state)
+{
+    game_frames(state, true, true);
+}
+BENCHMARK(BM_PausedGameFrame)->Iterations(200);
 
 } // namespace

@@ -6,6 +6,8 @@
 #ifndef QB_LEVEL_H
 #define QB_LEVEL_H
 
+#include "r7f/bitmap.h"
+
 #include <allegro5/allegro.h>
 #include <cstdint>
 
@@ -52,6 +54,9 @@ typedef struct QB_LEVEL
        arrived; the size they are given in (0: the texture's own target size). */
     bool shapes_pending;
     float shape_target_width, shape_target_height;
+    /* what of the background's picture can show, read back once it has arrived */
+    bool background_measured;
+    R7F_BITMAP_COVER background_cover;
 } QB_LEVEL;
 
 /* loads entry index of the instance's level list; none on any failure */

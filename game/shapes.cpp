@@ -211,6 +211,20 @@ static void _qb_draw_background(const QB_LEVEL *level, ALLEGRO_COLOR tint)
                                    level->depth, level->angle, 0);
 }
 
+/* Whether the level's background, drawn in white, puts opaque pixels on all of the
+   screen that can show: clearing under it then changes nothing. */
+static bool _qb_background_hides_screen(QB_LEVEL *level)
+{
+    if(!level->background || level->background->request)
+        return false;
+    if(!level->background_measured)
+        r7f_measure_animation_cover(level->background, 0, &level->background_cover);
+    level->background_measured = true;
+    return level->background_cover.known && level->background_cover.opaque &&
+           r7f_rotated_scaled_animation_covers_clip(level->background, 0, level->cx, level->cy, level->ox, level->oy,
+                                                    level->depth, level->angle, 1.0f);
+}
+
 /* the level being left while a change runs, or none */
 static const QB_LEVEL *_qb_leaving_level(const QB_INSTANCE *instance)
 {
@@ -232,7 +246,8 @@ void qb_game_level_bg_render(QB_INSTANCE *instance)
     float c = static_cast<float>(instance->game.transition_timer) / QB_TRANSITION_TICKS;
     const QB_LEVEL *old = _qb_leaving_level(instance);
     ALLEGRO_COLOR tint = _qb_level_bg_tint(instance);
-    al_clear_to_color(al_map_rgb(0, 0, 0));
+    if(!_qb_background_hides_screen(instance->level))
+        al_clear_to_color(al_map_rgb(0, 0, 0));
     _qb_draw_background(level, al_map_rgba_f(1, 1, 1, 1));
     _qb_draw_background(old, al_map_rgba_f(c, c, c, c));
     QB_SHAPE_LISTS *lists = instance->shape_lists;

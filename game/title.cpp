@@ -344,6 +344,17 @@ void _qb_draw_title_bg(QB_INSTANCE *instance)
     al_hold_bitmap_drawing(false);
 }
 
+/* Whether the background, opaque and placed as drawn, reaches every pixel of the
+   clipping rectangle. */
+static bool qb_title_background_hides_display(const QB_INSTANCE *instance)
+{
+    const R7F_BITMAP *bitmap = instance->bitmap[QB_BITMAP_TITLE_BACKGROUND];
+    const R7F_BITMAP_COVER *cover = &instance->title.background_cover;
+    return bitmap && cover->known && cover->opaque &&
+           r7f_scaled_rotated_bitmap_covers_clip(bitmap, 0.0f, 0.0f, 427.0f - bitmap->target_width * 0.5f,
+                                                 240.0f - bitmap->target_height * 0.5f, 0.0f, 0.0f, 1.0f, 1.0f);
+}
+
 static bool qb_title_shows_logo(int menu)
 {
     return menu == QB_MENU_MAIN || menu == QB_MENU_GAME || menu == QB_MENU_QUIT;
@@ -362,11 +373,13 @@ static void qb_draw_title_logo(QB_INSTANCE *instance)
 
 void qb_title_render(QB_INSTANCE *instance)
 {
-    /* the video mode row may have just changed the display: start from a clean one */
+    /* the video mode row may have just changed the display: start from a clean one,
+       unless the opaque background is about to cover all of it */
     if(instance->current_menu == QB_MENU_OPTIONS && r7f_display)
     {
         al_set_clipping_rectangle(0, 0, al_get_display_width(r7f_display), al_get_display_height(r7f_display));
-        al_clear_to_color(al_map_rgb_f(0.0f, 0.0f, 0.0f));
+        if(!qb_title_background_hides_display(instance))
+            al_clear_to_color(al_map_rgb_f(0.0f, 0.0f, 0.0f));
         r7f_select_view(r7f_default_view);
     }
     _qb_draw_title_bg(instance);

@@ -844,6 +844,27 @@ void r7f_draw_rotated_scaled_animation(const R7F_ANIMATION *animation, ALLEGRO_C
                                    z + frame->z, angle, kx * scale, ky * scale, effective);
 }
 
+bool r7f_rotated_scaled_animation_covers_clip(const R7F_ANIMATION *animation, int tick, float cx, float cy, float x,
+                                              float y, float z, float angle, float scale)
+{
+    const R7F_ANIMATION_FRAME *frame;
+    const R7F_BITMAP *bitmap;
+    float kx, ky, dx, dy;
+    if(!_r7f_frame_to_draw(animation, tick, &frame, &bitmap) || !_r7f_frame_ratio(frame, bitmap, &kx, &ky))
+        return false;
+    handle_vh_flip(animation, frame, 0, &dx, &dy);
+    return r7f_scaled_rotated_bitmap_covers_clip(bitmap, cx / kx - frame->x, cy / ky - frame->y, x + dx, y + dy,
+                                                 z + frame->z, angle, kx * scale, ky * scale);
+}
+
+bool r7f_measure_animation_cover(const R7F_ANIMATION *animation, int tick, R7F_BITMAP_COVER *cover)
+{
+    const R7F_ANIMATION_FRAME *frame;
+    const R7F_BITMAP *bitmap;
+    *cover = R7F_BITMAP_COVER();
+    return _r7f_frame_to_draw(animation, tick, &frame, &bitmap) && r7f_measure_bitmap_cover(bitmap, cover);
+}
+
 /* The region is in frame units; the position is projected at z and the depth
    factor scales both axes. */
 void r7f_draw_scaled_rotated_animation_region(const R7F_ANIMATION *animation, float sx, float sy, float sw, float sh,

@@ -108,6 +108,11 @@ void r7f_draw_rotated_animation(const R7F_ANIMATION *animation, ALLEGRO_COLOR ti
 /* draws the frame shown at the tick, tinted, scaled and turned about (cx, cy), at (x, y), depth z */
 void r7f_draw_rotated_scaled_animation(const R7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float cx,
                                        float cy, float x, float y, float z, float angle, float scale, int flags);
+/* whether r7f_draw_rotated_scaled_animation unflipped with these places would put the frame's own pixels on every pixel of the clipping rectangle */
+bool r7f_rotated_scaled_animation_covers_clip(const R7F_ANIMATION *animation, int tick, float cx, float cy, float x,
+                                              float y, float z, float angle, float scale);
+/* reads back the bitmap of the frame shown at the tick to learn what of it can show; false when it cannot */
+bool r7f_measure_animation_cover(const R7F_ANIMATION *animation, int tick, R7F_BITMAP_COVER *cover);
 /* draws a part of the frame shown at the tick, in frame units, scaled and turned about (cx, cy), at (x, y) */
 void r7f_draw_scaled_rotated_animation_region(const R7F_ANIMATION *animation, float sx, float sy, float sw, float sh,
                                               ALLEGRO_COLOR tint, int tick, float cx, float cy, float x, float y,

@@ -12,6 +12,7 @@
 
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_memfile.h>
+#include <allegro5/allegro_opengl.h>
 
 #include <algorithm>
 #include <charconv>
@@ -859,6 +860,30 @@ void r7f_draw_scaled_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float 
         _r7f_draw_over_box(bitmap, tint, box, flags);
 }
 
+/* Cells of at least 32 pixels, no more than the grid holds along each side. */
+static void _r7f_size_cover_grid(R7F_BITMAP_COVER *cover, int width, int height)
+{
+    cover->width = width;
+    cover->height = height;
+    cover->cell_width = std::max(32, (width + R7F_COVER_CELLS - 1) / R7F_COVER_CELLS);
+    cover->cell_height = std::max(32, (height + R7F_COVER_CELLS - 1) / R7F_COVER_CELLS);
+    cover->columns = (width + cover->cell_width - 1) / cover->cell_width;
+    cover->rows = (height + cover->cell_height - 1) / cover->cell_height;
+}
+
+/* A cell counts when it or any of its eight neighbours holds ink: a filtered
+   sample, and a target pixel rounded to a cell's edge, reach less than a cell. */
+static void _r7f_mark_cells_near_ink(R7F_BITMAP_COVER *cover, const uint64_t inked[R7F_COVER_CELLS])
+{
+    for(int r = 0; r < cover->rows; r++)
+    {
+        uint64_t around = 0;
+        for(int n = std::max(0, r - 1); n <= std::min(cover->rows - 1, r + 1); n++)
+            around |= inked[n];
+        cover->near_ink[r] = around | (around << 1) | (around >> 1);
+    }
+}
+
 bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
 {
     *cover = R7F_BITMAP_COVER();
@@ -869,6 +894,8 @@ bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
     if(!region)
         return false;
     int width = al_get_bitmap_width(image), height = al_get_bitmap_height(image);
+    _r7f_size_cover_grid(cover, width, height);
+    uint64_t inked[R7F_COVER_CELLS] = {};
     cover->opaque = true;
     cover->first_row = height;
     cover->last_row = -1;
@@ -879,6 +906,8 @@ bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
         for(int x = 0; x < width; x++)
         {
             unsigned char alpha = row[x * 4 + 3];
+            if(alpha != 0)
+                inked[y / cover->cell_height] |= uint64_t(1) << (x / cover->cell_width);
             ink = ink || alpha != 0;
             cover->opaque = cover->opaque && alpha == 255;
         }
@@ -889,13 +918,19 @@ bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
         }
     }
     al_unlock_bitmap(image);
+    _r7f_mark_cells_near_ink(cover, inked);
     cover->known = true;
     return true;
 }
 
-/* Whether drawing with blending switched off gives the same pixels as blending. */
+/* Whether drawing with blending switched off gives the same pixels as blending. A
+   memory target's renderer places an unblended picture by a plain copy that
+   rounds a fractional place differently, so there it is always blended. */
 static bool _r7f_blending_changes_nothing(const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint)
 {
+    ALLEGRO_BITMAP *target = al_get_target_bitmap();
+    if(!target || (al_get_bitmap_flags(target) & ALLEGRO_MEMORY_BITMAP))
+        return false;
     int op, source, destination, alpha_op, alpha_source, alpha_destination;
     al_get_separate_blender(&op, &source, &destination, &alpha_op, &alpha_source, &alpha_destination);
     bool premultiplied = op == ALLEGRO_ADD && source == ALLEGRO_ONE && destination == ALLEGRO_INVERSE_ALPHA &&
@@ -904,11 +939,148 @@ static bool _r7f_blending_changes_nothing(const R7F_BITMAP_COVER *cover, ALLEGRO
     return cover->opaque && tint.a >= 1.0f && premultiplied;
 }
 
-/* Draws the picture with blending switched off. Held drawing is drawn under the
-   blender set when it ends: what was held before is drawn first, and the picture
-   is still drawn held when drawing was held (held and direct drawing round their
-   corners differently). */
-static void _r7f_draw_unblended(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float x, float y, float z)
+/* Whether the image lands on the target pixel for pixel: unscaled, unturned and on
+   whole pixels. A filtered sample then reads exactly one texel. */
+static bool _r7f_lands_on_pixels(ALLEGRO_BITMAP *image, const R7F_PROJECTED_BOX &box)
+{
+    const ALLEGRO_TRANSFORM *t = al_get_current_transform();
+    if(!t || t->m[0][0] != 1.0f || t->m[1][1] != 1.0f || t->m[0][1] != 0.0f || t->m[1][0] != 0.0f)
+        return false;
+    float x = box.lx + t->m[3][0], y = box.ty + t->m[3][1];
+    return x == std::floor(x) && y == std::floor(y) && box.rx - box.lx == al_get_bitmap_width(image) &&
+           box.by - box.ty == al_get_bitmap_height(image);
+}
+
+/* Where a cell boundary (image pixel b of n, spread over [from, to] and taken
+   through the transform's scale and shift) falls on the target. Neighbouring cells
+   share a boundary, so no target pixel is drawn twice or left out between them;
+   the picture's far edge rounds outwards to keep its partly covered pixels. */
+static int _r7f_cell_edge(int b, int n, float from, float to, float scale, float shift)
+{
+    float at = (from + (to - from) * static_cast<float>(b) / static_cast<float>(n)) * scale + shift;
+    return b >= n ? static_cast<int>(std::ceil(at)) : static_cast<int>(std::floor(at));
+}
+
+/* The transform in use, when it only scales up the axes and shifts, and the target
+   is drawn by the driver (a memory target's renderer steps through a clipped
+   picture differently). */
+static const ALLEGRO_TRANSFORM *_r7f_unturned_transform(void)
+{
+    const ALLEGRO_TRANSFORM *t = al_get_current_transform();
+    ALLEGRO_BITMAP *target = al_get_target_bitmap();
+    if(!t || t->m[0][1] != 0.0f || t->m[1][0] != 0.0f || t->m[0][0] <= 0.0f || t->m[1][1] <= 0.0f || !target ||
+       (al_get_bitmap_flags(target) & ALLEGRO_MEMORY_BITMAP))
+        return nullptr;
+    return t;
+}
+
+/* Draws the picture once for each run of cells near ink, clipped to where that run
+   lands: the same triangles sample the same texels wherever they are drawn, and the
+   renderer leaves out what could only receive nothing. Held drawing is drawn with
+   the clipping in force when it ends, so it is ended around each change; the
+   picture is still drawn held when drawing was held (held and direct drawing
+   round their corners differently). */
+static void _r7f_draw_cells(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
+                            const R7F_PROJECTED_BOX &box)
+{
+    const ALLEGRO_TRANSFORM *t = _r7f_unturned_transform();
+    ALLEGRO_BITMAP *image = bitmap->bitmap;
+    int width = al_get_bitmap_width(image), height = al_get_bitmap_height(image);
+    if(!t || width != cover->width || height != cover->height)
+    {
+        _r7f_draw_over_box(bitmap, tint, box, 0);
+        return;
+    }
+    bool held = al_is_bitmap_drawing_held();
+    al_hold_bitmap_drawing(false);
+    int cx, cy, cw, ch;
+    al_get_clipping_rectangle(&cx, &cy, &cw, &ch);
+    for(int r = 0; r < cover->rows;)
+    {
+        int end_row = r + 1;
+        while(end_row < cover->rows && cover->near_ink[end_row] == cover->near_ink[r])
+            end_row++;
+        int y0 = _r7f_cell_edge(std::min(height, r * cover->cell_height), height, box.ty, box.by, t->m[1][1], t->m[3][1]);
+        int y1 = _r7f_cell_edge(std::min(height, end_row * cover->cell_height), height, box.ty, box.by, t->m[1][1],
+                                t->m[3][1]);
+        for(int c = 0; c < cover->columns;)
+        {
+            if(!(cover->near_ink[r] >> c & 1))
+            {
+                c++;
+                continue;
+            }
+            int end_column = c + 1;
+            while(end_column < cover->columns && (cover->near_ink[r] >> end_column & 1))
+                end_column++;
+            int x0 = _r7f_cell_edge(std::min(width, c * cover->cell_width), width, box.lx, box.rx, t->m[0][0],
+                                    t->m[3][0]);
+            int x1 = _r7f_cell_edge(std::min(width, end_column * cover->cell_width), width, box.lx, box.rx,
+                                    t->m[0][0], t->m[3][0]);
+            int left = std::max(cx, x0), top = std::max(cy, y0);
+            int right = std::min(cx + cw, x1), bottom = std::min(cy + ch, y1);
+            if(right > left && bottom > top)
+            {
+                al_set_clipping_rectangle(left, top, right - left, bottom - top);
+                al_hold_bitmap_drawing(held);
+                _r7f_draw_over_box(bitmap, tint, box, 0);
+                al_hold_bitmap_drawing(false);
+            }
+            c = end_column;
+        }
+        r = end_row;
+    }
+    al_set_clipping_rectangle(cx, cy, cw, ch);
+    al_hold_bitmap_drawing(held);
+}
+
+/* Draws through nearest sampling, which on a pixel-for-pixel placement gives what
+   filtering gives at a fraction of the renderer's work. Held drawing is drawn with
+   the texture settings in force when it ends: what was held before is drawn first,
+   and the picture is drawn before the settings come back. */
+static void _r7f_draw_cells_nearest(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
+                                    const R7F_PROJECTED_BOX &box)
+{
+    GLuint texture = al_get_opengl_texture(bitmap->bitmap);
+    GLint bound = 0, minify = 0, magnify = 0;
+    if(!texture)
+    {
+        _r7f_draw_cells(bitmap, cover, tint, box);
+        return;
+    }
+    bool held = al_is_bitmap_drawing_held();
+    al_hold_bitmap_drawing(false);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minify);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnify);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    al_hold_bitmap_drawing(held);
+    _r7f_draw_cells(bitmap, cover, tint, box);
+    al_hold_bitmap_drawing(false);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnify);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    al_hold_bitmap_drawing(held);
+}
+
+static void _r7f_draw_covered_cells(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
+                                   const R7F_PROJECTED_BOX &box)
+{
+    if(_r7f_lands_on_pixels(bitmap->bitmap, box))
+        _r7f_draw_cells_nearest(bitmap, cover, tint, box);
+    else
+        _r7f_draw_cells(bitmap, cover, tint, box);
+}
+
+/* Draws with blending switched off. Held drawing is drawn under the blender set
+   when it ends: what was held before is drawn first, and the picture is still
+   drawn held when drawing was held (held and direct drawing round their corners
+   differently). */
+static void _r7f_draw_covered_unblended(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint,
+                                        const R7F_PROJECTED_BOX &box)
 {
     bool held = al_is_bitmap_drawing_held();
     if(held)
@@ -917,7 +1089,7 @@ static void _r7f_draw_unblended(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, fl
     al_store_state(&state, ALLEGRO_STATE_BLENDER);
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
     al_hold_bitmap_drawing(held);
-    r7f_draw_bitmap(bitmap, tint, x, y, z, 0);
+    _r7f_draw_covered_cells(bitmap, cover, tint, box);
     al_hold_bitmap_drawing(false);
     al_restore_state(&state);
     al_hold_bitmap_drawing(held);
@@ -927,13 +1099,17 @@ void r7f_draw_covered_bitmap(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *c
                              float y, float z)
 {
     if(!cover || !cover->known)
+    {
         r7f_draw_bitmap(bitmap, tint, x, y, z, 0);
-    else if(cover->first_row > cover->last_row)
         return;
-    else if(_r7f_blending_changes_nothing(cover, tint))
-        _r7f_draw_unblended(bitmap, tint, x, y, z);
+    }
+    if(cover->first_row > cover->last_row || !_r7f_drawable(bitmap) || !_r7f_visible(z))
+        return;
+    R7F_PROJECTED_BOX box = _r7f_padded_box(bitmap, x, y, z);
+    if(_r7f_blending_changes_nothing(cover, tint))
+        _r7f_draw_covered_unblended(bitmap, cover, tint, box);
     else
-        r7f_draw_bitmap(bitmap, tint, x, y, z, 0);
+        _r7f_draw_covered_cells(bitmap, cover, tint, box);
 }
 
 static bool _r7f_rotatable(const R7F_BITMAP *bitmap)
@@ -973,6 +1149,62 @@ void r7f_draw_scaled_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint
                          y + scale_y * bitmap->target_height + scale_y * bitmap->scaled_bottom, z);
     _r7f_draw_rotated_in_box(bitmap, tint, cx, cy, x, y, z, angle, box, flags);
     al_hold_bitmap_drawing(false);
+}
+
+/* Whether the point lies inside the convex quadrilateral, corners in order. */
+static bool _r7f_inside_quad(const float quad[4][2], float x, float y)
+{
+    bool negative = false, positive = false;
+    for(int i = 0; i < 4; i++)
+    {
+        const float *a = quad[i], *b = quad[(i + 1) % 4];
+        float cross = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+        negative = negative || cross < 0.0f;
+        positive = positive || cross > 0.0f;
+    }
+    return !(negative && positive);
+}
+
+bool r7f_scaled_rotated_bitmap_covers_clip(const R7F_BITMAP *bitmap, float cx, float cy, float x, float y, float z,
+                                           float angle, float scale_x, float scale_y)
+{
+    if(!_r7f_rotatable(bitmap) || !_r7f_visible(z))
+        return false;
+    R7F_PROJECTED_BOX box =
+        _r7f_project_box(x - scale_x * bitmap->scaled_left, y - scale_y * bitmap->scaled_top,
+                         x + scale_x * bitmap->target_width + scale_x * bitmap->scaled_right,
+                         y + scale_y * bitmap->target_height + scale_y * bitmap->scaled_bottom, z);
+    float dx = r7f_project_x(x, z), dy = r7f_project_y(y, z);
+    float xs = bitmap->scale_x * (box.rx - box.lx) / bitmap->target_width;
+    float ys = bitmap->scale_y * (box.by - box.ty) / bitmap->target_height;
+    float pu = cx / bitmap->scale_x + bitmap->left, pv = cy / bitmap->scale_y + bitmap->top;
+    /* the image's own pixels; with padding, or neighbours on an atlas page, less
+       the outermost, which a filtered sample mixes with what lies beyond */
+    bool bordered = bitmap->left != 0.0f || bitmap->top != 0.0f || bitmap->right != 0.0f ||
+                    bitmap->bottom != 0.0f || al_is_sub_bitmap(bitmap->bitmap);
+    float inset = bordered ? 1.0f : 0.0f;
+    float u0 = bitmap->left + inset, v0 = bitmap->top + inset;
+    float u1 = al_get_bitmap_width(bitmap->bitmap) - bitmap->right - inset;
+    float v1 = al_get_bitmap_height(bitmap->bitmap) - bitmap->bottom - inset;
+    if(u1 <= u0 || v1 <= v0)
+        return false;
+    const float corner[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    float c = std::cos(angle), s = std::sin(angle);
+    float quad[4][2];
+    for(int i = 0; i < 4; i++)
+    {
+        float u = (corner[i][0] - pu) * xs, v = (corner[i][1] - pv) * ys;
+        quad[i][0] = dx + c * u - s * v;
+        quad[i][1] = dy + s * u + c * v;
+        al_transform_coordinates(al_get_current_transform(), &quad[i][0], &quad[i][1]);
+    }
+    int l, t, w, h;
+    al_get_clipping_rectangle(&l, &t, &w, &h);
+    /* a pixel is drawn when its centre lies inside: the outermost centres, a
+       little further out to absorb rounding */
+    float x0 = l + 0.49f, y0 = t + 0.49f, x1 = l + w - 0.49f, y1 = t + h - 0.49f;
+    return _r7f_inside_quad(quad, x0, y0) && _r7f_inside_quad(quad, x1, y0) && _r7f_inside_quad(quad, x1, y1) &&
+           _r7f_inside_quad(quad, x0, y1);
 }
 
 void r7f_draw_scaled_rotated_bitmap_region(const R7F_BITMAP *bitmap, float sx, float sy, float sw, float sh,

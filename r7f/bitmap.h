@@ -22,14 +22,20 @@
 
 typedef struct R7F_BITMAP_REQUEST R7F_BITMAP_REQUEST;
 
-/* What of a picture can show: whether every pixel is opaque, and the first and
-   last rows that hold any pixel not fully transparent (first above last when none
-   does). Unknown until measured. */
+#define R7F_COVER_CELLS 64 /* the most cells a cover's grid has along each side */
+
+/* What of a picture can show: whether every pixel is opaque, the first and last
+   rows that hold any pixel not fully transparent (first above last when none does),
+   and a grid of cells, each marked (one bit per column) when ink lies in it or in a
+   cell next to it. Unknown until measured. */
 typedef struct R7F_BITMAP_COVER
 {
     bool known;
     bool opaque;
     int first_row, last_row;
+    int width, height; /* of the image measured */
+    int cell_width, cell_height, columns, rows;
+    uint64_t near_ink[R7F_COVER_CELLS];
 } R7F_BITMAP_COVER;
 
 typedef struct R7F_BITMAP
@@ -100,6 +106,9 @@ void r7f_draw_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float
 /* draws the bitmap tinted, scaled and turned by angle about (cx, cy), which goes to (x, y) at depth z */
 void r7f_draw_scaled_rotated_bitmap(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float cx, float cy, float x,
                                     float y, float z, float angle, float scale_x, float scale_y, int flags);
+/* whether r7f_draw_scaled_rotated_bitmap with these places would put the image's own pixels on every pixel of the clipping rectangle */
+bool r7f_scaled_rotated_bitmap_covers_clip(const R7F_BITMAP *bitmap, float cx, float cy, float x, float y, float z,
+                                           float angle, float scale_x, float scale_y);
 /* draws a part of the bitmap, in target units, tinted, scaled and turned about (cx, cy) at (x, y), depth z */
 void r7f_draw_scaled_rotated_bitmap_region(const R7F_BITMAP *bitmap, float sx, float sy, float sw, float sh,
                                            ALLEGRO_COLOR tint, float cx, float cy, float x, float y, float z,
@@ -111,7 +120,8 @@ void r7f_draw_bitmap_region(const R7F_BITMAP *bitmap, ALLEGRO_COLOR tint, float 
 /* reads a picture back once to learn what of it can show; false (cover unknown) when it cannot be read */
 bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover);
 /* r7f_draw_bitmap unflipped, leaving out what cannot show: a wholly transparent
-   picture, and the blending of an opaque picture under an opaque tint */
+   picture, the cells far from ink, the blending of an opaque picture under an
+   opaque tint, and the filtering of a picture that lands pixel for pixel */
 void r7f_draw_covered_bitmap(const R7F_BITMAP *bitmap, const R7F_BITMAP_COVER *cover, ALLEGRO_COLOR tint, float x,
                              float y, float z);
 

@@ -20,6 +20,7 @@
 #include <allegro5/allegro_primitives.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <clocale>
@@ -811,12 +812,55 @@ TEST_F(BitmapDrawTest, CoverTellsOpaqueAndInkedRows)
     EXPECT_FALSE(cover.known);
 }
 
-/* Leaving out what cannot show never changes a pixel: over a coloured screen, at
-   whole and fractional places, scaled by depth, under a translucent tint, and
-   among held drawing that began before it. */
-static void expect_covered_draws_match(ALLEGRO_BITMAP *target)
+/* What the target shows now, kept in memory. */
+static ALLEGRO_BITMAP *memory_copy(ALLEGRO_BITMAP *target)
 {
-    ALLEGRO_BITMAP *expected = al_create_bitmap(al_get_bitmap_width(target), al_get_bitmap_height(target));
+    int kept_flags = al_get_new_bitmap_flags();
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    ALLEGRO_BITMAP *copy = al_clone_bitmap(target);
+    al_set_new_bitmap_flags(kept_flags);
+    return copy;
+}
+
+/* Sky with a band of cloud: ink only in rows [first, last]. */
+static ALLEGRO_BITMAP *band_image(int w, int h, int first, int last)
+{
+    ALLEGRO_BITMAP *image = hills_image(w, h, first);
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    al_set_target_bitmap(image);
+    for(int y = last + 1; y < h; y++)
+        for(int x = 0; x < w; x++)
+            al_put_pixel(x, y, al_map_rgba(0, 0, 0, 0));
+    al_restore_state(&state);
+    return image;
+}
+
+/* A large picture framed like a vignette: ink along its four edges, one dot well
+   inside, and nothing else. */
+static ALLEGRO_BITMAP *frame_image(int side, int dot_x, int dot_y)
+{
+    ALLEGRO_BITMAP *image = solid_image(side, side, al_map_rgba(0, 0, 0, 0));
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    al_set_target_bitmap(image);
+    for(int y = 0; y < side; y++)
+        for(int x = 0; x < side; x++)
+            if(std::min({x, y, side - 1 - x, side - 1 - y}) < 3)
+                al_put_pixel(x, y, al_map_rgba(x / 2, 60, y / 2, 120 + (x + y) % 100));
+    al_put_pixel(dot_x, dot_y, al_map_rgba(200, 0, 0, 200));
+    al_restore_state(&state);
+    return image;
+}
+
+/* Leaving out what cannot show never changes a pixel: over a coloured screen, at
+   whole and fractional places, scaled by depth or by the transform in use, under a
+   translucent tint, and among held drawing that began before it. The pictures are
+   made with the given extra bitmap flags (their sampling). */
+static void expect_covered_draws_match(ALLEGRO_BITMAP *target, int picture_flags)
+{
+    int kept_flags = al_get_new_bitmap_flags();
+    al_set_new_bitmap_flags(kept_flags | picture_flags);
     const struct
     {
         const char *name;
@@ -824,20 +868,31 @@ static void expect_covered_draws_match(ALLEGRO_BITMAP *target)
     } pictures[] = {
         {"opaque", make_image(40, 30)},
         {"hills", hills_image(40, 30, 12)},
+        {"cloud band", band_image(40, 30, 9, 17)},
+        {"one inked row", band_image(40, 30, 0, 0)},
         {"empty", solid_image(40, 30, al_map_rgba(0, 0, 0, 0))},
+        {"frame", frame_image(256, 100, 100)},
+        {"frame with a dot by a cell edge", frame_image(256, 127, 64)},
     };
+    al_set_new_bitmap_flags(kept_flags);
     const struct
     {
         float x, y, z;
         ALLEGRO_COLOR tint;
         bool held;
+        float scale, shift; /* of the transform in use */
     } draws[] = {
-        {30, 20, 0, al_map_rgb_f(1, 1, 1), false},
-        {30.5f, 20.25f, 0, al_map_rgb_f(1, 1, 1), false},
-        {30, 20, 200, al_map_rgb_f(1, 1, 1), false},
-        {31.3f, 17.6f, -60, al_map_rgb_f(1, 1, 1), false},
-        {30, 20, 0, al_map_rgba_f(0.5f, 0.5f, 0.5f, 0.5f), false},
-        {30.5f, 20.25f, 0, al_map_rgb_f(1, 1, 1), true},
+        {30, 20, 0, al_map_rgb_f(1, 1, 1), false, 1, 0},
+        {30.5f, 20.25f, 0, al_map_rgb_f(1, 1, 1), false, 1, 0},
+        {30, 20, 200, al_map_rgb_f(1, 1, 1), false, 1, 0},
+        {31.3f, 17.6f, -60, al_map_rgb_f(1, 1, 1), false, 1, 0},
+        {30, 20, 0, al_map_rgba_f(0.5f, 0.5f, 0.5f, 0.5f), false, 1, 0},
+        {30.5f, 20.25f, 0, al_map_rgb_f(1, 1, 1), true, 1, 0},
+        {30, 20, 0, al_map_rgb_f(1, 1, 1), true, 1, 0},
+        {30, 20, 0, al_map_rgb_f(1, 1, 1), false, 1.2f, 3.4f},
+        {30, 20, 0, al_map_rgb_f(1, 1, 1), false, 0.6f, 2.0f},
+        {10, 10, 0, al_map_rgb_f(1, 1, 1), false, 2.5f, 1.0f},
+        {30, 20, 0, al_map_rgb_f(1, 1, 1), false, 1, 7.5f},
     };
     ALLEGRO_BITMAP *mark = solid_image(8, 60, al_map_rgb(250, 250, 0));
     for(const auto &p : pictures)
@@ -848,35 +903,75 @@ static void expect_covered_draws_match(ALLEGRO_BITMAP *target)
         for(const auto &d : draws)
         {
             SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(d.x) + ", " + std::to_string(d.y) + ", " +
-                         std::to_string(d.z) + " alpha " + std::to_string(d.tint.a));
-            for(ALLEGRO_BITMAP *screen : {expected, target})
+                         std::to_string(d.z) + " alpha " + std::to_string(d.tint.a) + " scale " +
+                         std::to_string(d.scale) + " shift " + std::to_string(d.shift) + (d.held ? " held" : ""));
+            ALLEGRO_BITMAP *expected = nullptr;
+            for(bool covered : {false, true})
             {
-                al_set_target_bitmap(screen);
+                al_set_target_bitmap(target);
                 al_clear_to_color(al_map_rgb(40, 90, 160));
-            }
-            for(ALLEGRO_BITMAP *screen : {expected, target})
-            {
-                al_set_target_bitmap(screen);
+                ALLEGRO_TRANSFORM transform;
+                al_build_transform(&transform, d.shift, d.shift * 0.5f, d.scale, d.scale, 0);
+                al_use_transform(&transform);
                 al_hold_bitmap_drawing(d.held);
                 if(d.held)
                     al_draw_bitmap(mark, 40, 5, 0); /* under the picture, across its empty rows */
-                if(screen == expected)
-                    r7f_draw_bitmap(bitmap, d.tint, d.x, d.y, d.z, 0);
-                else
+                if(covered)
                     r7f_draw_covered_bitmap(bitmap, &cover, d.tint, d.x, d.y, d.z);
+                else
+                    r7f_draw_bitmap(bitmap, d.tint, d.x, d.y, d.z, 0);
+                if(d.held)
+                    al_draw_bitmap(mark, 60, 5, 0); /* over it, in the same batch */
                 al_hold_bitmap_drawing(false);
+                al_identity_transform(&transform);
+                al_use_transform(&transform);
+                if(!covered)
+                    expected = memory_copy(target);
             }
             EXPECT_TRUE(same_pixels(target, expected));
+            al_destroy_bitmap(expected);
         }
         r7f_destroy_bitmap(bitmap);
     }
     al_destroy_bitmap(mark);
-    al_destroy_bitmap(expected);
+}
+
+/* The clipping, blender, transform and texture sampling in force before a covered
+   draw are in force after it, whichever way it was drawn. */
+static void expect_covered_draw_keeps_state(ALLEGRO_BITMAP *target, int picture_flags)
+{
+    int kept_flags = al_get_new_bitmap_flags();
+    al_set_new_bitmap_flags(kept_flags | picture_flags);
+    R7F_BITMAP *opaque = r7f_encapsulate_bitmap(make_image(40, 30));
+    R7F_BITMAP *band = r7f_encapsulate_bitmap(band_image(40, 30, 9, 17));
+    al_set_new_bitmap_flags(kept_flags);
+    al_set_target_bitmap(target);
+    for(R7F_BITMAP *bitmap : {opaque, band})
+    {
+        R7F_BITMAP_COVER cover;
+        ASSERT_TRUE(r7f_measure_bitmap_cover(bitmap, &cover));
+        al_set_clipping_rectangle(5, 6, 150, 70);
+        al_set_blender(ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA);
+        r7f_draw_covered_bitmap(bitmap, &cover, al_map_rgb_f(1, 1, 1), 30, 20, 0);
+        int x, y, w, h;
+        al_get_clipping_rectangle(&x, &y, &w, &h);
+        EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({5, 6, 150, 70}));
+        int op, source, destination;
+        al_get_blender(&op, &source, &destination);
+        EXPECT_EQ(std::vector<int>({op, source, destination}),
+                  std::vector<int>({ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA}));
+        EXPECT_EQ(al_get_bitmap_flags(bitmap->bitmap) & picture_flags, picture_flags);
+        al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+        al_reset_clipping_rectangle();
+    }
+    r7f_destroy_bitmap(opaque);
+    r7f_destroy_bitmap(band);
 }
 
 TEST_F(BitmapDrawTest, CoveredDrawEqualsAPlainDraw)
 {
-    expect_covered_draws_match(target);
+    expect_covered_draws_match(target, 0);
+    expect_covered_draw_keeps_state(target, 0);
 }
 
 TEST_F(BitmapDrawTest, DrawingNothingDoesNothing)
@@ -969,6 +1064,114 @@ TEST_F(BitmapDisplayTest, CoveredDrawEqualsAPlainDrawOnTheDriver)
     ALLEGRO_BITMAP *screen = al_create_bitmap(200, 100);
     ASSERT_NE(screen, nullptr);
     ASSERT_FALSE(al_get_bitmap_flags(screen) & ALLEGRO_MEMORY_BITMAP);
-    expect_covered_draws_match(screen);
+    for(int sampling : {0, ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR})
+    {
+        SCOPED_TRACE(sampling ? "filtered" : "nearest");
+        expect_covered_draws_match(screen, sampling);
+        expect_covered_draws_match(al_get_backbuffer(display), sampling);
+        expect_covered_draw_keeps_state(screen, sampling);
+    }
     al_destroy_bitmap(screen);
+}
+
+/* Placements of a picture the size of the screen: where the cover test says the
+   picture's own pixels reach every pixel of the clipping rectangle, nothing under
+   it shows; where it says they do not, the cases marked show a gap. */
+TEST_F(BitmapDisplayTest, CoverOfTheClipMeansNothingUnderShows)
+{
+    R7F_BITMAP *picture = r7f_encapsulate_bitmap(make_image(200, 100));
+    ASSERT_NE(picture, nullptr);
+    const struct
+    {
+        const char *name;
+        float x, z, angle, scale;
+        bool covers, gap;
+    } cases[] = {
+        {"exactly the screen", 100, 0, 0, 1, true, false},
+        {"a pixel aside", 101, 0, 0, 1, false, true},
+        {"a little larger", 100, 0, 0, 1.05f, true, false},
+        {"larger and turned", 100, 0, 0.1f, 1.3f, true, false},
+        {"a little larger, turned further", 100, 0, 0.3f, 1.05f, false, true},
+        {"larger but moved aside", 120, 0, 0, 1.05f, false, true},
+        {"larger but further away", 100, 100, 0, 1.05f, false, true},
+        {"nearer", 100, -40, 0, 1, true, false},
+    };
+    ALLEGRO_BITMAP *back = al_get_backbuffer(display);
+    al_set_target_backbuffer(display);
+    for(const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        al_clear_to_color(al_map_rgb(255, 0, 255));
+        bool covers = r7f_scaled_rotated_bitmap_covers_clip(picture, 100, 50, c.x, 50, c.z, c.angle, c.scale, c.scale);
+        r7f_draw_scaled_rotated_bitmap(picture, al_map_rgb_f(1, 1, 1), 100, 50, c.x, 50, c.z, c.angle, c.scale,
+                                       c.scale, 0);
+        ALLEGRO_BITMAP *shown = memory_copy(back);
+        int under = 0;
+        for(int y = 0; y < 100; y++)
+            for(int x = 0; x < 200; x++)
+                under += pixel(shown, x, y) == Rgba{255, 0, 255, 255};
+        al_destroy_bitmap(shown);
+        EXPECT_EQ(covers, c.covers);
+        if(covers)
+        {
+            EXPECT_EQ(under, 0);
+        }
+        if(c.gap)
+        {
+            EXPECT_GT(under, 0);
+        }
+    }
+    r7f_destroy_bitmap(picture);
+}
+
+/* A cover measured on a picture of another size (one reloaded at another scale)
+   leaves nothing out of the picture drawn now. */
+TEST_F(BitmapDisplayTest, CoverOfAnotherSizeLeavesNothingOut)
+{
+    R7F_BITMAP *framed = r7f_encapsulate_bitmap(frame_image(256, 200, 40));
+    R7F_BITMAP *opaque = r7f_encapsulate_bitmap(make_image(128, 96));
+    R7F_BITMAP_COVER cover;
+    ASSERT_TRUE(r7f_measure_bitmap_cover(framed, &cover));
+    al_set_target_backbuffer(display);
+    ALLEGRO_BITMAP *expected = nullptr;
+    for(bool covered : {false, true})
+    {
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        if(covered)
+            r7f_draw_covered_bitmap(opaque, &cover, al_map_rgb_f(1, 1, 1), 10, 2, 0);
+        else
+            r7f_draw_bitmap(opaque, al_map_rgb_f(1, 1, 1), 10, 2, 0, 0);
+        if(!covered)
+            expected = memory_copy(al_get_backbuffer(display));
+    }
+    EXPECT_TRUE(same_pixels(al_get_backbuffer(display), expected));
+    al_destroy_bitmap(expected);
+    r7f_destroy_bitmap(framed);
+    r7f_destroy_bitmap(opaque);
+}
+
+/* A filtered picture drawn pixel for pixel keeps its filtering for later draws that
+   need it: a half-pixel shift after a covered draw still blends neighbours. */
+TEST_F(BitmapDisplayTest, CoveredDrawLeavesFilteringForLaterDraws)
+{
+    al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
+    R7F_BITMAP *picture = r7f_encapsulate_bitmap(make_image(40, 30));
+    al_set_new_bitmap_flags(0);
+    R7F_BITMAP_COVER cover;
+    ASSERT_TRUE(r7f_measure_bitmap_cover(picture, &cover));
+    ALLEGRO_BITMAP *expected = al_create_bitmap(200, 100);
+    ALLEGRO_BITMAP *screen = al_create_bitmap(200, 100);
+    for(ALLEGRO_BITMAP *target : {expected, screen})
+    {
+        al_set_target_bitmap(target);
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        if(target == screen)
+            r7f_draw_covered_bitmap(picture, &cover, al_map_rgb_f(1, 1, 1), 100, 50, 0);
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        r7f_draw_bitmap(picture, al_map_rgb_f(1, 1, 1), 30.5f, 20.5f, 0, 0);
+    }
+    EXPECT_TRUE(same_pixels(screen, expected));
+    al_destroy_bitmap(expected);
+    al_destroy_bitmap(screen);
+    r7f_destroy_bitmap(picture);
 }
