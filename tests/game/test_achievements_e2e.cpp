@@ -118,12 +118,7 @@ TEST(AchievementsFlow, ATwelveLetterWordInACasualGameEarnsWordsmith)
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "wordsmith_traded");
 
     // Escape opens the pause menu, whose QUIT goes to the title
-    qb_xtest_key(run.x, XK_Escape);
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 10.0 * QB_E2E_SLOW, qb_e2e_board_dimmed)) << "no pause menu";
-    qb_pause_ms(300);
-    qb_e2e_choose_row(&run, 1); // QUIT
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 20.0 * QB_E2E_SLOW, qb_e2e_logo_shown)) << "QUIT did not reach the title";
-    qb_pause_ms(500);
+    ASSERT_NO_FATAL_FAILURE(qb_e2e_pause_and_quit(&run));
     qb_e2e_close_through_exit_dialog(&run);
 
     // the one word of the game's history: one the walk spells, in the dictionary's order

@@ -188,6 +188,17 @@ inline void qb_e2e_close_through_exit_dialog(QB_RUNNING_PROGRAM *run, const char
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Escape pauses the game and the pause menu's QUIT goes back to the title.
+inline void qb_e2e_pause_and_quit(QB_RUNNING_PROGRAM *run)
+{
+    qb_xtest_key(run->x, XK_Escape);
+    ASSERT_TRUE(qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, qb_e2e_board_dimmed)) << "no pause menu";
+    qb_pause_ms(300);
+    qb_e2e_choose_row(run, 1); // QUIT
+    ASSERT_TRUE(qb_e2e_wait_for(run, 20.0 * QB_E2E_SLOW, qb_e2e_logo_shown)) << "QUIT did not reach the title";
+    qb_pause_ms(500);
+}
+
 // ---- the board ---------------------------------------------------------------
 
 // the letters a board tile gives the word: a Q tile stands for "QU"
