@@ -12,6 +12,15 @@
 #   keeps a target out of the timed runs (only its corpus is replayed).
 find_package(GTest REQUIRED)
 set(QB_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/tools/launch.sh)
+set(QB_TEST_ENVIRONMENT "QB_SOURCE_DIR=${PROJECT_SOURCE_DIR};QB_BUILD_DIR=${CMAKE_BINARY_DIR}")
+if(QB_SANITIZE)
+  # The launcher preloads it (without sanitizers itself) so the leak check at exit
+  # still knows which system library made an allocation.
+  add_library(qb_keep_modules SHARED ${PROJECT_SOURCE_DIR}/tests/tools/keep_modules.c)
+  target_compile_options(qb_keep_modules PRIVATE -fno-sanitize=all)
+  target_link_options(qb_keep_modules PRIVATE -fno-sanitize=all)
+  string(APPEND QB_TEST_ENVIRONMENT ";QB_PRELOAD=$<TARGET_FILE:qb_keep_modules>")
+endif()
 
 function(_qb_register name)
   cmake_parse_arguments(R "DISPLAY;AUDIO" "TIMEOUT;SCREEN" "LABELS;COMMAND" ${ARGN})
@@ -34,7 +43,7 @@ function(_qb_register name)
   add_test(NAME ${name} COMMAND ${QB_TEST_LAUNCHER} ${opts} -- ${R_COMMAND}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${R_TIMEOUT}
-    ENVIRONMENT "QB_SOURCE_DIR=${PROJECT_SOURCE_DIR};QB_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "${QB_TEST_ENVIRONMENT}")
   if(R_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${R_LABELS}")
   endif()

@@ -20,6 +20,10 @@ done
 # Leaks that system libraries keep for the life of the process are not ours.
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
+if [ -n "${QB_PRELOAD:-}" ]; then
+  export LD_PRELOAD="$QB_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qbtest.XXXXXX")
 pulse_pid=""
@@ -50,14 +54,17 @@ if [ "$audio" = 1 ]; then
   export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
 fi
 
+# Parallel launches that all start their search for a free X server number at the
+# same number race for it; start each one elsewhere.
+server=$((100 + $$ % 900))
 if [ -n "$screen" ]; then
   export QB_TEST_SCREEN="$screen"
-  xvfb-run -a -s "-screen 0 ${screen}x24" "$@"
+  xvfb-run -a -n "$server" -s "-screen 0 ${screen}x24" "$@"
 elif [ "$display" = 1 ]; then
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
   else
-    xvfb-run -a -s "-screen 0 1280x800x24" "$@"
+    xvfb-run -a -n "$server" -s "-screen 0 1280x800x24" "$@"
   fi
 else
   unset DISPLAY
