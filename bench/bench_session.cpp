@@ -15,6 +15,8 @@
 #include "r7f/collision.h"
 #include "r7f/core.h"
 
+#include "bench_frames.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -90,23 +92,6 @@ void BM_PlayTick(benchmark::State &state)
 }
 BENCHMARK(BM_PlayTick);
 
-/* Processor time of every thread of the process: the renderer works in threads of
-   its own, so this is what a frame costs the machine. */
-double process_cpu_seconds()
-{
-    timespec now = {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-/* Reading one pixel back waits until every queued drawing command has run. */
-void wait_for_drawing()
-{
-    ALLEGRO_BITMAP *backbuffer = al_get_backbuffer(r7f_display);
-    if(al_lock_bitmap_region(backbuffer, 0, 0, 1, 1, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY))
-        al_unlock_bitmap(backbuffer);
-}
-
 void game_frames(benchmark::State &state, bool flip, bool paused)
 {
     const char *display = getenv("DISPLAY");
@@ -133,16 +118,16 @@ void game_frames(benchmark::State &state, bool flip, bool paused)
         qb_logic(instance);
     if(paused)
         qb_show_pause_menu(instance);
-    double cpu = process_cpu_seconds();
+    double cpu = bench_process_cpu_seconds();
     for(auto _ : state)
     {
         if(paused)
             qb_logic(instance);
         r7f_render(flip);
         if(!flip)
-            wait_for_drawing();
+            bench_wait_for_drawing();
     }
-    cpu = process_cpu_seconds() - cpu;
+    cpu = bench_process_cpu_seconds() - cpu;
     state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(state.iterations());
     state.counters["core_percent_at_60"] = 6000.0 * cpu / static_cast<double>(state.iterations());
     qb_game_exit(instance);

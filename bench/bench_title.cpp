@@ -9,6 +9,8 @@
 #include "game/title.h"
 #include "r7f/core.h"
 
+#include "bench_frames.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,21 +19,6 @@
 
 namespace
 {
-
-double process_cpu_seconds()
-{
-    timespec now = {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-/* Reading one pixel back waits until every queued drawing command has run. */
-void wait_for_drawing()
-{
-    ALLEGRO_BITMAP *backbuffer = al_get_backbuffer(r7f_display);
-    if(al_lock_bitmap_region(backbuffer, 0, 0, 1, 1, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY))
-        al_unlock_bitmap(backbuffer);
-}
 
 /* A fresh home for every start, so that the first start's setup menu shows as it
    does for a new user. */
@@ -66,15 +53,15 @@ void title_frames(benchmark::State &state, bool covered, bool flip)
         instance->title.background_cover = instance->title.foreground_cover = R7F_BITMAP_COVER();
     for(int i = 0; i < 90; i++) /* past the fade in */
         qb_logic(instance);
-    double cpu = process_cpu_seconds();
+    double cpu = bench_process_cpu_seconds();
     for(auto _ : state)
     {
         qb_logic(instance);
         r7f_render(flip);
         if(!flip)
-            wait_for_drawing();
+            bench_wait_for_drawing();
     }
-    cpu = process_cpu_seconds() - cpu;
+    cpu = bench_process_cpu_seconds() - cpu;
     state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(state.iterations());
     state.counters["core_percent_at_60"] = 6000.0 * cpu / static_cast<double>(state.iterations());
     qb_exit(instance);
