@@ -124,9 +124,10 @@ static const R7F_GUI *_qb_current_menu(const QB_INSTANCE *instance)
     return id >= 0 && id < QB_MAX_MENUS ? instance->menu[id] : nullptr;
 }
 
-/* The paused game: the game's screen as it stood, dimmed, under the pause menu. A
-   cut-scene behind the pause dialog moves, so that pause has no key. */
-static bool _qb_paused_key(const QB_INSTANCE *instance, QB_PICTURE_HASH *hash)
+/* The paused game, and the lost game behind the game-over dialog or the leaderboard:
+   the game's screen as it stood, dimmed, under the menu. A cut-scene behind the
+   menu moves, so that screen has no key. */
+static bool _qb_frozen_game_key(const QB_INSTANCE *instance, QB_PICTURE_HASH *hash)
 {
     if(instance->cinema)
         return false;
@@ -152,7 +153,9 @@ bool _qb_state_picture_key(int state, const QB_INSTANCE *instance, QB_PICTURE_HA
     switch(state)
     {
         case QB_STATE_GAME_PAUSED:
-            return _qb_paused_key(instance, hash);
+        case QB_STATE_GAME_OVER:
+        case QB_STATE_GAME_OVER_WAIT:
+            return _qb_frozen_game_key(instance, hash);
         case QB_STATE_EXIT_MENU:
             return _qb_exit_menu_key(instance, hash);
         default:

@@ -123,6 +123,20 @@ TEST_P(PictureKeyChangeTest, ChangeTheScreenWouldShowGivesANewKey)
 INSTANTIATE_TEST_SUITE_P(Changes, PictureKeyChangeTest, ::testing::ValuesIn(KEY_CHANGES),
                          [](const ::testing::TestParamInfo<KeyChange> &info) { return std::string(info.param.name); });
 
+TEST_F(PictureKeyTest, LostGameBehindItsMenuKeepsItsKeyUntilTheMenuMoves)
+{
+    for(int state : {QB_STATE_GAME_OVER, QB_STATE_GAME_OVER_WAIT})
+    {
+        instance->state = state;
+        uint64_t first = key();
+        paused_ticks(60);
+        EXPECT_EQ(key(), first) << state;
+        pause_menu()->selected = 0;
+        EXPECT_NE(key(), first) << state;
+        pause_menu()->selected = -1;
+    }
+}
+
 TEST_F(PictureKeyTest, SelectionBackWhereItWasGivesTheOldKeyAgain)
 {
     uint64_t none = key();
