@@ -841,6 +841,8 @@ void r7f_process_events(bool discard)
     {
         if(discard)
         {
+            /* what is thrown away may have told of an uncovered window */
+            r7f_invalidate_picture();
             al_flush_event_queue(r7f_queue);
             return;
         }

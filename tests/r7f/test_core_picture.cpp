@@ -141,6 +141,18 @@ const SkipCase SKIP_CASES[] = {
          r7f_current_view->transform = shifted;
      },
      NOTHING, true, true},
+    {"discarded_events_draw",
+     [](R7F_VIEW **) {
+         ALLEGRO_EVENT_SOURCE source;
+         al_init_user_event_source(&source);
+         al_register_event_source(r7f_queue, &source);
+         ALLEGRO_EVENT event = {};
+         event.user.type = NOTHING;
+         al_emit_user_event(&source, &event, nullptr);
+         r7f_process_events(true);
+         al_destroy_user_event_source(&source);
+     },
+     NOTHING, true},
     {"black_clear_option_draws", [](R7F_VIEW **) { r7f_option[0] = r7f_option[0] == 1 ? 0 : 1; }, NOTHING, true},
 };
 
