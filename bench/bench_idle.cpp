@@ -1,7 +1,7 @@
 // Processor use of the real program while nobody touches it, under a private Xvfb
-// without a window manager: at the title (which animates) and at a paused casual
-// game (whose picture stands still), percent of one core over a few seconds, all
-// threads. The way to the paused game is driven with XTest keys, as a player goes.
+// without a window manager: at the title (which animates), in a running casual
+// game (which animates) and at that game paused (whose picture stands still),
+// percent of one core over a few seconds, all threads. The way to the paused game is driven with XTest keys, as a player goes.
 // A benchmark argument of 1 measures the program named by BENCH_IDLE_PROGRAM in
 // place of the built one, for a comparison with another build.
 #include <benchmark/benchmark.h>
@@ -241,6 +241,7 @@ double idle_percent(pid_t pid)
 struct IDLE_RUN
 {
     double title = -1.0;
+    double playing = -1.0;
     double paused = -1.0;
 };
 
@@ -286,6 +287,7 @@ IDLE_RUN run_once(const std::string &program, const std::string &display)
         if(wait_until(30.0, [&] { return board_shown(d); }))
         {
             pause_ms(1500);
+            result.playing = idle_percent(pid);
             key(d, XK_Escape);
             if(wait_until(10.0, [&] { return board_dimmed(d); }))
             {
@@ -317,7 +319,7 @@ void BM_IdleTitleAndPausedGame(benchmark::State &state)
         state.SkipWithError("no Xvfb");
         return;
     }
-    double title = 0.0, paused = 0.0;
+    double title = 0.0, playing = 0.0, paused = 0.0;
     for(auto _ : state)
     {
         auto start = idle_clock::now();
@@ -329,11 +331,13 @@ void BM_IdleTitleAndPausedGame(benchmark::State &state)
         }
         state.SetIterationTime(std::chrono::duration<double>(idle_clock::now() - start).count());
         title += run.title;
+        playing += run.playing;
         paused += run.paused;
     }
     stop_process(server);
     double n = static_cast<double>(state.iterations());
     state.counters["title_cpu_percent"] = n > 0 ? title / n : 0.0;
+    state.counters["playing_cpu_percent"] = n > 0 ? playing / n : 0.0;
     state.counters["paused_cpu_percent"] = n > 0 ? paused / n : 0.0;
 }
 BENCHMARK(BM_IdleTitleAndPausedGame)
