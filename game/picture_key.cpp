@@ -11,6 +11,7 @@
 #include "game/particles.h"
 #include "game/player.h"
 #include "game/shapes.h"
+#include "game/title.h"
 #include "r7f/gui.h"
 
 #include <cstring>
@@ -137,11 +138,31 @@ static bool _qb_frozen_game_key(const QB_INSTANCE *instance, QB_PICTURE_HASH *ha
     return true;
 }
 
-/* The exit question over a screen that has a key of its own. */
+/* The title as it stands: its pictures, the logo's letters, the floating words and
+   the current menu. The title moves on every tick it runs, so only a screen that
+   holds it still (the exit question) uses this. */
+static void _qb_hash_still_title(QB_PICTURE_HASH *hash, const QB_INSTANCE *instance)
+{
+    _qb_hash_value(hash, instance->title);
+    _qb_hash_value(hash, instance->bitmap[QB_BITMAP_TITLE_BACKGROUND]);
+    _qb_hash_value(hash, instance->bitmap[QB_BITMAP_TITLE_FOREGROUND]);
+    _qb_hash_value(hash, instance->font);
+    _qb_hash_value(hash, instance->input_type);
+    _qb_hash_value(hash, instance->current_menu);
+    _qb_picture_hash_menu(hash, _qb_current_menu(instance), instance->tick);
+}
+
+/* The exit question over the title held still, or over a screen that has a key of
+   its own. */
 static bool _qb_exit_menu_key(const QB_INSTANCE *instance, QB_PICTURE_HASH *hash)
 {
-    if(instance->previous_state == QB_STATE_EXIT_MENU ||
-       !_qb_state_picture_key(instance->previous_state, instance, hash))
+    int under = instance->previous_state;
+    if(under == QB_STATE_TITLE || under == QB_STATE_TITLE_LEADERBOARDS)
+    {
+        _qb_hash_value(hash, under);
+        _qb_hash_still_title(hash, instance);
+    }
+    else if(under == QB_STATE_EXIT_MENU || !_qb_state_picture_key(under, instance, hash))
         return false;
     _qb_picture_hash_menu(hash, instance->menu[QB_MENU_GAME_EXIT], instance->tick);
     return true;

@@ -3,7 +3,8 @@
 // paused, left alone, and then its pause menu is moved with keys and with the
 // mouse, and its window is covered and uncovered: every change must reach the
 // screen, and the uncovered window must show the pause menu again. The exit
-// question over the paused game ends the run.
+// question over the paused game ends the run. The exit question over the title,
+// which holds the title still, follows its keys in the same way.
 #include "support/play_e2e.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,32 @@ TEST(PausedPicture, PauseMenuFollowsKeysMouseAndUncoveringAfterStandingStill)
     // the exit question over the paused game, chosen by keys
     qb_xtest_move(run.x, qb_e2e_window(&run), 2, 2);
     qb_e2e_close_through_exit_dialog(&run, "paused_exit_dialog");
+}
+
+TEST(PausedPicture, ExitQuestionOverTheStillTitleFollowsItsKeys)
+{
+    qb_e2e_prepare_home();
+    QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
+    ASSERT_TRUE(qb_e2e_start_on_title(&run)) << qb_read_file(run.out);
+    qb_xtest_move(run.x, qb_e2e_window(&run), 2, 2);
+
+    qb_send_close_request(run.x, qb_e2e_window(&run));
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 10.0 * QB_E2E_SLOW, qb_e2e_exit_dialog_shown));
+    qb_pause_ms(1500); // the title behind the question stands still
+    QB_CAPTURE nothing_selected = qb_keep_screenshot(run.x, qb_e2e_window(&run), "title_exit_nothing_selected");
+
+    qb_xtest_key(run.x, XK_Down);
+    ASSERT_TRUE(wait_for_menu_change(&run, nothing_selected)) << "EXIT TO OS never showed selected";
+    qb_pause_ms(1000);
+    QB_CAPTURE exit_selected = qb_keep_screenshot(run.x, qb_e2e_window(&run), "title_exit_exit_selected");
+
+    qb_xtest_key(run.x, XK_Down);
+    ASSERT_TRUE(wait_for_menu_change(&run, exit_selected)) << "KEEP PLAYING never showed selected";
+    qb_pause_ms(1000);
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "title_exit_keep_playing_selected");
+
+    qb_xtest_key(run.x, XK_Return); // KEEP PLAYING: the title moves again
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 10.0 * QB_E2E_SLOW, qb_e2e_logo_shown)) << "the title did not come back";
+    qb_e2e_close_through_exit_dialog(&run);
 }

@@ -192,15 +192,35 @@ TEST_F(PictureKeyTest, TextCursorBlinksWithTheTick)
     EXPECT_NE(after, before);
 }
 
-TEST_F(PictureKeyTest, ExitQuestionHasAKeyOverThePausedGameOnly)
+TEST_F(PictureKeyTest, ExitQuestionOverThePausedGameFollowsItsMenuAndTheGame)
 {
     instance->previous_state = QB_STATE_GAME_PAUSED;
     instance->state = QB_STATE_EXIT_MENU;
     uint64_t over_pause = key();
+    paused_ticks(30);
+    EXPECT_EQ(key(), over_pause);
     instance->menu[QB_MENU_GAME_EXIT]->selected = 1;
-    EXPECT_NE(key(), over_pause);
-    instance->previous_state = QB_STATE_TITLE;
+    uint64_t selected = key();
+    EXPECT_NE(selected, over_pause);
+    instance->game.players[0].score += 10;
+    EXPECT_NE(key(), selected);
+    instance->previous_state = QB_STATE_GAME;
     EXPECT_FALSE(has_key());
+}
+
+TEST_F(PictureKeyTest, ExitQuestionOverTheTitleFollowsTheTitleAsItStands)
+{
+    instance->state = QB_STATE_EXIT_MENU;
+    instance->previous_state = QB_STATE_TITLE;
+    uint64_t first = key();
+    instance->previous_state = QB_STATE_TITLE_LEADERBOARDS;
+    EXPECT_NE(key(), first);
+    instance->previous_state = QB_STATE_TITLE;
+    instance->title.word[3].x += 1.0f;
+    uint64_t word_moved = key();
+    EXPECT_NE(word_moved, first);
+    instance->title.letter[0].depth -= 1.0f;
+    EXPECT_NE(key(), word_moved);
 }
 
 TEST_F(PictureKeyTest, MovingScreensHaveNoKey)
