@@ -1,5 +1,6 @@
 /* main: the process entry; creates the instance, runs the framework's loop, shuts down. */
 #include "game/instance.h"
+#include "game/picture_key.h"
 #include "r7f/r7f.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
         qb_destroy_instance(instance);
         return -1;
     }
+    r7f_set_picture_key_proc(qb_picture_key);
     r7f_run();
     qb_exit(instance);
     r7f_finish();

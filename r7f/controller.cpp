@@ -305,7 +305,10 @@ static bool _r7f_keep_display_responsive(const ALLEGRO_EVENT *event)
         handle_view_resize();
     }
     if(resized || event->type == ALLEGRO_EVENT_DISPLAY_EXPOSE)
+    {
+        r7f_invalidate_picture();
         r7f_render(true);
+    }
     return resized;
 }
 
@@ -322,6 +325,7 @@ static R7F_CONTROLLER_BIND_RESULT _r7f_wait_for_binding(ALLEGRO_EVENT_QUEUE *que
         ALLEGRO_EVENT event;
         if(settling && !al_wait_for_event_timed(queue, &event, R7F_SETTLE_SECONDS))
         {
+            r7f_invalidate_picture();
             r7f_render(true);
             settling = false;
             continue;

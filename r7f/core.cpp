@@ -66,6 +66,10 @@ int32_t r7f_virtual_display_width = 0;
 int32_t r7f_virtual_display_height = 0;
 R7F_LOGIC_PROC r7f_logic_proc = nullptr;
 R7F_RENDER_PROC r7f_render_proc = nullptr;
+R7F_PICTURE_KEY_PROC r7f_picture_key_proc = nullptr;
+R7F_SHOWN_PICTURE _r7f_shown_picture = {};
+int32_t _r7f_frames_to_draw = 0;
+int64_t _r7f_frames_flipped = 0;
 void *r7f_app_data = nullptr;
 ALLEGRO_COLOR r7f_color_black;
 ALLEGRO_COLOR r7f_color_white;
@@ -416,7 +420,7 @@ static void _r7f_suggest_display_options(const R7F_DISPLAY_PLAN &plan, int heigh
     al_set_new_display_option(ALLEGRO_SAMPLE_BUFFERS, plan.multisample ? 1 : 0, ALLEGRO_SUGGEST);
     al_set_new_display_option(ALLEGRO_SAMPLES, plan.multisample ? 4 : 0, ALLEGRO_SUGGEST);
     al_set_new_display_option(ALLEGRO_VSYNC, 1, ALLEGRO_SUGGEST);
-    al_set_new_display_flags(plan.display_flags);
+    al_set_new_display_flags(plan.display_flags | ALLEGRO_GENERATE_EXPOSE_EVENTS);
 }
 
 /* Display events seen before the main loop runs: start-up blocks the main queue,
@@ -472,7 +476,7 @@ static int _r7f_create_display(int width, int height, int flags)
         int retry_flags = (flags & R7F_INIT_FIXED_PIPELINE) ? plan.display_flags : ALLEGRO_PROGRAMMABLE_PIPELINE;
         if(plan.resizable)
             retry_flags |= ALLEGRO_RESIZABLE;
-        al_set_new_display_flags(retry_flags);
+        al_set_new_display_flags(retry_flags | ALLEGRO_GENERATE_EXPOSE_EVENTS);
         al_set_new_display_option(ALLEGRO_SAMPLE_BUFFERS, 0, ALLEGRO_SUGGEST);
         al_set_new_display_option(ALLEGRO_SAMPLES, 0, ALLEGRO_SUGGEST);
         r7f_display = al_create_display(width, height);
@@ -766,6 +770,8 @@ static void _r7f_make_queued_call(void)
 
 static void _r7f_dispatch_event(ALLEGRO_EVENT *event)
 {
+    if(_r7f_event_invalidates_picture(event))
+        r7f_invalidate_picture();
     if(r7f_event_handler_proc)
         r7f_event_handler_proc(event, r7f_app_data);
     else
@@ -835,6 +841,8 @@ void r7f_process_events(bool discard)
     {
         if(discard)
         {
+            /* what is thrown away may have told of an uncovered window */
+            r7f_invalidate_picture();
             al_flush_event_queue(r7f_queue);
             return;
         }
@@ -842,10 +850,93 @@ void r7f_process_events(bool discard)
     }
 }
 
+void r7f_set_picture_key_proc(R7F_PICTURE_KEY_PROC proc)
+{
+    r7f_picture_key_proc = proc;
+    r7f_invalidate_picture();
+}
+
+void r7f_invalidate_picture(void)
+{
+    _r7f_shown_picture.shown = false;
+    _r7f_frames_to_draw = R7F_FRAMES_AFTER_INVALIDATION;
+}
+
+/* Uncovering the window (expose) and coming back to it (switch in) lose or may
+   lose what the window showed; the others change what a frame looks like. */
+bool _r7f_event_invalidates_picture(const ALLEGRO_EVENT *event)
+{
+    switch(event->type)
+    {
+        case ALLEGRO_EVENT_DISPLAY_EXPOSE:
+        case ALLEGRO_EVENT_DISPLAY_RESIZE:
+        case ALLEGRO_EVENT_DISPLAY_SWITCH_IN:
+        case ALLEGRO_EVENT_DISPLAY_FOUND:
+        case ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING:
+        case ALLEGRO_EVENT_DISPLAY_ORIENTATION:
+            return true;
+        default:
+            return false;
+    }
+}
+
+R7F_SHOWN_PICTURE _r7f_describe_picture(void)
+{
+    R7F_SHOWN_PICTURE picture = {};
+    picture.keyed = r7f_picture_key_proc && r7f_picture_key_proc(r7f_app_data, &picture.key);
+    picture.display = r7f_display;
+    if(r7f_display)
+    {
+        picture.width = al_get_display_width(r7f_display);
+        picture.height = al_get_display_height(r7f_display);
+    }
+    picture.view = r7f_current_view;
+    if(r7f_current_view)
+    {
+        picture.transform = r7f_current_view->transform;
+        picture.view_x = r7f_current_view->x;
+        picture.view_y = r7f_current_view->y;
+        picture.view_width = r7f_current_view->width;
+        picture.view_height = r7f_current_view->height;
+    }
+    picture.clear_first = r7f_option[0];
+    return picture;
+}
+
+bool _r7f_picture_on_screen(const R7F_SHOWN_PICTURE *next)
+{
+    const R7F_SHOWN_PICTURE &shown = _r7f_shown_picture;
+    if(!shown.shown || !shown.keyed || !next->keyed || _r7f_frames_to_draw > 0)
+        return false;
+    return shown.key == next->key && shown.display == next->display && shown.width == next->width &&
+           shown.height == next->height && shown.view == next->view &&
+           memcmp(&shown.transform, &next->transform, sizeof(shown.transform)) == 0 &&
+           shown.view_x == next->view_x && shown.view_y == next->view_y && shown.view_width == next->view_width &&
+           shown.view_height == next->view_height && shown.clear_first == next->clear_first;
+}
+
+static void _r7f_note_flipped(const R7F_SHOWN_PICTURE &picture)
+{
+    _r7f_shown_picture = picture;
+    _r7f_shown_picture.shown = true;
+    if(_r7f_frames_to_draw > 0)
+        _r7f_frames_to_draw--;
+    _r7f_frames_flipped++;
+}
+
+/* A frame whose picture is on screen already is neither drawn nor flipped: with
+   double buffering the back buffer holds an older frame, so flipping alone would
+   show that one. A frame drawn without a flip leaves the back buffer changed. */
 void r7f_render(bool flip)
 {
     if(!r7f_display || !r7f_render_proc || r7f_halted != 0)
         return;
+    R7F_SHOWN_PICTURE next = _r7f_describe_picture();
+    if(flip && _r7f_picture_on_screen(&next))
+    {
+        r7f_need_redraw = false;
+        return;
+    }
     if(r7f_option[0] == 1)
     {
         ALLEGRO_TRANSFORM identity;
@@ -862,12 +953,16 @@ void r7f_render(bool flip)
     {
         al_flip_display();
         r7f_need_redraw = false;
+        _r7f_note_flipped(next);
     }
+    else
+        r7f_invalidate_picture();
 }
 
 /* Unloads and rebuilds everything that lives in video memory. */
 static void _r7f_rebuild_video_resources(void)
 {
+    r7f_invalidate_picture();
     al_stop_timer(r7f_timer);
     r7f_unload_atlases();
     r7f_unload_resources();

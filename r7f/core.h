@@ -36,6 +36,9 @@ typedef void (*R7F_RENDER_PROC)(void *data);
 typedef void (*R7F_EVENT_HANDLER)(ALLEGRO_EVENT *event, void *data);
 typedef void (*R7F_QUEUED_PROC)(void *data);
 typedef bool (*R7F_FILE_WRITE_PROC)(ALLEGRO_FILE *file, const void *data);
+/* sets key to a value that changes whenever the picture the render procedure would
+   draw changes; false when the picture cannot be told apart that way */
+typedef bool (*R7F_PICTURE_KEY_PROC)(void *data, uint64_t *key);
 
 extern uint32_t r7f_flags;
 extern int32_t r7f_option[R7F_MAX_OPTIONS];
@@ -54,6 +57,7 @@ extern int32_t r7f_virtual_display_width;
 extern int32_t r7f_virtual_display_height;
 extern R7F_LOGIC_PROC r7f_logic_proc;
 extern R7F_RENDER_PROC r7f_render_proc;
+extern R7F_PICTURE_KEY_PROC r7f_picture_key_proc;
 extern void *r7f_app_data;
 extern ALLEGRO_COLOR r7f_color_black;
 extern ALLEGRO_COLOR r7f_color_white;
@@ -111,6 +115,11 @@ void r7f_event_handler(ALLEGRO_EVENT *event);
 void r7f_set_event_handler(R7F_EVENT_HANDLER handler);
 /* draws a frame through the current view, flipping it to the screen when asked */
 void r7f_render(bool flip);
+/* installs the procedure whose key lets r7f_render leave a picture already on screen
+   alone, neither drawing nor flipping; null draws every frame */
+void r7f_set_picture_key_proc(R7F_PICTURE_KEY_PROC proc);
+/* makes the next frames draw and flip whatever the picture key says */
+void r7f_invalidate_picture(void);
 /* handles every waiting event, or throws them all away when discard is set */
 void r7f_process_events(bool discard);
 /* has the main loop call the procedure before its next wait; false when a call is already queued */

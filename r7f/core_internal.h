@@ -18,6 +18,36 @@ typedef struct
     bool resizable;
 } R7F_DISPLAY_PLAN;
 
+/* what the last flipped frame showed: the application's picture key and everything
+   of the framework's that the same drawing would show differently */
+typedef struct
+{
+    bool shown;                 /* a flipped frame is described */
+    bool keyed;                 /* the application gave a key for it */
+    uint64_t key;
+    ALLEGRO_DISPLAY *display;
+    int width, height;          /* display size */
+    const void *view;           /* the current view and its placement */
+    ALLEGRO_TRANSFORM transform;
+    float view_x, view_y, view_width, view_height;
+    int32_t clear_first;        /* option 0: the frame starts cleared to black */
+} R7F_SHOWN_PICTURE;
+
+/* frames drawn after the window was invalidated, whatever the key says, so that
+   a drawable that catches up with a change late still gets a fresh picture */
+#define R7F_FRAMES_AFTER_INVALIDATION 3
+
+extern R7F_SHOWN_PICTURE _r7f_shown_picture;
+extern int32_t _r7f_frames_to_draw;
+extern int64_t _r7f_frames_flipped;
+
+/* the description of the frame r7f_render would draw now */
+R7F_SHOWN_PICTURE _r7f_describe_picture(void);
+/* true when that frame would show the picture already on screen */
+bool _r7f_picture_on_screen(const R7F_SHOWN_PICTURE *next);
+/* true for the display events after which the window must be drawn again */
+bool _r7f_event_invalidates_picture(const ALLEGRO_EVENT *event);
+
 extern int32_t _r7f_logic_ticks;
 extern double _r7f_last_timer_tick_timestamp;
 extern double _r7f_timer_tick_minimum_time;

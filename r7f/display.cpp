@@ -70,7 +70,7 @@ static int _r7f_recreate_display(const R7F_MODE_PLAN &plan, int width, int heigh
     r7f_unload_atlases();
     r7f_unload_resources();
     al_destroy_display(r7f_display);
-    al_set_new_display_flags(plan.display_flags);
+    al_set_new_display_flags(plan.display_flags | ALLEGRO_GENERATE_EXPOSE_EVENTS);
     r7f_display = al_create_display(width, height);
     _r7f_set_flag(R7F_INIT_FULLSCREEN, plan.fullscreen);
     _r7f_set_flag(R7F_INIT_RESIZABLE, plan.resizable);

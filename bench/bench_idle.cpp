@@ -1,0 +1,351 @@
+// Processor use of the real program while nobody touches it, under a private Xvfb
+// without a window manager: at the title (which animates), in a running casual
+// game (which animates) and at that game paused (whose picture stands still),
+// percent of one core over a few seconds, all threads. The way to the paused game is driven with XTest keys, as a player goes.
+// A benchmark argument of 1 measures the program named by BENCH_IDLE_PROGRAM in
+// place of the built one, for a comparison with another build.
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+using idle_clock = std::chrono::steady_clock;
+
+static constexpr const char *idle_window_title = "Quorblex FE";
+static constexpr double idle_seconds = 3.0;
+static constexpr size_t idle_profile_size = 1516;
+
+std::string program_dir()
+{
+    char path[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string text(path, n > 0 ? static_cast<size_t>(n) : 0);
+    return text.substr(0, text.rfind('/'));
+}
+
+void pause_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void stop_process(pid_t pid)
+{
+    if(pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for(int i = 0; i < 100; i++)
+    {
+        if(waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        pause_ms(20);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+/* A private X server; its display name comes back through -displayfd. */
+pid_t start_x_server(std::string *display)
+{
+    int fds[2];
+    if(pipe(fds) != 0)
+        return -1;
+    pid_t server = fork();
+    if(server == 0)
+    {
+        close(fds[0]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    ssize_t got = read(fds[0], number, sizeof(number) - 1);
+    close(fds[0]);
+    if(got <= 0)
+    {
+        stop_process(server);
+        return -1;
+    }
+    *display = ":" + std::to_string(atoi(number));
+    return server;
+}
+
+Window find_window(Display *d, Window root)
+{
+    Window parent, *children = nullptr;
+    unsigned int count = 0;
+    if(!XQueryTree(d, root, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for(unsigned int i = 0; i < count && !found; i++)
+    {
+        XTextProperty name = {};
+        if(XGetTextProperty(d, children[i], &name, XInternAtom(d, "_NET_WM_NAME", False)) && name.value)
+        {
+            found = strcmp(reinterpret_cast<char *>(name.value), idle_window_title) == 0 ? children[i] : 0;
+            XFree(name.value);
+        }
+        if(!found)
+            found = find_window(d, children[i]);
+    }
+    if(children)
+        XFree(children);
+    return found;
+}
+
+/* pixels of the window (every second one) within 20 of the colour; -1 when unreadable */
+int pixels_like(Display *d, int r, int g, int b)
+{
+    Window window = find_window(d, DefaultRootWindow(d));
+    XWindowAttributes attributes = {};
+    if(!window || !XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable)
+        return -1;
+    XImage *image = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if(!image)
+        return -1;
+    int count = 0;
+    for(int y = 0; y < attributes.height; y += 2)
+        for(int x = 0; x < attributes.width; x += 2)
+        {
+            unsigned long pixel = XGetPixel(image, x, y);
+            int pr = (pixel >> 16) & 0xff, pg = (pixel >> 8) & 0xff, pb = pixel & 0xff;
+            count += abs(pr - r) < 20 && abs(pg - g) < 20 && abs(pb - b) < 20;
+        }
+    XDestroyImage(image);
+    return count;
+}
+
+bool wait_until(double seconds, const std::function<bool()> &condition)
+{
+    auto until = idle_clock::now() + std::chrono::duration<double>(seconds);
+    while(idle_clock::now() < until)
+    {
+        if(condition())
+            return true;
+        pause_ms(100);
+    }
+    return false;
+}
+
+void key(Display *d, KeySym sym)
+{
+    KeyCode code = XKeysymToKeycode(d, sym);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XFlush(d);
+    pause_ms(60);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+    pause_ms(120);
+}
+
+/* Down n times from no selection, then Return: the n-th row of the menu on screen */
+void choose_row(Display *d, int n)
+{
+    for(int i = 0; i < n; i++)
+        key(d, XK_Down);
+    key(d, XK_Return);
+    pause_ms(600);
+}
+
+void put_u32(std::string &bytes, size_t offset, uint32_t value)
+{
+    for(int i = 0; i < 4; i++)
+        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+/* a home past the first-run setup with a profile that skips the tutorials */
+bool prepare_home(const std::string &home)
+{
+    std::string data = home + "/.local/share/Quorblex/data";
+    if(system(("mkdir -p '" + data + "'").c_str()) != 0)
+        return false;
+    std::ofstream(data + "/user_data.ini") << "[Preferences]\nFirst Run=0\n";
+    std::string profile(idle_profile_size, '\0');
+    profile.replace(0, 4, "QBRP");
+    profile[15] = 1;
+    profile.replace(16, 5, "GUEST");
+    for(int slot = 0; slot < 64; slot++)
+        put_u32(profile, 936 + 9 * slot, 0xffffffffu);
+    put_u32(profile, 1512, 0x40);
+    std::ofstream(data + "/profile.dat", std::ios::binary) << profile;
+    return true;
+}
+
+pid_t start_program(const std::string &program, const std::string &display, const std::string &home)
+{
+    pid_t pid = fork();
+    if(pid == 0)
+    {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if(chdir(home.c_str()) != 0)
+            _exit(111);
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        _exit(112);
+    }
+    return pid;
+}
+
+/* Processor seconds used so far by every thread of the process. */
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t end = text.rfind(')');
+    if(end == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double ticks = 0.0;
+    for(int i = 3; i <= 15 && fields >> field; i++)
+        if(i == 14 || i == 15)
+            ticks += atof(field.c_str());
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double idle_percent(pid_t pid)
+{
+    double before = cpu_seconds(pid);
+    pause_ms(static_cast<int>(idle_seconds * 1000));
+    return 100.0 * (cpu_seconds(pid) - before) / idle_seconds;
+}
+
+struct IDLE_RUN
+{
+    double title = -1.0;
+    double playing = -1.0;
+    double paused = -1.0;
+};
+
+/* the faces of the logo's Q and X: the title's menu */
+bool title_shown(Display *d)
+{
+    return pixels_like(d, 0xff, 0x6b, 0x6b) > 10 && pixels_like(d, 0xff, 0x7e, 0xdb) > 10;
+}
+
+/* the life meter's frame at full and at half brightness */
+bool board_shown(Display *d)
+{
+    return pixels_like(d, 0, 164, 70) > 300;
+}
+
+bool board_dimmed(Display *d)
+{
+    return !board_shown(d) && pixels_like(d, 0, 82, 35) > 300;
+}
+
+IDLE_RUN run_once(const std::string &program, const std::string &display)
+{
+    IDLE_RUN result;
+    char home_template[] = "/tmp/bench_idle.XXXXXX";
+    if(!mkdtemp(home_template) || !prepare_home(home_template))
+        return result;
+    std::string home = home_template;
+    Display *d = XOpenDisplay(display.c_str());
+    if(!d)
+        return result;
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    pid_t pid = start_program(program, display, home);
+    if(wait_until(60.0, [&] { return title_shown(d); }))
+    {
+        XTestFakeMotionEvent(d, DefaultScreen(d), 2, 2, CurrentTime);
+        XFlush(d);
+        pause_ms(1000);
+        result.title = idle_percent(pid);
+        choose_row(d, 1); // GAME
+        choose_row(d, 1); // PLAY
+        choose_row(d, 2); // CASUAL
+        choose_row(d, 2); // START GAME
+        if(wait_until(30.0, [&] { return board_shown(d); }))
+        {
+            pause_ms(1500);
+            result.playing = idle_percent(pid);
+            key(d, XK_Escape);
+            if(wait_until(10.0, [&] { return board_dimmed(d); }))
+            {
+                pause_ms(1000);
+                result.paused = idle_percent(pid);
+            }
+        }
+    }
+    stop_process(pid);
+    XCloseDisplay(d);
+    if(system(("rm -rf '" + home + "'").c_str()) != 0)
+        fprintf(stderr, "could not remove %s\n", home.c_str());
+    return result;
+}
+
+void BM_IdleTitleAndPausedGame(benchmark::State &state)
+{
+    const char *other = getenv("BENCH_IDLE_PROGRAM");
+    if(state.range(0) == 1 && !other)
+    {
+        state.SkipWithError("BENCH_IDLE_PROGRAM names no program");
+        return;
+    }
+    std::string program = state.range(0) == 1 ? std::string(other) : program_dir() + "/quorblex";
+    std::string display;
+    pid_t server = start_x_server(&display);
+    if(server <= 0)
+    {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    double title = 0.0, playing = 0.0, paused = 0.0;
+    for(auto _ : state)
+    {
+        auto start = idle_clock::now();
+        IDLE_RUN run = run_once(program, display);
+        if(run.title < 0.0 || run.paused < 0.0)
+        {
+            state.SkipWithError("the paused game was not reached");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(idle_clock::now() - start).count());
+        title += run.title;
+        playing += run.playing;
+        paused += run.paused;
+    }
+    stop_process(server);
+    double n = static_cast<double>(state.iterations());
+    state.counters["title_cpu_percent"] = n > 0 ? title / n : 0.0;
+    state.counters["playing_cpu_percent"] = n > 0 ? playing / n : 0.0;
+    state.counters["paused_cpu_percent"] = n > 0 ? paused / n : 0.0;
+}
+BENCHMARK(BM_IdleTitleAndPausedGame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kSecond);
+
+} // namespace
