@@ -417,6 +417,8 @@ bool qb_load_data(QB_INSTANCE *instance)
     instance->leaderboard_loader = r7f_create_object_loader();
     if(!instance->leaderboard_loader)
         return false;
+    /* the title's two large pictures decode on workers while the rest loads */
+    qb_title_start_loading_pictures(instance);
     if(!_qb_load_graphics(instance))
         return false;
     r7f_log_startup_phase("graphics");

@@ -555,6 +555,18 @@ bool r7f_update_bitmap(R7F_BITMAP *bitmap)
     return image != nullptr;
 }
 
+bool r7f_bitmap_loading(const R7F_BITMAP *bitmap)
+{
+    return bitmap && bitmap->request && bitmap->loader;
+}
+
+bool r7f_finish_bitmap_load(R7F_BITMAP *bitmap)
+{
+    while(r7f_bitmap_loading(bitmap) && !r7f_object_ready(bitmap->loader))
+        al_rest(0.001);
+    return r7f_update_bitmap(bitmap) && bitmap->bitmap;
+}
+
 R7F_BITMAP *r7f_load_bitmap_f(ALLEGRO_FILE *file, const char *filename, int flags)
 {
     R7F_BITMAP *bitmap = _r7f_new_bitmap_record(flags, true);

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -397,6 +398,43 @@ TEST_F(BitmapTest, ALoadStillRunningShowsTheRemadePlaceholderAfterDisplayLoss)
     ASSERT_TRUE(finish(bitmap));
     EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), 4);
     r7f_destroy_bitmap(bitmap);
+}
+
+TEST_F(BitmapTest, FinishingALoadWaitsForTheWorkerAndAdoptsItsImage)
+{
+    R7F_THREAD_CREATE_PROC saved = _r7f_object_loader_create_thread;
+    gate_open = false;
+    _r7f_object_loader_create_thread = [](void *(*proc)(ALLEGRO_THREAD *, void *), void *arg) {
+        gated_proc = proc;
+        return al_create_thread(gated_worker, arg);
+    };
+    R7F_BITMAP *bitmap = load(path("img8x6.png"), R7F_BITMAP_PAD_ALL, true);
+    _r7f_object_loader_create_thread = saved;
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(r7f_bitmap_loading(bitmap));
+    std::thread opener([] {
+        al_rest(0.05);
+        gate_open = true;
+    });
+    EXPECT_TRUE(r7f_finish_bitmap_load(bitmap));
+    opener.join();
+    EXPECT_FALSE(r7f_bitmap_loading(bitmap));
+    ASSERT_NE(bitmap->bitmap, _r7f_bitmap_placeholder);
+    EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), 10);
+    EXPECT_EQ(_r7f_resources, baseline + 1);
+    EXPECT_TRUE(r7f_finish_bitmap_load(bitmap)) << "a finished load stays finished";
+    r7f_destroy_bitmap(bitmap);
+}
+
+TEST_F(BitmapTest, FinishingAFailedLoadReportsIt)
+{
+    R7F_BITMAP *bitmap = load(path("missing.png"), 0, true);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_FALSE(r7f_finish_bitmap_load(bitmap));
+    EXPECT_EQ(bitmap->bitmap, nullptr);
+    EXPECT_FALSE(r7f_finish_bitmap_load(bitmap));
+    r7f_destroy_bitmap(bitmap);
+    EXPECT_FALSE(r7f_finish_bitmap_load(nullptr));
 }
 
 TEST_F(BitmapTest, ThreadedLoadWithoutAWorkerIsStillAdopted)
