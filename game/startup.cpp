@@ -417,8 +417,6 @@ bool qb_load_data(QB_INSTANCE *instance)
     instance->leaderboard_loader = r7f_create_object_loader();
     if(!instance->leaderboard_loader)
         return false;
-    /* the title's two large pictures decode on workers while the rest loads */
-    qb_title_start_loading_pictures(instance);
     if(!_qb_load_graphics(instance))
         return false;
     r7f_log_startup_phase("graphics");
@@ -429,6 +427,8 @@ bool qb_load_data(QB_INSTANCE *instance)
     if(!_qb_load_fonts(instance))
         return false;
     r7f_log_startup_phase("fonts");
+    /* the title's two large pictures decode on workers while the rest loads */
+    qb_title_start_loading_pictures(instance);
     if(!_qb_load_samples(instance))
         return false;
     r7f_log_startup_phase("sounds");

@@ -90,12 +90,7 @@ static bool qb_title_take_picture(int slot, const char *name, float scale, QB_IN
 static bool qb_title_load_pictures(QB_INSTANCE *instance)
 {
     float scale = instance->resource_scale;
-    for(const auto &picture : qb_title_picture)
-        if(!qb_title_take_picture(picture.slot, picture.name, scale, instance))
-            return false;
-    /* full-screen layers drawn every frame: what cannot show is left out */
-    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_BACKGROUND], &instance->title.background_cover);
-    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_FOREGROUND], &instance->title.foreground_cover);
+    /* the letters first: pictures decoding on workers get that long to finish */
     for(int i = 0; i < QB_TITLE_LETTERS; i++)
     {
         char name[64];
@@ -110,6 +105,12 @@ static bool qb_title_load_pictures(QB_INSTANCE *instance)
         return false;
     for(QB_TITLE_LETTER &letter : instance->title.letter)
         r7f_add_bitmap_to_atlas(instance->title.logo_atlas, &letter.bitmap->bitmap, 0);
+    for(const auto &picture : qb_title_picture)
+        if(!qb_title_take_picture(picture.slot, picture.name, scale, instance))
+            return false;
+    /* full-screen layers drawn every frame: what cannot show is left out */
+    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_BACKGROUND], &instance->title.background_cover);
+    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_FOREGROUND], &instance->title.foreground_cover);
     return true;
 }
 
