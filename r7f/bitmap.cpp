@@ -464,7 +464,13 @@ static void *_r7f_load_bitmap_off_thread(void *data)
         return &_r7f_pending_bitmap;
     R7F_BITMAP_REQUEST *request = static_cast<R7F_BITMAP_REQUEST *>(data);
     void *image = nullptr;
+    /* the image here is a memory bitmap: made in the layout the PNG reader writes,
+       it needs no second, converting copy of its pixels while they are read */
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
     r7f_bitmap_resource_handler_proc(&image, nullptr, request->path, 0, request->flags, 0, false);
+    al_restore_state(&state);
     request->image = static_cast<ALLEGRO_BITMAP *>(image);
     return request;
 }
