@@ -76,14 +76,15 @@ void qb_title_start_loading_pictures(QB_INSTANCE *instance)
 }
 
 /* A picture still decoding from the early start is waited for, any other one loaded
-   again. */
-static bool qb_title_take_picture(int slot, const char *name, float scale, QB_INSTANCE *instance)
+   again; either way with the cover of what can show. */
+static bool qb_title_take_picture(int slot, const char *name, R7F_BITMAP_COVER *cover, QB_INSTANCE *instance)
 {
     R7F_BITMAP *&picture = instance->bitmap[slot];
-    if(r7f_bitmap_loading(picture) && r7f_finish_bitmap_load(picture))
+    if(r7f_bitmap_loading(picture) && r7f_finish_bitmap_load(picture, cover))
         return true;
     r7f_destroy_bitmap(picture);
-    picture = qb_title_load_picture(name, 0, scale, false);
+    picture = qb_title_load_picture(name, 0, instance->resource_scale, false);
+    r7f_measure_bitmap_cover(picture, cover);
     return picture != nullptr;
 }
 
@@ -105,12 +106,11 @@ static bool qb_title_load_pictures(QB_INSTANCE *instance)
         return false;
     for(QB_TITLE_LETTER &letter : instance->title.letter)
         r7f_add_bitmap_to_atlas(instance->title.logo_atlas, &letter.bitmap->bitmap, 0);
-    for(const auto &picture : qb_title_picture)
-        if(!qb_title_take_picture(picture.slot, picture.name, scale, instance))
-            return false;
     /* full-screen layers drawn every frame: what cannot show is left out */
-    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_BACKGROUND], &instance->title.background_cover);
-    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_FOREGROUND], &instance->title.foreground_cover);
+    R7F_BITMAP_COVER *covers[] = {&instance->title.background_cover, &instance->title.foreground_cover};
+    for(int i = 0; i < 2; i++)
+        if(!qb_title_take_picture(qb_title_picture[i].slot, qb_title_picture[i].name, covers[i], instance))
+            return false;
     return true;
 }
 

@@ -566,11 +566,19 @@ bool r7f_bitmap_loading(const R7F_BITMAP *bitmap)
     return bitmap && bitmap->request && bitmap->loader;
 }
 
-bool r7f_finish_bitmap_load(R7F_BITMAP *bitmap)
+bool r7f_finish_bitmap_load(R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
 {
     while(r7f_bitmap_loading(bitmap) && !r7f_object_ready(bitmap->loader))
         al_rest(0.001);
-    return r7f_update_bitmap(bitmap) && bitmap->bitmap;
+    if(cover)
+        *cover = R7F_BITMAP_COVER();
+    /* the decoded pixels are read where they are, not back from the display */
+    ALLEGRO_BITMAP *decoded = r7f_bitmap_loading(bitmap) ? bitmap->request->image : nullptr;
+    bool measured = cover && decoded && _r7f_measure_image_cover(decoded, cover);
+    bool finished = r7f_update_bitmap(bitmap) && bitmap->bitmap;
+    if(cover && finished && !measured)
+        r7f_measure_bitmap_cover(bitmap, cover);
+    return finished;
 }
 
 R7F_BITMAP *r7f_load_bitmap_f(ALLEGRO_FILE *file, const char *filename, int flags)
@@ -905,9 +913,12 @@ static void _r7f_mark_cells_near_ink(R7F_BITMAP_COVER *cover, const uint64_t ink
 bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
 {
     *cover = R7F_BITMAP_COVER();
-    if(!_r7f_drawable(bitmap))
-        return false;
-    ALLEGRO_BITMAP *image = bitmap->bitmap;
+    return _r7f_drawable(bitmap) && _r7f_measure_image_cover(bitmap->bitmap, cover);
+}
+
+bool _r7f_measure_image_cover(ALLEGRO_BITMAP *image, R7F_BITMAP_COVER *cover)
+{
+    *cover = R7F_BITMAP_COVER();
     ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(image, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
     if(!region)
         return false;

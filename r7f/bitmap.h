@@ -63,8 +63,9 @@ R7F_BITMAP *r7f_encapsulate_bitmap(ALLEGRO_BITMAP *image);
 bool r7f_update_bitmap(R7F_BITMAP *bitmap);
 /* true while a threaded load's image waits to be taken over */
 bool r7f_bitmap_loading(const R7F_BITMAP *bitmap);
-/* waits for a threaded load to end and takes over its image; false when that load failed */
-bool r7f_finish_bitmap_load(R7F_BITMAP *bitmap);
+/* waits for a threaded load to end and takes over its image, measuring its cover when one is given; false
+   when that load failed */
+bool r7f_finish_bitmap_load(R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover);
 /* frees the record and its image, first waiting for a load still running; null is ignored */
 void r7f_destroy_bitmap(R7F_BITMAP *bitmap);
 /* makes the target size the image's pixel size */

@@ -25,7 +25,6 @@
 
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace
@@ -247,6 +246,15 @@ TEST(LoadIcon, IsDrawnAtMostOnceASecondAlternatingItsBrightness)
     _qb_load_icon_clock = nullptr;
 }
 
+/* Two covers say the same of their pictures, field by field. */
+static bool same_cover(const R7F_BITMAP_COVER &a, const R7F_BITMAP_COVER &b)
+{
+    return a.known == b.known && a.opaque == b.opaque && a.first_row == b.first_row && a.last_row == b.last_row &&
+           a.width == b.width && a.height == b.height && a.cell_width == b.cell_width &&
+           a.cell_height == b.cell_height && a.columns == b.columns && a.rows == b.rows &&
+           memcmp(a.near_ink, b.near_ink, sizeof(a.near_ink)) == 0;
+}
+
 /* The rows of two images, read the same way, are byte for byte the same. */
 static bool same_image(ALLEGRO_BITMAP *a, ALLEGRO_BITMAP *b)
 {
@@ -270,21 +278,31 @@ static bool same_image(ALLEGRO_BITMAP *a, ALLEGRO_BITMAP *b)
    hold what loading their files at once gives. */
 static void expect_title_pictures_as_on_file(QB_INSTANCE *instance)
 {
-    const std::pair<int, const char *> pictures[] = {{QB_BITMAP_TITLE_BACKGROUND, "data/graphics/core/title_bg.ini"},
-                                                      {QB_BITMAP_TITLE_FOREGROUND, "data/graphics/core/title_fg.ini"}};
+    const struct
+    {
+        int slot;
+        const char *name;
+        const R7F_BITMAP_COVER *cover;
+    } pictures[] = {
+        {QB_BITMAP_TITLE_BACKGROUND, "data/graphics/core/title_bg.ini", &instance->title.background_cover},
+        {QB_BITMAP_TITLE_FOREGROUND, "data/graphics/core/title_fg.ini", &instance->title.foreground_cover}};
     for(const auto &picture : pictures)
     {
-        SCOPED_TRACE(picture.second);
-        R7F_BITMAP *loaded = instance->bitmap[picture.first];
+        SCOPED_TRACE(picture.name);
+        R7F_BITMAP *loaded = instance->bitmap[picture.slot];
         ASSERT_NE(loaded, nullptr);
         EXPECT_FALSE(r7f_bitmap_loading(loaded));
         char name[QB_SCALED_NAME_SIZE];
         R7F_BITMAP *at_once =
-            r7f_load_bitmap(qb_scaled_name(name, sizeof(name), picture.second, instance->resource_scale), 0, false);
+            r7f_load_bitmap(qb_scaled_name(name, sizeof(name), picture.name, instance->resource_scale), 0, false);
         ASSERT_NE(at_once, nullptr);
         EXPECT_TRUE(same_image(loaded->bitmap, at_once->bitmap));
         EXPECT_FLOAT_EQ(loaded->target_width, at_once->target_width);
         EXPECT_FLOAT_EQ(loaded->target_height, at_once->target_height);
+        R7F_BITMAP_COVER cover;
+        ASSERT_TRUE(r7f_measure_bitmap_cover(at_once, &cover));
+        EXPECT_TRUE(picture.cover->known);
+        EXPECT_TRUE(same_cover(*picture.cover, cover)) << "the cover is that of the picture shown";
         r7f_destroy_bitmap(at_once);
     }
 }

@@ -82,6 +82,15 @@ void save_image(const std::string &path, int w, int h)
     al_destroy_bitmap(image);
 }
 
+/* Two covers say the same of their pictures, field by field. */
+bool same_cover(const R7F_BITMAP_COVER &a, const R7F_BITMAP_COVER &b)
+{
+    return a.known == b.known && a.opaque == b.opaque && a.first_row == b.first_row && a.last_row == b.last_row &&
+           a.width == b.width && a.height == b.height && a.cell_width == b.cell_width &&
+           a.cell_height == b.cell_height && a.columns == b.columns && a.rows == b.rows &&
+           memcmp(a.near_ink, b.near_ink, sizeof(a.near_ink)) == 0;
+}
+
 bool same_pixels(ALLEGRO_BITMAP *a, ALLEGRO_BITMAP *b)
 {
     if(al_get_bitmap_width(a) != al_get_bitmap_width(b) || al_get_bitmap_height(a) != al_get_bitmap_height(b))
@@ -416,13 +425,20 @@ TEST_F(BitmapTest, FinishingALoadWaitsForTheWorkerAndAdoptsItsImage)
         al_rest(0.05);
         gate_open = true;
     });
-    EXPECT_TRUE(r7f_finish_bitmap_load(bitmap));
+    R7F_BITMAP_COVER cover, measured;
+    EXPECT_TRUE(r7f_finish_bitmap_load(bitmap, &cover));
     opener.join();
     EXPECT_FALSE(r7f_bitmap_loading(bitmap));
     ASSERT_NE(bitmap->bitmap, _r7f_bitmap_placeholder);
     EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), 10);
     EXPECT_EQ(_r7f_resources, baseline + 1);
-    EXPECT_TRUE(r7f_finish_bitmap_load(bitmap)) << "a finished load stays finished";
+    // the cover taken from the decoded pixels is the one of the adopted image
+    ASSERT_TRUE(r7f_measure_bitmap_cover(bitmap, &measured));
+    EXPECT_TRUE(cover.known);
+    EXPECT_TRUE(same_cover(cover, measured));
+    EXPECT_EQ(cover.width, 10);
+    EXPECT_FALSE(cover.opaque) << "the padding is transparent";
+    EXPECT_TRUE(r7f_finish_bitmap_load(bitmap, nullptr)) << "a finished load stays finished";
     r7f_destroy_bitmap(bitmap);
 }
 
@@ -430,11 +446,13 @@ TEST_F(BitmapTest, FinishingAFailedLoadReportsIt)
 {
     R7F_BITMAP *bitmap = load(path("missing.png"), 0, true);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_FALSE(r7f_finish_bitmap_load(bitmap));
+    R7F_BITMAP_COVER cover;
+    EXPECT_FALSE(r7f_finish_bitmap_load(bitmap, &cover));
     EXPECT_EQ(bitmap->bitmap, nullptr);
-    EXPECT_FALSE(r7f_finish_bitmap_load(bitmap));
+    EXPECT_FALSE(cover.known);
+    EXPECT_FALSE(r7f_finish_bitmap_load(bitmap, nullptr));
     r7f_destroy_bitmap(bitmap);
-    EXPECT_FALSE(r7f_finish_bitmap_load(nullptr));
+    EXPECT_FALSE(r7f_finish_bitmap_load(nullptr, nullptr));
 }
 
 TEST_F(BitmapTest, ThreadedLoadWithoutAWorkerIsStillAdopted)
