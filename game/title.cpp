@@ -52,29 +52,51 @@ QB_TITLE_HAND_OVER qb_title_hand_over = {qb_title_default_initialize, qb_load_ci
 
 /* ---- data ------------------------------------------------------------------ */
 
-static R7F_BITMAP *qb_title_load_picture(const char *name, int flags, float scale)
+/* the two full-screen pictures, background first */
+static const struct
+{
+    int slot;
+    const char *name;
+} qb_title_picture[] = {
+    {QB_BITMAP_TITLE_BACKGROUND, "data/graphics/core/title_bg.ini"},
+    {QB_BITMAP_TITLE_FOREGROUND, "data/graphics/core/title_fg.ini"},
+};
+
+static R7F_BITMAP *qb_title_load_picture(const char *name, int flags, float scale, bool threaded)
 {
     char scaled[QB_SCALED_NAME_SIZE];
-    return r7f_load_bitmap(qb_scaled_name(scaled, sizeof(scaled), name, scale), flags, false);
+    return r7f_load_bitmap(qb_scaled_name(scaled, sizeof(scaled), name, scale), flags, threaded);
+}
+
+void qb_title_start_loading_pictures(QB_INSTANCE *instance)
+{
+    for(const auto &picture : qb_title_picture)
+        if(!instance->bitmap[picture.slot])
+            instance->bitmap[picture.slot] = qb_title_load_picture(picture.name, 0, instance->resource_scale, true);
+}
+
+/* A picture still decoding from the early start is waited for, any other one loaded
+   again; either way with the cover of what can show. */
+static bool qb_title_take_picture(int slot, const char *name, R7F_BITMAP_COVER *cover, QB_INSTANCE *instance)
+{
+    R7F_BITMAP *&picture = instance->bitmap[slot];
+    if(r7f_bitmap_loading(picture) && r7f_finish_bitmap_load(picture, cover))
+        return true;
+    r7f_destroy_bitmap(picture);
+    picture = qb_title_load_picture(name, 0, instance->resource_scale, false);
+    r7f_measure_bitmap_cover(picture, cover);
+    return picture != nullptr;
 }
 
 static bool qb_title_load_pictures(QB_INSTANCE *instance)
 {
     float scale = instance->resource_scale;
-    instance->bitmap[QB_BITMAP_TITLE_BACKGROUND] = qb_title_load_picture("data/graphics/core/title_bg.ini", 0, scale);
-    if(!instance->bitmap[QB_BITMAP_TITLE_BACKGROUND])
-        return false;
-    instance->bitmap[QB_BITMAP_TITLE_FOREGROUND] = qb_title_load_picture("data/graphics/core/title_fg.ini", 0, scale);
-    if(!instance->bitmap[QB_BITMAP_TITLE_FOREGROUND])
-        return false;
-    /* full-screen layers drawn every frame: what cannot show is left out */
-    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_BACKGROUND], &instance->title.background_cover);
-    r7f_measure_bitmap_cover(instance->bitmap[QB_BITMAP_TITLE_FOREGROUND], &instance->title.foreground_cover);
+    /* the letters first: pictures decoding on workers get that long to finish */
     for(int i = 0; i < QB_TITLE_LETTERS; i++)
     {
         char name[64];
         snprintf(name, sizeof(name), "data/graphics/core/logo_%c.ini", QB_TITLE_LOGO_NAME[i]);
-        instance->title.letter[i].bitmap = qb_title_load_picture(name, R7F_BITMAP_PAD_ALL, scale);
+        instance->title.letter[i].bitmap = qb_title_load_picture(name, R7F_BITMAP_PAD_ALL, scale, false);
         if(!instance->title.letter[i].bitmap)
             return false;
     }
@@ -84,13 +106,31 @@ static bool qb_title_load_pictures(QB_INSTANCE *instance)
         return false;
     for(QB_TITLE_LETTER &letter : instance->title.letter)
         r7f_add_bitmap_to_atlas(instance->title.logo_atlas, &letter.bitmap->bitmap, 0);
+    /* full-screen layers drawn every frame: what cannot show is left out */
+    R7F_BITMAP_COVER *covers[] = {&instance->title.background_cover, &instance->title.foreground_cover};
+    for(int i = 0; i < 2; i++)
+        if(!qb_title_take_picture(qb_title_picture[i].slot, qb_title_picture[i].name, covers[i], instance))
+            return false;
     return true;
+}
+
+/* Destroys the logo's letters and atlas and clears their fields. */
+static void qb_title_free_logo(QB_INSTANCE *instance)
+{
+    for(QB_TITLE_LETTER &letter : instance->title.letter)
+    {
+        r7f_destroy_bitmap(letter.bitmap);
+        letter.bitmap = nullptr;
+    }
+    r7f_destroy_atlas(instance->title.logo_atlas);
+    instance->title.logo_atlas = nullptr;
 }
 
 bool qb_title_load_data(QB_INSTANCE *instance, bool stop_timer)
 {
-    /* a reload on the way back to the title replaces what an earlier load kept */
-    qb_title_free_data(instance);
+    /* a reload on the way back to the title replaces what an earlier load kept;
+       pictures still decoding from the early start are waited for instead */
+    qb_title_free_logo(instance);
     bool stopped = stop_timer && r7f_timer;
     if(stopped)
         al_stop_timer(r7f_timer);
@@ -104,13 +144,7 @@ bool qb_title_load_data(QB_INSTANCE *instance, bool stop_timer)
 
 void qb_title_free_data(QB_INSTANCE *instance)
 {
-    for(QB_TITLE_LETTER &letter : instance->title.letter)
-    {
-        r7f_destroy_bitmap(letter.bitmap);
-        letter.bitmap = nullptr;
-    }
-    r7f_destroy_atlas(instance->title.logo_atlas);
-    instance->title.logo_atlas = nullptr;
+    qb_title_free_logo(instance);
     for(int slot : {QB_BITMAP_TITLE_BACKGROUND, QB_BITMAP_TITLE_FOREGROUND})
     {
         r7f_destroy_bitmap(instance->bitmap[slot]);

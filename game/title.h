@@ -52,6 +52,8 @@ typedef struct QB_TITLE_DATA
     R7F_BITMAP_COVER background_cover, foreground_cover; /* what of the two pictures can show */
 } QB_TITLE_DATA;
 
+/* starts decoding the title pictures on worker threads, for a later title load to take over */
+void qb_title_start_loading_pictures(QB_INSTANCE *instance);
 /* loads the title pictures and the logo; stop_timer halts the logic timer meanwhile */
 bool qb_title_load_data(QB_INSTANCE *instance, bool stop_timer);
 /* destroys the title pictures and the logo and clears their fields */

@@ -464,7 +464,13 @@ static void *_r7f_load_bitmap_off_thread(void *data)
         return &_r7f_pending_bitmap;
     R7F_BITMAP_REQUEST *request = static_cast<R7F_BITMAP_REQUEST *>(data);
     void *image = nullptr;
+    /* the image here is a memory bitmap: made in the layout the PNG reader writes,
+       it needs no second, converting copy of its pixels while they are read */
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
     r7f_bitmap_resource_handler_proc(&image, nullptr, request->path, 0, request->flags, 0, false);
+    al_restore_state(&state);
     request->image = static_cast<ALLEGRO_BITMAP *>(image);
     return request;
 }
@@ -553,6 +559,26 @@ bool r7f_update_bitmap(R7F_BITMAP *bitmap)
         _r7f_adopt_bitmap(bitmap, image, request);
     free(request);
     return image != nullptr;
+}
+
+bool r7f_bitmap_loading(const R7F_BITMAP *bitmap)
+{
+    return bitmap && bitmap->request && bitmap->loader;
+}
+
+bool r7f_finish_bitmap_load(R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
+{
+    while(r7f_bitmap_loading(bitmap) && !r7f_object_ready(bitmap->loader))
+        al_rest(0.001);
+    if(cover)
+        *cover = R7F_BITMAP_COVER();
+    /* the decoded pixels are read where they are, not back from the display */
+    ALLEGRO_BITMAP *decoded = r7f_bitmap_loading(bitmap) ? bitmap->request->image : nullptr;
+    bool measured = cover && decoded && _r7f_measure_image_cover(decoded, cover);
+    bool finished = r7f_update_bitmap(bitmap) && bitmap->bitmap;
+    if(cover && finished && !measured)
+        r7f_measure_bitmap_cover(bitmap, cover);
+    return finished;
 }
 
 R7F_BITMAP *r7f_load_bitmap_f(ALLEGRO_FILE *file, const char *filename, int flags)
@@ -887,9 +913,12 @@ static void _r7f_mark_cells_near_ink(R7F_BITMAP_COVER *cover, const uint64_t ink
 bool r7f_measure_bitmap_cover(const R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
 {
     *cover = R7F_BITMAP_COVER();
-    if(!_r7f_drawable(bitmap))
-        return false;
-    ALLEGRO_BITMAP *image = bitmap->bitmap;
+    return _r7f_drawable(bitmap) && _r7f_measure_image_cover(bitmap->bitmap, cover);
+}
+
+bool _r7f_measure_image_cover(ALLEGRO_BITMAP *image, R7F_BITMAP_COVER *cover)
+{
+    *cover = R7F_BITMAP_COVER();
     ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(image, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
     if(!region)
         return false;

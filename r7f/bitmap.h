@@ -61,6 +61,11 @@ R7F_BITMAP *r7f_create_bitmap(int w, int h, float target_w, float target_h, int 
 R7F_BITMAP *r7f_encapsulate_bitmap(ALLEGRO_BITMAP *image);
 /* takes over a threaded load's image once it is done; false when that load failed */
 bool r7f_update_bitmap(R7F_BITMAP *bitmap);
+/* true while a threaded load's image waits to be taken over */
+bool r7f_bitmap_loading(const R7F_BITMAP *bitmap);
+/* waits for a threaded load to end and takes over its image, measuring its cover when one is given; false
+   when that load failed */
+bool r7f_finish_bitmap_load(R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover);
 /* frees the record and its image, first waiting for a load still running; null is ignored */
 void r7f_destroy_bitmap(R7F_BITMAP *bitmap);
 /* makes the target size the image's pixel size */

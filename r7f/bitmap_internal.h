@@ -9,6 +9,8 @@ extern ALLEGRO_BITMAP *_r7f_bitmap_placeholder;
 
 /* internal steps, shared with the other loaders of descriptions */
 bool _r7f_pad_bitmap(ALLEGRO_BITMAP **image, int flags);
+/* measures the cover of an image as r7f_measure_bitmap_cover does; false when it cannot be read */
+bool _r7f_measure_image_cover(ALLEGRO_BITMAP *image, R7F_BITMAP_COVER *cover);
 ALLEGRO_BITMAP *_r7f_load_allegro_bitmap_padded(const char *filename, int flags);
 bool _r7f_resolve_description_path(const char *description, const char *name, char *out, int size);
 float _r7f_atof(const char *text);

@@ -10,6 +10,7 @@
 #include "game/preferences.h"
 #include "game/startup.h"
 #include "game/startup_internal.h"
+#include "game/title.h"
 #include "modules/dictionary.h"
 #include "modules/profile.h"
 #include "r7f/r7f.h"
@@ -245,6 +246,67 @@ TEST(LoadIcon, IsDrawnAtMostOnceASecondAlternatingItsBrightness)
     _qb_load_icon_clock = nullptr;
 }
 
+/* Two covers say the same of their pictures, field by field. */
+static bool same_cover(const R7F_BITMAP_COVER &a, const R7F_BITMAP_COVER &b)
+{
+    return a.known == b.known && a.opaque == b.opaque && a.first_row == b.first_row && a.last_row == b.last_row &&
+           a.width == b.width && a.height == b.height && a.cell_width == b.cell_width &&
+           a.cell_height == b.cell_height && a.columns == b.columns && a.rows == b.rows &&
+           memcmp(a.near_ink, b.near_ink, sizeof(a.near_ink)) == 0;
+}
+
+/* The rows of two images, read the same way, are byte for byte the same. */
+static bool same_image(ALLEGRO_BITMAP *a, ALLEGRO_BITMAP *b)
+{
+    int w = al_get_bitmap_width(a), h = al_get_bitmap_height(a);
+    if(w != al_get_bitmap_width(b) || h != al_get_bitmap_height(b))
+        return false;
+    ALLEGRO_LOCKED_REGION *ra = al_lock_bitmap(a, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+    ALLEGRO_LOCKED_REGION *rb = al_lock_bitmap(b, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+    bool same = ra && rb;
+    for(int y = 0; same && y < h; y++)
+        same = memcmp(static_cast<const char *>(ra->data) + y * ra->pitch,
+                      static_cast<const char *>(rb->data) + y * rb->pitch, static_cast<size_t>(w) * 4) == 0;
+    if(ra)
+        al_unlock_bitmap(a);
+    if(rb)
+        al_unlock_bitmap(b);
+    return same;
+}
+
+/* The title pictures, decoded while the rest of the start went on, are finished and
+   hold what loading their files at once gives. */
+static void expect_title_pictures_as_on_file(QB_INSTANCE *instance)
+{
+    const struct
+    {
+        int slot;
+        const char *name;
+        const R7F_BITMAP_COVER *cover;
+    } pictures[] = {
+        {QB_BITMAP_TITLE_BACKGROUND, "data/graphics/core/title_bg.ini", &instance->title.background_cover},
+        {QB_BITMAP_TITLE_FOREGROUND, "data/graphics/core/title_fg.ini", &instance->title.foreground_cover}};
+    for(const auto &picture : pictures)
+    {
+        SCOPED_TRACE(picture.name);
+        R7F_BITMAP *loaded = instance->bitmap[picture.slot];
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_FALSE(r7f_bitmap_loading(loaded));
+        char name[QB_SCALED_NAME_SIZE];
+        R7F_BITMAP *at_once =
+            r7f_load_bitmap(qb_scaled_name(name, sizeof(name), picture.name, instance->resource_scale), 0, false);
+        ASSERT_NE(at_once, nullptr);
+        EXPECT_TRUE(same_image(loaded->bitmap, at_once->bitmap));
+        EXPECT_FLOAT_EQ(loaded->target_width, at_once->target_width);
+        EXPECT_FLOAT_EQ(loaded->target_height, at_once->target_height);
+        R7F_BITMAP_COVER cover;
+        ASSERT_TRUE(r7f_measure_bitmap_cover(at_once, &cover));
+        EXPECT_TRUE(picture.cover->known);
+        EXPECT_TRUE(same_cover(*picture.cover, cover)) << "the cover is that of the picture shown";
+        r7f_destroy_bitmap(at_once);
+    }
+}
+
 // The whole start with the real content, once per process: the framework is global.
 TEST(Startup, FillsEverySlotAndSavesTheCommandLineSettingsAtExit)
 {
@@ -264,6 +326,7 @@ TEST(Startup, FillsEverySlotAndSavesTheCommandLineSettingsAtExit)
     for(const QB_TITLE_LETTER &letter : instance->title.letter)
         EXPECT_NE(letter.bitmap, nullptr);
     EXPECT_NE(instance->title.logo_atlas, nullptr);
+    expect_title_pictures_as_on_file(instance);
     for(int slot : {4, 5, 21, 6, 22, 1, 3, 11, 28, 7, 23, 10, 25, 26, 27, 8, 12, 24, 9})
         EXPECT_NE(instance->animation[slot], nullptr) << "animation " << slot;
     for(int slot = 0; slot < 8; slot++)

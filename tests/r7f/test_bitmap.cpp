@@ -27,6 +27,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -79,6 +80,15 @@ void save_image(const std::string &path, int w, int h)
     ALLEGRO_BITMAP *image = make_image(w, h);
     ASSERT_TRUE(al_save_bitmap(path.c_str(), image));
     al_destroy_bitmap(image);
+}
+
+/* Two covers say the same of their pictures, field by field. */
+bool same_cover(const R7F_BITMAP_COVER &a, const R7F_BITMAP_COVER &b)
+{
+    return a.known == b.known && a.opaque == b.opaque && a.first_row == b.first_row && a.last_row == b.last_row &&
+           a.width == b.width && a.height == b.height && a.cell_width == b.cell_width &&
+           a.cell_height == b.cell_height && a.columns == b.columns && a.rows == b.rows &&
+           memcmp(a.near_ink, b.near_ink, sizeof(a.near_ink)) == 0;
 }
 
 bool same_pixels(ALLEGRO_BITMAP *a, ALLEGRO_BITMAP *b)
@@ -397,6 +407,52 @@ TEST_F(BitmapTest, ALoadStillRunningShowsTheRemadePlaceholderAfterDisplayLoss)
     ASSERT_TRUE(finish(bitmap));
     EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), 4);
     r7f_destroy_bitmap(bitmap);
+}
+
+TEST_F(BitmapTest, FinishingALoadWaitsForTheWorkerAndAdoptsItsImage)
+{
+    R7F_THREAD_CREATE_PROC saved = _r7f_object_loader_create_thread;
+    gate_open = false;
+    _r7f_object_loader_create_thread = [](void *(*proc)(ALLEGRO_THREAD *, void *), void *arg) {
+        gated_proc = proc;
+        return al_create_thread(gated_worker, arg);
+    };
+    R7F_BITMAP *bitmap = load(path("img8x6.png"), R7F_BITMAP_PAD_ALL, true);
+    _r7f_object_loader_create_thread = saved;
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(r7f_bitmap_loading(bitmap));
+    std::thread opener([] {
+        al_rest(0.05);
+        gate_open = true;
+    });
+    R7F_BITMAP_COVER cover, measured;
+    EXPECT_TRUE(r7f_finish_bitmap_load(bitmap, &cover));
+    opener.join();
+    EXPECT_FALSE(r7f_bitmap_loading(bitmap));
+    ASSERT_NE(bitmap->bitmap, _r7f_bitmap_placeholder);
+    EXPECT_EQ(al_get_bitmap_width(bitmap->bitmap), 10);
+    EXPECT_EQ(_r7f_resources, baseline + 1);
+    // the cover taken from the decoded pixels is the one of the adopted image
+    ASSERT_TRUE(r7f_measure_bitmap_cover(bitmap, &measured));
+    EXPECT_TRUE(cover.known);
+    EXPECT_TRUE(same_cover(cover, measured));
+    EXPECT_EQ(cover.width, 10);
+    EXPECT_FALSE(cover.opaque) << "the padding is transparent";
+    EXPECT_TRUE(r7f_finish_bitmap_load(bitmap, nullptr)) << "a finished load stays finished";
+    r7f_destroy_bitmap(bitmap);
+}
+
+TEST_F(BitmapTest, FinishingAFailedLoadReportsIt)
+{
+    R7F_BITMAP *bitmap = load(path("missing.png"), 0, true);
+    ASSERT_NE(bitmap, nullptr);
+    R7F_BITMAP_COVER cover;
+    EXPECT_FALSE(r7f_finish_bitmap_load(bitmap, &cover));
+    EXPECT_EQ(bitmap->bitmap, nullptr);
+    EXPECT_FALSE(cover.known);
+    EXPECT_FALSE(r7f_finish_bitmap_load(bitmap, nullptr));
+    r7f_destroy_bitmap(bitmap);
+    EXPECT_FALSE(r7f_finish_bitmap_load(nullptr, nullptr));
 }
 
 TEST_F(BitmapTest, ThreadedLoadWithoutAWorkerIsStillAdopted)
