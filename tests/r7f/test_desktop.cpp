@@ -232,17 +232,24 @@ TEST_F(ManagedDesktopTest, StartUpWindowCoversTheMonitorWithNoResizeLeft)
 
 TEST_F(ManagedDesktopTest, LeavesAndRegainsFullScreen)
 {
-    start(R7F_INIT_FULLSCREEN | R7F_INIT_KEYBOARD);
-    ALLEGRO_DISPLAY *first = r7f_display;
-    for(int round = 0; round < 2; round++)
+    for(int extra : {0, R7F_INIT_RESIZABLE})
     {
-        SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(r7f_set_gfx_mode(854, 480, 0), 1);
-        EXPECT_EQ(r7f_display, first) << "switched in place";
-        expect_window(854, 480);
-        ASSERT_EQ(r7f_set_gfx_mode(854, 480, R7F_INIT_FULLSCREEN), 1);
-        EXPECT_EQ(r7f_display, first);
-        expect_fullscreen();
+        SCOPED_TRACE(extra ? "resizable" : "fixed size");
+        start(R7F_INIT_FULLSCREEN | R7F_INIT_KEYBOARD | extra);
+        ALLEGRO_DISPLAY *first = r7f_display;
+        for(int round = 0; round < 2; round++)
+        {
+            SCOPED_TRACE("round " + std::to_string(round));
+            ASSERT_EQ(r7f_set_gfx_mode(854, 480, extra), 1);
+            EXPECT_EQ(r7f_display, first) << "switched in place";
+            expect_window(854, 480);
+            ASSERT_EQ(r7f_set_gfx_mode(854, 480, R7F_INIT_FULLSCREEN | extra), 1);
+            EXPECT_EQ(r7f_display, first);
+            expect_fullscreen();
+        }
+        r7f_finish();
+        started = false;
+        r7f_flags = 0;
     }
 }
 
