@@ -401,7 +401,9 @@ void _r7f_follow_real_display(bool fallback)
         r7f_flags &= ~R7F_INIT_OPENGL;
     if(fallback)
     {
-        if(real & (ALLEGRO_FULLSCREEN | ALLEGRO_FULLSCREEN_WINDOW))
+        bool fullscreen = (real & (ALLEGRO_FULLSCREEN | ALLEGRO_FULLSCREEN_WINDOW)) ||
+                          r7f_is_requested_fullscreen_window(r7f_display);
+        if(fullscreen)
             r7f_flags |= R7F_INIT_FULLSCREEN;
         else
             r7f_flags &= ~R7F_INIT_FULLSCREEN;
@@ -454,6 +456,37 @@ bool r7f_close_requested_during_start(void)
     return r7f_quit;
 }
 
+/* The monitor a full-screen window is made on: the one holding the saved window
+   position, else the adapter asked for new displays, else the first. */
+static bool _r7f_fullscreen_monitor(const R7F_DISPLAY_PLAN &plan, ALLEGRO_MONITOR_INFO *monitor)
+{
+    int count = plan.place_window ? al_get_num_video_adapters() : 0;
+    for(int i = 0; i < count; i++)
+        if(al_get_monitor_info(i, monitor) && plan.window_x >= monitor->x1 && plan.window_x < monitor->x2 &&
+           plan.window_y >= monitor->y1 && plan.window_y < monitor->y2)
+            return true;
+    int adapter = al_get_new_display_adapter();
+    return al_get_monitor_info(adapter >= 0 ? adapter : 0, monitor);
+}
+
+/* Allegro's own full-screen window rests a fixed fifth of a second after the window
+   manager has answered. Where the manager can be asked directly, a plain window is
+   made at the monitor's size instead and then asked for full screen, so the change
+   moves it without resizing it; true when the plan was changed that way. */
+static bool _r7f_plan_requested_fullscreen(R7F_DISPLAY_PLAN *plan)
+{
+    ALLEGRO_MONITOR_INFO monitor;
+    if(!(plan->display_flags & ALLEGRO_FULLSCREEN_WINDOW) || !r7f_can_request_fullscreen_window() ||
+       !_r7f_fullscreen_monitor(*plan, &monitor))
+        return false;
+    plan->display_flags &= ~ALLEGRO_FULLSCREEN_WINDOW;
+    plan->width = monitor.x2 - monitor.x1;
+    plan->height = monitor.y2 - monitor.y1;
+    if(!plan->place_window)
+        al_set_new_window_position(monitor.x1, monitor.y1);
+    return true;
+}
+
 /* Creates the display when none exists; 0 failure, 1 done, 3 plain fallback. */
 static int _r7f_create_display(int width, int height, int flags)
 {
@@ -464,6 +497,7 @@ static int _r7f_create_display(int width, int height, int flags)
        so it is asked for that window straight away. */
     if((plan.display_flags & ALLEGRO_FULLSCREEN_WINDOW) && !r7f_window_manager_running())
         plan.display_flags &= ~ALLEGRO_FULLSCREEN_WINDOW;
+    bool request_fullscreen = _r7f_plan_requested_fullscreen(&plan);
     _r7f_suggest_display_options(plan, height, width);
     if(plan.place_window)
         al_set_new_window_position(plan.window_x, plan.window_y);
@@ -473,17 +507,23 @@ static int _r7f_create_display(int width, int height, int flags)
     r7f_display = al_create_display(plan.width, plan.height);
     if(!r7f_display)
     {
-        int retry_flags = (flags & R7F_INIT_FIXED_PIPELINE) ? plan.display_flags : ALLEGRO_PROGRAMMABLE_PIPELINE;
+        bool keep_settings = (flags & R7F_INIT_FIXED_PIPELINE) != 0;
+        int retry_flags = keep_settings ? plan.display_flags : ALLEGRO_PROGRAMMABLE_PIPELINE;
         if(plan.resizable)
             retry_flags |= ALLEGRO_RESIZABLE;
         al_set_new_display_flags(retry_flags | ALLEGRO_GENERATE_EXPOSE_EVENTS);
         al_set_new_display_option(ALLEGRO_SAMPLE_BUFFERS, 0, ALLEGRO_SUGGEST);
         al_set_new_display_option(ALLEGRO_SAMPLES, 0, ALLEGRO_SUGGEST);
-        r7f_display = al_create_display(width, height);
+        request_fullscreen = request_fullscreen && keep_settings;
+        r7f_display = request_fullscreen ? al_create_display(plan.width, plan.height)
+                                         : al_create_display(width, height);
         if(!r7f_display)
             return 0;
         result = 3;
     }
+    /* before any queue listens, so the change leaves no resize for after loading */
+    if(request_fullscreen && !r7f_request_fullscreen_window(r7f_display, true, R7F_FULLSCREEN_GRANT_WAIT))
+        al_set_display_flag(r7f_display, ALLEGRO_FULLSCREEN_WINDOW, true);
     _r7f_register_display_events();
     r7f_virtual_display_width = width;
     r7f_virtual_display_height = height;

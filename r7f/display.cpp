@@ -7,6 +7,7 @@
 #include "r7f/atlas.h"
 #include "r7f/core.h"
 #include "r7f/core_internal.h"
+#include "r7f/desktop.h"
 #include "r7f/platform.h"
 #include "r7f/resource.h"
 #include "r7f/view.h"
@@ -84,16 +85,27 @@ static int _r7f_recreate_display(const R7F_MODE_PLAN &plan, int width, int heigh
     return 1;
 }
 
+/* A display put full screen by asking the window manager leaves it the same way;
+   Allegro's flag knows nothing of that change. */
+static bool _r7f_switch_fullscreen_window(bool on)
+{
+    if(r7f_is_requested_fullscreen_window(r7f_display))
+        return on || r7f_request_fullscreen_window(r7f_display, false, R7F_FULLSCREEN_GRANT_WAIT);
+    return al_set_display_flag(r7f_display, ALLEGRO_FULLSCREEN_WINDOW, on);
+}
+
 /* Toggles and resizes the display in place, re-creating it when a step fails. */
 static int _r7f_change_in_place(const R7F_MODE_PLAN &plan, int width, int height)
 {
     if(plan.toggle != 0)
     {
-        if(!al_set_display_flag(r7f_display, ALLEGRO_FULLSCREEN_WINDOW, plan.toggle > 0))
+        if(!_r7f_switch_fullscreen_window(plan.toggle > 0))
             return _r7f_recreate_display(plan, width, height, R7F_MODE_CHANGE_FAILED);
         _r7f_set_flag(R7F_INIT_FULLSCREEN, plan.toggle > 0);
     }
-    if(plan.resize && !al_resize_display(r7f_display, width, height))
+    /* Allegro reports a resize to the size the window already has as a failure */
+    bool same_size = al_get_display_width(r7f_display) == width && al_get_display_height(r7f_display) == height;
+    if(plan.resize && !same_size && !al_resize_display(r7f_display, width, height))
         return _r7f_recreate_display(plan, width, height, plan.failure_result);
     if(!(r7f_flags & R7F_INIT_OPENGL))
         _r7f_rebuild_video_objects();
