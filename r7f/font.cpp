@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <thread>
+#include <vector>
 
 struct R7F_FONT_REQUEST
 {
@@ -374,10 +376,217 @@ static void _r7f_sheet_outline_pass(R7F_SHEET_FONT *font, ALLEGRO_BITMAP *scratc
     al_hold_bitmap_drawing(false);
 }
 
+/* The outline passes drawn by the renderer through a scratch sheet. */
+static bool _r7f_grow_outline_drawn(R7F_SHEET_FONT *font, int passes, float fraction)
+{
+    ALLEGRO_BITMAP *scratch = al_create_bitmap(al_get_bitmap_width(font->sheet), al_get_bitmap_height(font->sheet));
+    if(!scratch)
+        return false;
+    _r7f_target_identity(scratch);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    for(int i = 0; i < passes; i++)
+        _r7f_sheet_outline_pass(font, scratch, 1.0f);
+    if(fraction > 0.0f)
+        _r7f_sheet_outline_pass(font, scratch, fraction);
+    _r7f_target_identity(font->sheet);
+    al_destroy_bitmap(scratch);
+    return true;
+}
+
+/* ---- glyph-sheet engine: outline passes on the processor ---------------------- */
+
+/* Positions in 1/256 pixel, the precision the renderer snaps quad corners to. */
+#define R7F_SUBPIXEL 256
+
+static int _r7f_subpixels(float v)
+{
+    return static_cast<int>(std::lround(v * R7F_SUBPIXEL));
+}
+
+static int _r7f_floor_div(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+/* d * (255 - a) / 255, rounded, as unorm blending computes it. */
+static int _r7f_scale_by_inverse_alpha(int d, int a)
+{
+    int p = d * (255 - a) + 128;
+    return (p + (p >> 8)) >> 8;
+}
+
+/* Premultiplied src over dst (ONE, INVERSE_ALPHA), both four RGBA bytes. */
+static void _r7f_blend_over(const uint8_t *src, uint8_t *dst)
+{
+    int a = src[3];
+    for(int k = 0; k < 4; k++)
+        dst[k] = static_cast<uint8_t>(std::min(255, src[k] + _r7f_scale_by_inverse_alpha(dst[k], a)));
+}
+
+/* Interpolates from a toward b by weight w of 256, rounded half up like the
+   sampler's fixed-point filter. */
+static int _r7f_lerp(int a, int b, int w)
+{
+    return a + _r7f_floor_div((b - a) * w + R7F_SUBPIXEL / 2, R7F_SUBPIXEL);
+}
+
+static const uint8_t r7f_clear_texel[4] = {0, 0, 0, 0};
+
+static const uint8_t *_r7f_texel(const R7F_SHEET_PIXELS *pixels, int x, int y)
+{
+    if(x < 0 || y < 0 || x >= pixels->width || y >= pixels->height)
+        return r7f_clear_texel;
+    return pixels->data + static_cast<ptrdiff_t>(y) * pixels->pitch + x * 4;
+}
+
+/* The sheet sampled linearly at (sx, sy) in 1/256 texel from the centre of
+   texel (0, 0): what the renderer reads for a pixel centre over a shifted cell.
+   Its textures hold rows bottom up, so it filters from the lower row upwards. */
+static void _r7f_sample(const R7F_SHEET_PIXELS *pixels, int sx, int sy, uint8_t out[4])
+{
+    int x = _r7f_floor_div(sx, R7F_SUBPIXEL), y = _r7f_floor_div(sy, R7F_SUBPIXEL);
+    int fx = sx - x * R7F_SUBPIXEL, fy = sy - y * R7F_SUBPIXEL;
+    const uint8_t *t00 = _r7f_texel(pixels, x, y), *t10 = _r7f_texel(pixels, x + 1, y);
+    const uint8_t *t01 = _r7f_texel(pixels, x, y + 1), *t11 = _r7f_texel(pixels, x + 1, y + 1);
+    for(int k = 0; k < 4; k++)
+    {
+        int top = _r7f_lerp(t00[k], t10[k], fx), bottom = _r7f_lerp(t01[k], t11[k], fx);
+        out[k] = static_cast<uint8_t>(_r7f_lerp(bottom, top, R7F_SUBPIXEL - fy));
+    }
+}
+
+/* The first and one past the last of n pixels whose centres a span of n pixels
+   starting at offset q (1/256 pixel) covers. A centre on the span's left edge
+   is covered, on its right edge not; across rows the other way round, top edge
+   out and bottom edge in, as the renderer's rows run bottom up. */
+static void _r7f_covered(int q, int n, bool rows, int *first, int *end)
+{
+    int from = q - R7F_SUBPIXEL / 2, to = q + n * R7F_SUBPIXEL - R7F_SUBPIXEL / 2;
+    if(rows)
+    {
+        *first = _r7f_floor_div(from, R7F_SUBPIXEL) + 1;
+        *end = _r7f_floor_div(to, R7F_SUBPIXEL) + 1;
+    }
+    else
+    {
+        *first = _r7f_floor_div(from + R7F_SUBPIXEL - 1, R7F_SUBPIXEL);
+        *end = _r7f_floor_div(to + R7F_SUBPIXEL - 1, R7F_SUBPIXEL);
+    }
+    *first = std::max(*first, 0);
+    *end = std::min(*end, n);
+}
+
+/* The cell drawn shifted by (qx, qy) onto its scratch (the cell's size), only
+   where it lands inside the cell. */
+static void _r7f_spread_cell(const R7F_SHEET_PIXELS *pixels, uint8_t *scratch, const R7F_SHEET_GLYPH &cell, int qx,
+                             int qy)
+{
+    int x0, x1, y0, y1;
+    _r7f_covered(qx, cell.width, false, &x0, &x1);
+    _r7f_covered(qy, cell.height, true, &y0, &y1);
+    bool whole = qx % R7F_SUBPIXEL == 0 && qy % R7F_SUBPIXEL == 0;
+    for(int y = y0; y < y1; y++)
+        for(int x = x0; x < x1; x++)
+        {
+            int sx = (cell.x + x) * R7F_SUBPIXEL - qx, sy = (cell.y + y) * R7F_SUBPIXEL - qy;
+            uint8_t sampled[4];
+            const uint8_t *src = sampled;
+            if(whole)
+                src = _r7f_texel(pixels, sx / R7F_SUBPIXEL, sy / R7F_SUBPIXEL);
+            else
+                _r7f_sample(pixels, sx, sy, sampled);
+            if(src[0] | src[1] | src[2] | src[3])
+                _r7f_blend_over(src, scratch + (static_cast<size_t>(y) * cell.width + x) * 4);
+        }
+}
+
+/* One pass of distance r over one cell: the cell spread out onto the scratch,
+   then the scratch over the cell. */
+static void _r7f_cell_outline_pass(R7F_SHEET_PIXELS *pixels, uint8_t *scratch, const R7F_SHEET_GLYPH &cell, float r)
+{
+    int q = _r7f_subpixels(r), s = _r7f_subpixels(std::sqrt(r));
+    const int offset[9][2] = {{-s, -s}, {0, -q}, {s, -s}, {-q, 0}, {0, 0}, {q, 0}, {-s, s}, {0, q}, {s, s}};
+    for(const auto &o : offset)
+        _r7f_spread_cell(pixels, scratch, cell, o[0], o[1]);
+    for(int y = 0; y < cell.height; y++)
+        for(int x = 0; x < cell.width; x++)
+        {
+            const uint8_t *from = scratch + (static_cast<size_t>(y) * cell.width + x) * 4;
+            if(from[0] | from[1] | from[2] | from[3])
+                _r7f_blend_over(from, pixels->data + static_cast<ptrdiff_t>(cell.y + y) * pixels->pitch +
+                                          (cell.x + x) * 4);
+        }
+}
+
+void _r7f_grow_outline_pixels(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *cell, int cells, int passes,
+                              float fraction)
+{
+    std::vector<uint8_t> scratch;
+    for(int j = 0; j < cells; j++)
+    {
+        if(cell[j].width <= 0 || cell[j].height <= 0)
+            continue;
+        scratch.assign(static_cast<size_t>(cell[j].width) * cell[j].height * 4, 0);
+        for(int i = 0; i < passes; i++)
+            _r7f_cell_outline_pass(pixels, scratch.data(), cell[j], 1.0f);
+        if(fraction > 0.0f)
+            _r7f_cell_outline_pass(pixels, scratch.data(), cell[j], fraction);
+    }
+}
+
+/* Workers for the processor passes; every cell is grown by one of them alone. */
+#define R7F_OUTLINE_WORKERS 4
+
+/* The cells split into runs of about equal area, one run per worker, the last
+   run on this thread. */
+static void _r7f_grow_outline_threaded(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *cell, int passes,
+                                       float fraction)
+{
+    long total = 0;
+    for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
+        total += static_cast<long>(cell[j].width) * cell[j].height;
+    std::thread worker[R7F_OUTLINE_WORKERS - 1];
+    int started = 0, first = 0;
+    long area = 0;
+    for(int j = 0; j < R7F_SHEET_GLYPHS - 1 && started < R7F_OUTLINE_WORKERS - 1; j++)
+    {
+        area += static_cast<long>(cell[j].width) * cell[j].height;
+        if(area * R7F_OUTLINE_WORKERS < total * (started + 1))
+            continue;
+        worker[started++] = std::thread(_r7f_grow_outline_pixels, pixels, cell + first, j + 1 - first, passes, fraction);
+        first = j + 1;
+    }
+    _r7f_grow_outline_pixels(pixels, cell + first, R7F_SHEET_GLYPHS - first, passes, fraction);
+    for(int i = 0; i < started; i++)
+        worker[i].join();
+}
+
+/* The outline passes on the sheet's pixels, locked once for reading and writing. */
+static bool _r7f_grow_outline_computed(R7F_SHEET_FONT *font, int passes, float fraction)
+{
+    ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(font->sheet, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READWRITE);
+    if(!region)
+        return false;
+    R7F_SHEET_PIXELS pixels = {static_cast<uint8_t *>(region->data), region->pitch, al_get_bitmap_width(font->sheet),
+                               al_get_bitmap_height(font->sheet)};
+    _r7f_grow_outline_threaded(&pixels, font->glyph, passes, fraction);
+    al_unlock_bitmap(font->sheet);
+    _r7f_target_identity(font->sheet);
+    return true;
+}
+
+bool _r7f_grow_sheet_outline(R7F_SHEET_FONT *font, int passes, float fraction, bool computed)
+{
+    return computed ? _r7f_grow_outline_computed(font, passes, fraction)
+                    : _r7f_grow_outline_drawn(font, passes, fraction);
+}
+
+typedef bool (*R7F_OUTLINE_PROC)(R7F_SHEET_FONT *font, int passes, float fraction);
+
 /* Renders all cells step by step, each step once for the whole sheet, in the order
    one cell alone would see them: the character in the outline colour, the outline
-   passes, the character in white. Only an outline needs a scratch sheet. */
-static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outline_color)
+   passes, the character in white. */
+static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outline_color, R7F_OUTLINE_PROC grow)
 {
     int passes = static_cast<int>(d);
     float fraction = d - passes;
@@ -386,20 +595,9 @@ static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outli
     _r7f_target_identity(font->sheet);
     if(passes > 0 || fractional)
     {
-        ALLEGRO_BITMAP *scratch = al_create_bitmap(al_get_bitmap_width(font->sheet), al_get_bitmap_height(font->sheet));
-        if(scratch)
-        {
-            _r7f_target_identity(scratch);
-            al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-            _r7f_target_identity(font->sheet);
-            _r7f_draw_sheet_text(font->font, font->glyph, t, outline_color);
-            for(int i = 0; i < passes; i++)
-                _r7f_sheet_outline_pass(font, scratch, 1.0f);
-            if(fractional)
-                _r7f_sheet_outline_pass(font, scratch, fraction);
-            _r7f_target_identity(font->sheet);
-            al_destroy_bitmap(scratch);
-        }
+        _r7f_draw_sheet_text(font->font, font->glyph, t, outline_color);
+        if(!grow(font, passes, fractional ? fraction : 0.0f))
+            _r7f_grow_outline_drawn(font, passes, fractional ? fraction : 0.0f);
     }
     _r7f_draw_sheet_text(font->font, font->glyph, t, r7f_color_white);
 }
@@ -415,7 +613,8 @@ static int _r7f_sheet_rows_used(const R7F_SHEET_GLYPH cell[R7F_SHEET_GLYPHS], in
 /* Lays the 256 cells out first, so the sheet is made once at its final size, then
    renders them together. The rows below the last cells stay transparent on a
    square sheet and hold nothing, so the sheet ends one clear row below them. */
-static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
+static bool _r7f_layout_sheet_with(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color,
+                                   R7F_OUTLINE_PROC grow)
 {
     int side;
     if(!_r7f_plan_sheet(font->font, e, font->glyph, &side) ||
@@ -426,12 +625,22 @@ static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLO
         cell.bitmap = al_create_sub_bitmap(font->sheet, cell.x, cell.y, cell.width, cell.height);
         if(!cell.bitmap)
         {
-            printf("could not create sub-bitmap\n");
+            r7f_log(R7F_LOG_ERROR, "could not create sub-bitmap");
             return false;
         }
     }
-    _r7f_render_sheet(font, d, outline_color);
+    _r7f_render_sheet(font, d, outline_color, grow);
     return true;
+}
+
+static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
+{
+    return _r7f_layout_sheet_with(font, d, e, outline_color, _r7f_grow_outline_computed);
+}
+
+static bool _r7f_layout_sheet_drawn_outline(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
+{
+    return _r7f_layout_sheet_with(font, d, e, outline_color, _r7f_grow_outline_drawn);
 }
 
 /* The earlier generation, cell by cell with a scratch bitmap per cell: kept as the
@@ -548,6 +757,13 @@ R7F_SHEET_FONT *_r7f_generate_font_per_cell(const char *source, int size, float 
                                             ALLEGRO_COLOR outline_color)
 {
     return _r7f_generate_font_with(_r7f_layout_sheet_per_cell, source, size, size_multiplier, outline,
+                                   outline_color);
+}
+
+R7F_SHEET_FONT *_r7f_generate_font_drawn_outline(const char *source, int size, float size_multiplier, float outline,
+                                                 ALLEGRO_COLOR outline_color)
+{
+    return _r7f_generate_font_with(_r7f_layout_sheet_drawn_outline, source, size, size_multiplier, outline,
                                    outline_color);
 }
 

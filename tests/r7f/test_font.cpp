@@ -997,3 +997,69 @@ TEST_F(FontDisplayTest, SheetEndingBelowItsLastRowDrawsTextLikeTheSquareSheet)
     }
     al_destroy_bitmap(canvas);
 }
+
+/* Two cells of premultiplied noise, ink up to their edges, on a sheet of the
+   game's filtering: one sheet font holding them. */
+static R7F_SHEET_FONT *noise_cells(unsigned seed)
+{
+    R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(calloc(1, sizeof(R7F_SHEET_FONT)));
+    font->sheet = al_create_bitmap(32, 14);
+    font->glyph[0] = {nullptr, 1, 1, 13, 11};
+    font->glyph[1] = {nullptr, 16, 2, 14, 10};
+    ALLEGRO_LOCKED_REGION *region =
+        al_lock_bitmap(font->sheet, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_WRITEONLY);
+    for(int y = 0; y < 14; y++)
+        for(int x = 0; x < 32; x++)
+        {
+            uint8_t *at = static_cast<uint8_t *>(region->data) + y * region->pitch + x * 4;
+            bool inside = false;
+            for(int j = 0; j < 2; j++)
+            {
+                const R7F_SHEET_GLYPH &c = font->glyph[j];
+                inside = inside || (x >= c.x && y >= c.y && x < c.x + c.width && y < c.y + c.height);
+            }
+            seed = seed * 1103515245u + 12345u;
+            int alpha = inside && (seed >> 28) > 5 ? static_cast<int>(seed >> 8) % 256 : 0;
+            for(int k = 0; k < 3; k++)
+                at[k] = static_cast<uint8_t>(alpha ? (seed >> (k * 5)) % (alpha + 1) : 0);
+            at[3] = static_cast<uint8_t>(alpha);
+        }
+    al_unlock_bitmap(font->sheet);
+    return font;
+}
+
+TEST_F(FontDisplayTest, ComputedOutlinePassesMatchTheDrawnOnes)
+{
+    /* Whole passes copy texels; fractional ones sample between texels, also at
+       the cells' edges and across the tie of a half-pixel shift. */
+    struct Case
+    {
+        int passes;
+        float fraction;
+    };
+    const Case cases[] = {{1, 0}, {3, 0}, {0, 0.5f}, {1, 0.5f}, {1, 0.3f}, {0, 0.75f}};
+    al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
+    for(const Case &c : cases)
+        for(unsigned seed : {1u, 2u, 3u})
+        {
+            SCOPED_TRACE(testing::Message() << c.passes << " passes + " << c.fraction << ", seed " << seed);
+            R7F_SHEET_FONT *fonts[2] = {noise_cells(seed), noise_cells(seed)};
+            ASSERT_TRUE(_r7f_grow_sheet_outline(fonts[0], c.passes, c.fraction, false));
+            ASSERT_TRUE(_r7f_grow_sheet_outline(fonts[1], c.passes, c.fraction, true));
+            std::vector<uint8_t> drawn = sheet_bytes(fonts[0]->sheet), computed = sheet_bytes(fonts[1]->sheet);
+            ASSERT_EQ(drawn.size(), computed.size());
+            int worst = 0, off = 0;
+            for(size_t at = 0; at < drawn.size(); at++)
+            {
+                int diff = std::abs(drawn[at] - computed[at]);
+                worst = std::max(worst, diff);
+                off += diff > 0;
+            }
+            EXPECT_LE(worst, 1) << off << " bytes differ";
+            for(R7F_SHEET_FONT *font : fonts)
+            {
+                al_destroy_bitmap(font->sheet);
+                free(font);
+            }
+        }
+}
