@@ -408,19 +408,43 @@ static int _r7f_floor_div(int a, int b)
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-/* d * (255 - a) / 255, rounded, as unorm blending computes it. */
-static int _r7f_scale_by_inverse_alpha(int d, int a)
+/* Pixels as 32-bit values, red in the low byte, alpha in the high one. */
+static uint32_t _r7f_load_pixel(const uint8_t *at)
 {
-    int p = d * (255 - a) + 128;
-    return (p + (p >> 8)) >> 8;
+    uint32_t v;
+    memcpy(&v, at, 4);
+    return v;
 }
 
-/* Premultiplied src over dst (ONE, INVERSE_ALPHA), both four RGBA bytes. */
-static void _r7f_blend_over(const uint8_t *src, uint8_t *dst)
+static void _r7f_store_pixel(uint8_t *at, uint32_t v)
 {
-    int a = src[3];
-    for(int k = 0; k < 4; k++)
-        dst[k] = static_cast<uint8_t>(std::min(255, src[k] + _r7f_scale_by_inverse_alpha(dst[k], a)));
+    memcpy(at, &v, 4);
+}
+
+/* Two channels of dst (bytes 0 and 2 of the lanes) times (255 - a) / 255,
+   rounded, as unorm blending computes it. */
+static uint32_t _r7f_scale_lanes(uint32_t lanes, uint32_t a)
+{
+    uint32_t p = lanes * (255 - a) + 0x00800080u;
+    return ((p + ((p >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
+/* Two channels added, each held at 255. */
+static uint32_t _r7f_add_lanes(uint32_t x, uint32_t y)
+{
+    uint32_t sum = x + y;
+    return (sum | ((sum & 0x01000100u) >> 8) * 0xffu) & 0x00ff00ffu;
+}
+
+/* Premultiplied src over dst (ONE, INVERSE_ALPHA). */
+static inline uint32_t _r7f_over(uint32_t src, uint32_t dst)
+{
+    uint32_t a = src >> 24;
+    if(a == 255 || dst == 0)
+        return src;
+    uint32_t even = _r7f_add_lanes(src & 0x00ff00ffu, _r7f_scale_lanes(dst & 0x00ff00ffu, a));
+    uint32_t odd = _r7f_add_lanes((src >> 8) & 0x00ff00ffu, _r7f_scale_lanes((dst >> 8) & 0x00ff00ffu, a));
+    return even | odd << 8;
 }
 
 /* Interpolates from a toward b by weight w of 256, rounded half up like the
@@ -430,29 +454,32 @@ static int _r7f_lerp(int a, int b, int w)
     return a + _r7f_floor_div((b - a) * w + R7F_SUBPIXEL / 2, R7F_SUBPIXEL);
 }
 
-static const uint8_t r7f_clear_texel[4] = {0, 0, 0, 0};
-
-static const uint8_t *_r7f_texel(const R7F_SHEET_PIXELS *pixels, int x, int y)
+static uint32_t _r7f_texel(const R7F_SHEET_PIXELS *pixels, int x, int y)
 {
     if(x < 0 || y < 0 || x >= pixels->width || y >= pixels->height)
-        return r7f_clear_texel;
-    return pixels->data + static_cast<ptrdiff_t>(y) * pixels->pitch + x * 4;
+        return 0;
+    return _r7f_load_pixel(pixels->data + static_cast<ptrdiff_t>(y) * pixels->pitch + x * 4);
 }
 
 /* The sheet sampled linearly at (sx, sy) in 1/256 texel from the centre of
    texel (0, 0): what the renderer reads for a pixel centre over a shifted cell.
    Its textures hold rows bottom up, so it filters from the lower row upwards. */
-static void _r7f_sample(const R7F_SHEET_PIXELS *pixels, int sx, int sy, uint8_t out[4])
+static uint32_t _r7f_sample(const R7F_SHEET_PIXELS *pixels, int sx, int sy)
 {
     int x = _r7f_floor_div(sx, R7F_SUBPIXEL), y = _r7f_floor_div(sy, R7F_SUBPIXEL);
     int fx = sx - x * R7F_SUBPIXEL, fy = sy - y * R7F_SUBPIXEL;
-    const uint8_t *t00 = _r7f_texel(pixels, x, y), *t10 = _r7f_texel(pixels, x + 1, y);
-    const uint8_t *t01 = _r7f_texel(pixels, x, y + 1), *t11 = _r7f_texel(pixels, x + 1, y + 1);
-    for(int k = 0; k < 4; k++)
+    uint32_t t00 = _r7f_texel(pixels, x, y), t10 = _r7f_texel(pixels, x + 1, y);
+    uint32_t t01 = _r7f_texel(pixels, x, y + 1), t11 = _r7f_texel(pixels, x + 1, y + 1);
+    if(t00 == t10 && t00 == t01 && t00 == t11)
+        return t00;
+    uint32_t out = 0;
+    for(int k = 0; k < 32; k += 8)
     {
-        int top = _r7f_lerp(t00[k], t10[k], fx), bottom = _r7f_lerp(t01[k], t11[k], fx);
-        out[k] = static_cast<uint8_t>(_r7f_lerp(bottom, top, R7F_SUBPIXEL - fy));
+        int top = _r7f_lerp((t00 >> k) & 255, (t10 >> k) & 255, fx);
+        int bottom = _r7f_lerp((t01 >> k) & 255, (t11 >> k) & 255, fx);
+        out |= static_cast<uint32_t>(_r7f_lerp(bottom, top, R7F_SUBPIXEL - fy)) << k;
     }
+    return out;
 }
 
 /* The first and one past the last of n pixels whose centres a span of n pixels
@@ -476,28 +503,56 @@ static void _r7f_covered(int q, int n, bool rows, int *first, int *end)
     *end = std::min(*end, n);
 }
 
+/* Where a cell's ink lies: the box, within the cell, of its pixels that are not
+   clear; empty (right <= left) when there are none. */
+typedef struct R7F_INK_BOX
+{
+    int left, top, right, bottom;
+} R7F_INK_BOX;
+
+static R7F_INK_BOX _r7f_ink_box(const uint8_t *data, ptrdiff_t pitch, int width, int height)
+{
+    R7F_INK_BOX box = {width, height, 0, 0};
+    for(int y = 0; y < height; y++)
+    {
+        const uint8_t *row = data + y * pitch;
+        int x = 0;
+        while(x < width && !_r7f_load_pixel(row + x * 4))
+            x++;
+        if(x == width)
+            continue;
+        int last = width - 1;
+        while(!_r7f_load_pixel(row + last * 4))
+            last--;
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, last + 1), y + 1};
+    }
+    return box;
+}
+
 /* The cell drawn shifted by (qx, qy) onto its scratch (the cell's size), only
-   where it lands inside the cell. */
-static void _r7f_spread_cell(const R7F_SHEET_PIXELS *pixels, uint8_t *scratch, const R7F_SHEET_GLYPH &cell, int qx,
-                             int qy)
+   where it lands inside the cell and its ink can reach. */
+static void _r7f_spread_cell(const R7F_SHEET_PIXELS *pixels, uint8_t *scratch, const R7F_SHEET_GLYPH &cell,
+                             const R7F_INK_BOX &ink, int qx, int qy)
 {
     int x0, x1, y0, y1;
     _r7f_covered(qx, cell.width, false, &x0, &x1);
     _r7f_covered(qy, cell.height, true, &y0, &y1);
+    x0 = std::max(x0, ink.left - 1), x1 = std::min(x1, ink.right + 1);
+    y0 = std::max(y0, ink.top - 1), y1 = std::min(y1, ink.bottom + 1);
     bool whole = qx % R7F_SUBPIXEL == 0 && qy % R7F_SUBPIXEL == 0;
     for(int y = y0; y < y1; y++)
+    {
+        uint8_t *row = scratch + static_cast<size_t>(y) * cell.width * 4;
+        int sy = (cell.y + y) * R7F_SUBPIXEL - qy;
+        const uint8_t *from = whole ? pixels->data + static_cast<ptrdiff_t>(sy / R7F_SUBPIXEL) * pixels->pitch : nullptr;
         for(int x = x0; x < x1; x++)
         {
-            int sx = (cell.x + x) * R7F_SUBPIXEL - qx, sy = (cell.y + y) * R7F_SUBPIXEL - qy;
-            uint8_t sampled[4];
-            const uint8_t *src = sampled;
-            if(whole)
-                src = _r7f_texel(pixels, sx / R7F_SUBPIXEL, sy / R7F_SUBPIXEL);
-            else
-                _r7f_sample(pixels, sx, sy, sampled);
-            if(src[0] | src[1] | src[2] | src[3])
-                _r7f_blend_over(src, scratch + (static_cast<size_t>(y) * cell.width + x) * 4);
+            int sx = (cell.x + x) * R7F_SUBPIXEL - qx;
+            uint32_t src = from ? _r7f_load_pixel(from + sx / R7F_SUBPIXEL * 4) : _r7f_sample(pixels, sx, sy);
+            if(src)
+                _r7f_store_pixel(row + x * 4, _r7f_over(src, _r7f_load_pixel(row + x * 4)));
         }
+    }
 }
 
 /* One pass of distance r over one cell: the cell spread out onto the scratch,
@@ -506,16 +561,24 @@ static void _r7f_cell_outline_pass(R7F_SHEET_PIXELS *pixels, uint8_t *scratch, c
 {
     int q = _r7f_subpixels(r), s = _r7f_subpixels(std::sqrt(r));
     const int offset[9][2] = {{-s, -s}, {0, -q}, {s, -s}, {-q, 0}, {0, 0}, {q, 0}, {-s, s}, {0, q}, {s, s}};
+    uint8_t *origin = pixels->data + static_cast<ptrdiff_t>(cell.y) * pixels->pitch + cell.x * 4;
+    R7F_INK_BOX ink = _r7f_ink_box(origin, pixels->pitch, cell.width, cell.height);
+    if(ink.right <= ink.left)
+        return;
     for(const auto &o : offset)
-        _r7f_spread_cell(pixels, scratch, cell, o[0], o[1]);
-    for(int y = 0; y < cell.height; y++)
-        for(int x = 0; x < cell.width; x++)
+        _r7f_spread_cell(pixels, scratch, cell, ink, o[0], o[1]);
+    R7F_INK_BOX spread = _r7f_ink_box(scratch, static_cast<ptrdiff_t>(cell.width) * 4, cell.width, cell.height);
+    for(int y = spread.top; y < spread.bottom; y++)
+    {
+        const uint8_t *from = scratch + static_cast<size_t>(y) * cell.width * 4;
+        uint8_t *to = origin + static_cast<ptrdiff_t>(y) * pixels->pitch;
+        for(int x = spread.left; x < spread.right; x++)
         {
-            const uint8_t *from = scratch + (static_cast<size_t>(y) * cell.width + x) * 4;
-            if(from[0] | from[1] | from[2] | from[3])
-                _r7f_blend_over(from, pixels->data + static_cast<ptrdiff_t>(cell.y + y) * pixels->pitch +
-                                          (cell.x + x) * 4);
+            uint32_t src = _r7f_load_pixel(from + x * 4);
+            if(src)
+                _r7f_store_pixel(to + x * 4, _r7f_over(src, _r7f_load_pixel(to + x * 4)));
         }
+    }
 }
 
 void _r7f_grow_outline_pixels(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *cell, int cells, int passes,
