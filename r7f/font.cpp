@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <thread>
 #include <vector>
@@ -748,9 +749,8 @@ static bool _r7f_layout_sheet_per_cell(R7F_SHEET_FONT *font, float d, int e, ALL
     return true;
 }
 
-static void font_engine_destroy_font_r7f(void *data)
+static void _r7f_free_sheet_font(R7F_SHEET_FONT *font)
 {
-    R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(data);
     if(!font)
         return;
     _r7f_destroy_cells(font, R7F_SHEET_GLYPHS);
@@ -801,7 +801,7 @@ static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, con
     al_restore_state(&state);
     if(!laid_out)
     {
-        font_engine_destroy_font_r7f(font);
+        _r7f_free_sheet_font(font);
         return nullptr;
     }
     _r7f_drop_glyph_cache(font, source, static_cast<int>(size * size_multiplier));
@@ -838,10 +838,11 @@ static const char *_r7f_font_value(ALLEGRO_CONFIG *config, const char *section, 
     return value ? value : al_get_config_value(config, "Font", key);
 }
 
-static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, int size, int)
+/* The sheet font a description "file.ini#Section" asks for, made anew. */
+static R7F_SHEET_FONT *_r7f_make_sheet_font(const char *filename, int size)
 {
     char file[R7F_PATH_SIZE], source[R7F_PATH_SIZE];
-    if(!filename || snprintf(file, sizeof(file), "%s", filename) >= static_cast<int>(sizeof(file)))
+    if(snprintf(file, sizeof(file), "%s", filename) >= static_cast<int>(sizeof(file)))
         return nullptr;
     char *hash = strchr(file, '#');
     const char *section = nullptr;
@@ -868,6 +869,100 @@ static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, i
     }
     al_destroy_config(config);
     return font;
+}
+
+/* ---- glyph-sheet engine: sheets shared between loads --------------------------- */
+
+/* The game loads some descriptions at the same size more than once: such loads
+   share one sheet font, destroyed when its last user lets it go. */
+#define R7F_SHARED_SHEETS 32
+
+struct R7F_SHARED_SHEET
+{
+    char name[R7F_PATH_SIZE];
+    int size;
+    int bitmap_flags; /* the new-bitmap flags it was made with, memory when no display */
+    R7F_SHEET_FONT *font;
+    int users;
+};
+
+static R7F_SHARED_SHEET r7f_shared_sheet[R7F_SHARED_SHEETS];
+static int r7f_shared_sheets;
+static std::mutex r7f_shared_sheet_mutex;
+
+static int _r7f_sheet_bitmap_flags(void)
+{
+    int flags = al_get_new_bitmap_flags();
+    return al_get_current_display() ? flags : flags | ALLEGRO_MEMORY_BITMAP;
+}
+
+/* A further user of the sheet font made from this description at this size with
+   the current bitmap flags, or nullptr when there is none. */
+static R7F_SHEET_FONT *_r7f_share_sheet_font(const char *name, int size)
+{
+    int flags = _r7f_sheet_bitmap_flags();
+    std::lock_guard<std::mutex> lock(r7f_shared_sheet_mutex);
+    for(int i = 0; i < r7f_shared_sheets; i++)
+    {
+        R7F_SHARED_SHEET &shared = r7f_shared_sheet[i];
+        if(shared.size == size && shared.bitmap_flags == flags && strcmp(shared.name, name) == 0)
+        {
+            shared.users++;
+            return shared.font;
+        }
+    }
+    return nullptr;
+}
+
+/* Offers a freshly made sheet font to later loads; without room it stays unshared. */
+static void _r7f_offer_sheet_font(const char *name, int size, R7F_SHEET_FONT *font)
+{
+    std::lock_guard<std::mutex> lock(r7f_shared_sheet_mutex);
+    if(r7f_shared_sheets == R7F_SHARED_SHEETS || strlen(name) >= R7F_PATH_SIZE)
+        return;
+    R7F_SHARED_SHEET &shared = r7f_shared_sheet[r7f_shared_sheets++];
+    snprintf(shared.name, sizeof(shared.name), "%s", name);
+    shared.size = size;
+    shared.bitmap_flags = _r7f_sheet_bitmap_flags();
+    shared.font = font;
+    shared.users = 1;
+}
+
+/* One user lets the font go: true when it was the last (or the font was never
+   shared), so it is to be destroyed. */
+static bool _r7f_release_sheet_font(const R7F_SHEET_FONT *font)
+{
+    std::lock_guard<std::mutex> lock(r7f_shared_sheet_mutex);
+    for(int i = 0; i < r7f_shared_sheets; i++)
+    {
+        if(r7f_shared_sheet[i].font != font)
+            continue;
+        if(--r7f_shared_sheet[i].users > 0)
+            return false;
+        r7f_shared_sheet[i] = r7f_shared_sheet[--r7f_shared_sheets];
+        return true;
+    }
+    return true;
+}
+
+static void font_engine_destroy_font_r7f(void *data)
+{
+    R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(data);
+    if(font && _r7f_release_sheet_font(font))
+        _r7f_free_sheet_font(font);
+}
+
+static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, int size, int)
+{
+    if(!filename)
+        return nullptr;
+    R7F_SHEET_FONT *shared = _r7f_share_sheet_font(filename, size);
+    if(shared)
+        return shared;
+    R7F_SHEET_FONT *made = _r7f_make_sheet_font(filename, size);
+    if(made)
+        _r7f_offer_sheet_font(filename, size, made);
+    return made;
 }
 
 /* Font images are made like the bitmap handlers make theirs: the resource manager,

@@ -524,6 +524,29 @@ TEST_F(FontTest, FontsComeBackAfterDisplayLossAndAFailedReloadDrawsNothing)
     r7f_destroy_font(ttf);
 }
 
+TEST_F(FontTest, LoadsOfOneDescriptionAtOneSizeShareTheSheetUntilTheLastGoes)
+{
+    R7F_FONT *first = load("font.ini#Outline"), *second = load("font.ini#Outline");
+    R7F_FONT *other_size = load("font.ini#Outline", SIZE + 2), *other_section = load("font.ini#Size 2.0");
+    ASSERT_TRUE(first->data && second->data && other_size->data && other_section->data);
+    EXPECT_EQ(first->data, second->data);
+    EXPECT_NE(first->data, other_size->data);
+    EXPECT_NE(first->data, other_section->data);
+    r7f_unload_resources();
+    r7f_reload_resources();
+    ASSERT_NE(first->data, nullptr);
+    EXPECT_EQ(first->data, second->data) << "a reload shares again";
+    r7f_destroy_font(first);
+    r7f_draw_text(second, WHITE, 10, 10, 0, 0, "Quorblex");
+    EXPECT_GT(ink()[2], 0) << "the other user still draws";
+    r7f_destroy_font(second);
+    R7F_FONT *again = load("font.ini#Outline");
+    ASSERT_NE(again->data, nullptr) << "made anew once the last user went";
+    EXPECT_GT(r7f_get_text_width(again, "Quorblex"), 0.0f);
+    for(R7F_FONT *font : {again, other_size, other_section})
+        r7f_destroy_font(font);
+}
+
 TEST_F(FontTest, SavedSheetDescribesItsCellsWhateverTheLocale)
 {
     R7F_FONT *font = load("font.ini#Size 2.0");
