@@ -603,16 +603,16 @@ void _r7f_grow_outline_pixels(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *c
 
 /* The cells split into runs of about equal area, one run per worker, the last
    run on this thread. */
-static void _r7f_grow_outline_threaded(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *cell, int passes,
+static void _r7f_grow_outline_threaded(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *cell, int cells, int passes,
                                        float fraction)
 {
     long total = 0;
-    for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
+    for(int j = 0; j < cells; j++)
         total += static_cast<long>(cell[j].width) * cell[j].height;
     std::thread worker[R7F_OUTLINE_WORKERS - 1];
     int started = 0, first = 0;
     long area = 0;
-    for(int j = 0; j < R7F_SHEET_GLYPHS - 1 && started < R7F_OUTLINE_WORKERS - 1; j++)
+    for(int j = 0; j < cells - 1 && started < R7F_OUTLINE_WORKERS - 1; j++)
     {
         area += static_cast<long>(cell[j].width) * cell[j].height;
         if(area * R7F_OUTLINE_WORKERS < total * (started + 1))
@@ -620,21 +620,55 @@ static void _r7f_grow_outline_threaded(R7F_SHEET_PIXELS *pixels, const R7F_SHEET
         worker[started++] = std::thread(_r7f_grow_outline_pixels, pixels, cell + first, j + 1 - first, passes, fraction);
         first = j + 1;
     }
-    _r7f_grow_outline_pixels(pixels, cell + first, R7F_SHEET_GLYPHS - first, passes, fraction);
+    _r7f_grow_outline_pixels(pixels, cell + first, cells - first, passes, fraction);
     for(int i = 0; i < started; i++)
         worker[i].join();
 }
 
-/* The outline passes on the sheet's pixels, locked once for reading and writing. */
-static bool _r7f_grow_outline_computed(R7F_SHEET_FONT *font, int passes, float fraction)
+/* Rows of the sheet locked at a time: whole rows of cells, at least this many,
+   so the lock's buffer stays a fraction of the sheet. */
+#define R7F_OUTLINE_BAND_ROWS 128
+
+/* Grows cells first to end (whole rows of cells), locking only the sheet's rows
+   top to bottom: theirs and the clear row above and below. */
+static bool _r7f_grow_outline_band(R7F_SHEET_FONT *font, int first, int end, int top, int bottom, int passes,
+                                   float fraction)
 {
-    ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(font->sheet, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READWRITE);
+    ALLEGRO_LOCKED_REGION *region = al_lock_bitmap_region(font->sheet, 0, top, al_get_bitmap_width(font->sheet),
+                                                          bottom - top, ALLEGRO_PIXEL_FORMAT_ABGR_8888,
+                                                          ALLEGRO_LOCK_READWRITE);
     if(!region)
         return false;
     R7F_SHEET_PIXELS pixels = {static_cast<uint8_t *>(region->data), region->pitch, al_get_bitmap_width(font->sheet),
-                               al_get_bitmap_height(font->sheet)};
-    _r7f_grow_outline_threaded(&pixels, font->glyph, passes, fraction);
+                               bottom - top};
+    R7F_SHEET_GLYPH cell[R7F_SHEET_GLYPHS];
+    for(int j = first; j < end; j++)
+    {
+        cell[j - first] = font->glyph[j];
+        cell[j - first].y -= top;
+    }
+    _r7f_grow_outline_threaded(&pixels, cell, end - first, passes, fraction);
     al_unlock_bitmap(font->sheet);
+    return true;
+}
+
+/* The outline passes on the sheet's pixels, band by band, each band locked once
+   for reading and writing. False when not even the first band could be locked. */
+static bool _r7f_grow_outline_computed(R7F_SHEET_FONT *font, int passes, float fraction)
+{
+    int height = al_get_bitmap_height(font->sheet);
+    for(int first = 0, end; first < R7F_SHEET_GLYPHS; first = end)
+    {
+        int top = std::max(font->glyph[first].y - 1, 0), bottom = top;
+        for(end = first; end < R7F_SHEET_GLYPHS && (end == first || font->glyph[end].y - 1 < top + R7F_OUTLINE_BAND_ROWS);
+            end++)
+            bottom = std::max(bottom, std::min(font->glyph[end].y + font->glyph[end].height + 1, height));
+        if(_r7f_grow_outline_band(font, first, end, top, bottom, passes, fraction))
+            continue;
+        if(first == 0)
+            return false;
+        r7f_log(R7F_LOG_ERROR, "could not lock the glyph sheet to outline its cells");
+    }
     _r7f_target_identity(font->sheet);
     return true;
 }
