@@ -14,6 +14,7 @@
 #include "r7f/view.h"
 
 #include <allegro5/allegro_color.h>
+#include <allegro5/allegro_memfile.h>
 #include <allegro5/allegro_ttf.h>
 
 #include <algorithm>
@@ -189,18 +190,51 @@ static void font_engine_draw_textf_allegro(const void *data, ALLEGRO_COLOR color
 
 /* ---- glyph-sheet engine: generation ----------------------------------------- */
 
-static ALLEGRO_FONT *_r7f_load_source_font(const char *source, int size)
+/* The whole TrueType file in the font's memory, so the library reads glyphs from
+   there and not through a seek and a read of the file per glyph. */
+static bool _r7f_read_source_bytes(R7F_SHEET_FONT *font, const char *source)
+{
+    ALLEGRO_FILE *file = al_fopen(source, "rb");
+    if(!file)
+        return false;
+    int64_t size = al_fsize(file);
+    font->source_bytes = size > 0 ? malloc(static_cast<size_t>(size)) : nullptr;
+    if(font->source_bytes && al_fread(file, font->source_bytes, static_cast<size_t>(size)) == static_cast<size_t>(size))
+        font->source_size = size;
+    else
+    {
+        free(font->source_bytes);
+        font->source_bytes = nullptr;
+    }
+    al_fclose(file);
+    return font->source_bytes != nullptr;
+}
+
+/* A library font of the TrueType source at this size, read from the font's copy
+   of the file when it has one. The library font owns the memory file it reads. */
+static ALLEGRO_FONT *_r7f_open_ttf(const R7F_SHEET_FONT *font, const char *source, int size)
+{
+    if(!font->source_bytes)
+        return al_load_ttf_font(source, size, 0);
+    ALLEGRO_FILE *file = al_open_memfile(font->source_bytes, font->source_size, "r");
+    return file ? al_load_ttf_font_f(file, source, size, 0) : nullptr;
+}
+
+static ALLEGRO_FONT *_r7f_load_source_font(R7F_SHEET_FONT *font, const char *source, int size)
 {
     if(!r7f_may_read_file(source))
         return nullptr;
     if(_r7f_is_ttf(source))
-        return al_load_ttf_font(source, size, 0);
+    {
+        _r7f_read_source_bytes(font, source);
+        return _r7f_open_ttf(font, source, size);
+    }
     ALLEGRO_FILE *file = al_fopen(source, "rb");
     if(!file)
         return nullptr;
-    ALLEGRO_FONT *font = _r7f_grab_image_font_f(file, source);
+    ALLEGRO_FONT *loaded = _r7f_grab_image_font_f(file, source);
     al_fclose(file);
-    return font;
+    return loaded;
 }
 
 static void _draw_single_outline(ALLEGRO_BITMAP *bitmap, ALLEGRO_COLOR tint, float r)
@@ -792,6 +826,7 @@ static void _r7f_free_sheet_font(R7F_SHEET_FONT *font)
         al_destroy_bitmap(font->sheet);
     if(font->font)
         al_destroy_font(font->font);
+    free(font->source_bytes);
     free(font);
 }
 
@@ -802,7 +837,7 @@ static void _r7f_drop_glyph_cache(R7F_SHEET_FONT *font, const char *source, int 
 {
     if(!_r7f_is_ttf(source))
         return;
-    ALLEGRO_FONT *fresh = al_load_ttf_font(source, pixel_size, 0);
+    ALLEGRO_FONT *fresh = _r7f_open_ttf(font, source, pixel_size);
     if(!fresh)
         return;
     al_destroy_font(font->font);
@@ -820,10 +855,10 @@ static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, con
     R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(calloc(1, sizeof(R7F_SHEET_FONT)));
     if(!font)
         return nullptr;
-    font->font = _r7f_load_source_font(source, static_cast<int>(size * size_multiplier));
+    font->font = _r7f_load_source_font(font, source, static_cast<int>(size * size_multiplier));
     if(!font->font)
     {
-        free(font);
+        _r7f_free_sheet_font(font);
         return nullptr;
     }
     font->outline = outline;

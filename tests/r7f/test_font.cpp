@@ -56,6 +56,9 @@ const char *DESCRIPTION = "[Font]\n"
                           "[Missing]\n"
                           "filename = nothing.ttf\n"
                           "\n"
+                          "[Damaged]\n"
+                          "filename = bad.ttf\n"
+                          "\n"
                           "[Escape]\n"
                           "filename = ../sans.ttf\n"
                           "\n"
@@ -593,6 +596,7 @@ TEST_F(FontTest, FontDataLoadersByEngine)
     /* A damaged TrueType file fails without leaking its open file. */
     qb_write_file(path("bad.ttf"), "not a font at all");
     EXPECT_EQ(r7f_load_font_data(path("bad.ttf").c_str(), R7F_FONT_ENGINE_ALLEGRO, SIZE, 0), nullptr);
+    EXPECT_EQ(r7f_load_font_data(path("font.ini#Damaged").c_str(), R7F_FONT_ENGINE_R7F, SIZE, 0), nullptr);
     r7f_destroy_font_data(ttf, R7F_FONT_ENGINE_ALLEGRO);
     r7f_destroy_font_data(sheet_data, R7F_FONT_ENGINE_R7F);
     r7f_destroy_font_data(nullptr, R7F_FONT_ENGINE_R7F);
