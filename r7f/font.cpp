@@ -26,6 +26,7 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -636,7 +637,7 @@ void _r7f_grow_outline_pixels(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *c
 #define R7F_OUTLINE_WORKERS 4
 
 /* The cells split into runs of about equal area, one run per worker, the last
-   run on this thread. */
+   run on this thread, as is a run whose worker could not be started. */
 static void _r7f_grow_outline_threaded(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *cell, int cells, int passes,
                                        float fraction)
 {
@@ -651,7 +652,16 @@ static void _r7f_grow_outline_threaded(R7F_SHEET_PIXELS *pixels, const R7F_SHEET
         area += static_cast<long>(cell[j].width) * cell[j].height;
         if(area * R7F_OUTLINE_WORKERS < total * (started + 1))
             continue;
-        worker[started++] = std::thread(_r7f_grow_outline_pixels, pixels, cell + first, j + 1 - first, passes, fraction);
+        try
+        {
+            worker[started] = std::thread(_r7f_grow_outline_pixels, pixels, cell + first, j + 1 - first, passes,
+                                          fraction);
+            started++;
+        }
+        catch(const std::system_error &)
+        {
+            _r7f_grow_outline_pixels(pixels, cell + first, j + 1 - first, passes, fraction);
+        }
         first = j + 1;
     }
     _r7f_grow_outline_pixels(pixels, cell + first, cells - first, passes, fraction);
