@@ -1,6 +1,8 @@
 // Glyph-sheet generation of each font the game loads, at resource scales 1 and 2:
-// the earlier cell-by-cell generation and the batched one side by side. Needs a
-// display (the sheets are video bitmaps) and skips itself without one.
+// the earlier cell-by-cell generation, the batched one with its outline passes drawn
+// by the renderer and the batched one with them computed on the processor (what
+// generate_font does) side by side. Needs a display (the sheets are video bitmaps)
+// and skips itself without one.
 #include "r7f/core.h"
 #include "r7f/font.h"
 #include "r7f/font_internal.h"
@@ -93,6 +95,10 @@ const int registered = []()
                                std::to_string(static_cast<int>(scale));
             benchmark::RegisterBenchmark(("BM_SheetPerCell/" + name).c_str(), generate, _r7f_generate_font_per_cell,
                                          font, scale)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("BM_SheetBatchedDrawnOutline/" + name).c_str(), generate,
+                                         _r7f_generate_font_drawn_outline, font, scale)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
             benchmark::RegisterBenchmark(("BM_SheetBatched/" + name).c_str(), generate, generate_font, font, scale)

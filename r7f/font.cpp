@@ -14,6 +14,7 @@
 #include "r7f/view.h"
 
 #include <allegro5/allegro_color.h>
+#include <allegro5/allegro_memfile.h>
 #include <allegro5/allegro_ttf.h>
 
 #include <algorithm>
@@ -23,7 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 struct R7F_FONT_REQUEST
 {
@@ -186,18 +191,51 @@ static void font_engine_draw_textf_allegro(const void *data, ALLEGRO_COLOR color
 
 /* ---- glyph-sheet engine: generation ----------------------------------------- */
 
-static ALLEGRO_FONT *_r7f_load_source_font(const char *source, int size)
+/* The whole TrueType file in the font's memory, so the library reads glyphs from
+   there and not through a seek and a read of the file per glyph. */
+static bool _r7f_read_source_bytes(R7F_SHEET_FONT *font, const char *source)
+{
+    ALLEGRO_FILE *file = al_fopen(source, "rb");
+    if(!file)
+        return false;
+    int64_t size = al_fsize(file);
+    font->source_bytes = size > 0 ? malloc(static_cast<size_t>(size)) : nullptr;
+    if(font->source_bytes && al_fread(file, font->source_bytes, static_cast<size_t>(size)) == static_cast<size_t>(size))
+        font->source_size = size;
+    else
+    {
+        free(font->source_bytes);
+        font->source_bytes = nullptr;
+    }
+    al_fclose(file);
+    return font->source_bytes != nullptr;
+}
+
+/* A library font of the TrueType source at this size, read from the font's copy
+   of the file when it has one. The library font owns the memory file it reads. */
+static ALLEGRO_FONT *_r7f_open_ttf(const R7F_SHEET_FONT *font, const char *source, int size)
+{
+    if(!font->source_bytes)
+        return al_load_ttf_font(source, size, 0);
+    ALLEGRO_FILE *file = al_open_memfile(font->source_bytes, font->source_size, "r");
+    return file ? al_load_ttf_font_f(file, source, size, 0) : nullptr;
+}
+
+static ALLEGRO_FONT *_r7f_load_source_font(R7F_SHEET_FONT *font, const char *source, int size)
 {
     if(!r7f_may_read_file(source))
         return nullptr;
     if(_r7f_is_ttf(source))
-        return al_load_ttf_font(source, size, 0);
+    {
+        _r7f_read_source_bytes(font, source);
+        return _r7f_open_ttf(font, source, size);
+    }
     ALLEGRO_FILE *file = al_fopen(source, "rb");
     if(!file)
         return nullptr;
-    ALLEGRO_FONT *font = _r7f_grab_image_font_f(file, source);
+    ALLEGRO_FONT *loaded = _r7f_grab_image_font_f(file, source);
     al_fclose(file);
-    return font;
+    return loaded;
 }
 
 static void _draw_single_outline(ALLEGRO_BITMAP *bitmap, ALLEGRO_COLOR tint, float r)
@@ -374,10 +412,323 @@ static void _r7f_sheet_outline_pass(R7F_SHEET_FONT *font, ALLEGRO_BITMAP *scratc
     al_hold_bitmap_drawing(false);
 }
 
+/* The outline passes drawn by the renderer through a scratch sheet. */
+static bool _r7f_grow_outline_drawn(R7F_SHEET_FONT *font, int passes, float fraction)
+{
+    ALLEGRO_BITMAP *scratch = al_create_bitmap(al_get_bitmap_width(font->sheet), al_get_bitmap_height(font->sheet));
+    if(!scratch)
+        return false;
+    _r7f_target_identity(scratch);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    for(int i = 0; i < passes; i++)
+        _r7f_sheet_outline_pass(font, scratch, 1.0f);
+    if(fraction > 0.0f)
+        _r7f_sheet_outline_pass(font, scratch, fraction);
+    _r7f_target_identity(font->sheet);
+    al_destroy_bitmap(scratch);
+    return true;
+}
+
+/* ---- glyph-sheet engine: outline passes on the processor ---------------------- */
+
+/* Positions in 1/256 pixel, the precision the renderer snaps quad corners to. */
+#define R7F_SUBPIXEL 256
+
+static int _r7f_subpixels(float v)
+{
+    return static_cast<int>(std::lround(v * R7F_SUBPIXEL));
+}
+
+static int _r7f_floor_div(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+/* Pixels as 32-bit values, red in the low byte, alpha in the high one. */
+static uint32_t _r7f_load_pixel(const uint8_t *at)
+{
+    uint32_t v;
+    memcpy(&v, at, 4);
+    return v;
+}
+
+static void _r7f_store_pixel(uint8_t *at, uint32_t v)
+{
+    memcpy(at, &v, 4);
+}
+
+/* Two channels of dst (bytes 0 and 2 of the lanes) times (255 - a) / 255,
+   rounded, as unorm blending computes it. */
+static uint32_t _r7f_scale_lanes(uint32_t lanes, uint32_t a)
+{
+    uint32_t p = lanes * (255 - a) + 0x00800080u;
+    return ((p + ((p >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
+/* Two channels added, each held at 255. */
+static uint32_t _r7f_add_lanes(uint32_t x, uint32_t y)
+{
+    uint32_t sum = x + y;
+    return (sum | ((sum & 0x01000100u) >> 8) * 0xffu) & 0x00ff00ffu;
+}
+
+/* Premultiplied src over dst (ONE, INVERSE_ALPHA). */
+static inline uint32_t _r7f_over(uint32_t src, uint32_t dst)
+{
+    uint32_t a = src >> 24;
+    if(a == 255 || dst == 0)
+        return src;
+    uint32_t even = _r7f_add_lanes(src & 0x00ff00ffu, _r7f_scale_lanes(dst & 0x00ff00ffu, a));
+    uint32_t odd = _r7f_add_lanes((src >> 8) & 0x00ff00ffu, _r7f_scale_lanes((dst >> 8) & 0x00ff00ffu, a));
+    return even | odd << 8;
+}
+
+/* Interpolates from a toward b by weight w of 256, rounded half up like the
+   sampler's fixed-point filter. */
+static int _r7f_lerp(int a, int b, int w)
+{
+    return a + _r7f_floor_div((b - a) * w + R7F_SUBPIXEL / 2, R7F_SUBPIXEL);
+}
+
+static uint32_t _r7f_texel(const R7F_SHEET_PIXELS *pixels, int x, int y)
+{
+    if(x < 0 || y < 0 || x >= pixels->width || y >= pixels->height)
+        return 0;
+    return _r7f_load_pixel(pixels->data + static_cast<ptrdiff_t>(y) * pixels->pitch + x * 4);
+}
+
+/* The sheet sampled linearly at (sx, sy) in 1/256 texel from the centre of
+   texel (0, 0): what the renderer reads for a pixel centre over a shifted cell.
+   Its textures hold rows bottom up, so it filters from the lower row upwards. */
+static uint32_t _r7f_sample(const R7F_SHEET_PIXELS *pixels, int sx, int sy)
+{
+    int x = _r7f_floor_div(sx, R7F_SUBPIXEL), y = _r7f_floor_div(sy, R7F_SUBPIXEL);
+    int fx = sx - x * R7F_SUBPIXEL, fy = sy - y * R7F_SUBPIXEL;
+    uint32_t t00 = _r7f_texel(pixels, x, y), t10 = _r7f_texel(pixels, x + 1, y);
+    uint32_t t01 = _r7f_texel(pixels, x, y + 1), t11 = _r7f_texel(pixels, x + 1, y + 1);
+    if(t00 == t10 && t00 == t01 && t00 == t11)
+        return t00;
+    uint32_t out = 0;
+    for(int k = 0; k < 32; k += 8)
+    {
+        int top = _r7f_lerp((t00 >> k) & 255, (t10 >> k) & 255, fx);
+        int bottom = _r7f_lerp((t01 >> k) & 255, (t11 >> k) & 255, fx);
+        out |= static_cast<uint32_t>(_r7f_lerp(bottom, top, R7F_SUBPIXEL - fy)) << k;
+    }
+    return out;
+}
+
+/* The first and one past the last of n pixels whose centres a span of n pixels
+   starting at offset q (1/256 pixel) covers. A centre on the span's left edge
+   is covered, on its right edge not; across rows the other way round, top edge
+   out and bottom edge in, as the renderer's rows run bottom up. */
+static void _r7f_covered(int q, int n, bool rows, int *first, int *end)
+{
+    int from = q - R7F_SUBPIXEL / 2, to = q + n * R7F_SUBPIXEL - R7F_SUBPIXEL / 2;
+    if(rows)
+    {
+        *first = _r7f_floor_div(from, R7F_SUBPIXEL) + 1;
+        *end = _r7f_floor_div(to, R7F_SUBPIXEL) + 1;
+    }
+    else
+    {
+        *first = _r7f_floor_div(from + R7F_SUBPIXEL - 1, R7F_SUBPIXEL);
+        *end = _r7f_floor_div(to + R7F_SUBPIXEL - 1, R7F_SUBPIXEL);
+    }
+    *first = std::max(*first, 0);
+    *end = std::min(*end, n);
+}
+
+/* Where a cell's ink lies: the box, within the cell, of its pixels that are not
+   clear; empty (right <= left) when there are none. */
+typedef struct R7F_INK_BOX
+{
+    int left, top, right, bottom;
+} R7F_INK_BOX;
+
+static R7F_INK_BOX _r7f_ink_box(const uint8_t *data, ptrdiff_t pitch, int width, int height)
+{
+    R7F_INK_BOX box = {width, height, 0, 0};
+    for(int y = 0; y < height; y++)
+    {
+        const uint8_t *row = data + y * pitch;
+        int x = 0;
+        while(x < width && !_r7f_load_pixel(row + x * 4))
+            x++;
+        if(x == width)
+            continue;
+        int last = width - 1;
+        while(!_r7f_load_pixel(row + last * 4))
+            last--;
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, last + 1), y + 1};
+    }
+    return box;
+}
+
+/* The cell drawn shifted by (qx, qy) onto its scratch (the cell's size), only
+   where it lands inside the cell and its ink can reach. */
+static void _r7f_spread_cell(const R7F_SHEET_PIXELS *pixels, uint8_t *scratch, const R7F_SHEET_GLYPH &cell,
+                             const R7F_INK_BOX &ink, int qx, int qy)
+{
+    int x0, x1, y0, y1;
+    _r7f_covered(qx, cell.width, false, &x0, &x1);
+    _r7f_covered(qy, cell.height, true, &y0, &y1);
+    x0 = std::max(x0, ink.left - 1), x1 = std::min(x1, ink.right + 1);
+    y0 = std::max(y0, ink.top - 1), y1 = std::min(y1, ink.bottom + 1);
+    bool whole = qx % R7F_SUBPIXEL == 0 && qy % R7F_SUBPIXEL == 0;
+    for(int y = y0; y < y1; y++)
+    {
+        uint8_t *row = scratch + static_cast<size_t>(y) * cell.width * 4;
+        int sy = (cell.y + y) * R7F_SUBPIXEL - qy;
+        const uint8_t *from = whole ? pixels->data + static_cast<ptrdiff_t>(sy / R7F_SUBPIXEL) * pixels->pitch : nullptr;
+        for(int x = x0; x < x1; x++)
+        {
+            int sx = (cell.x + x) * R7F_SUBPIXEL - qx;
+            uint32_t src = from ? _r7f_load_pixel(from + sx / R7F_SUBPIXEL * 4) : _r7f_sample(pixels, sx, sy);
+            if(src)
+                _r7f_store_pixel(row + x * 4, _r7f_over(src, _r7f_load_pixel(row + x * 4)));
+        }
+    }
+}
+
+/* One pass of distance r over one cell: the cell spread out onto the scratch,
+   then the scratch over the cell. */
+static void _r7f_cell_outline_pass(R7F_SHEET_PIXELS *pixels, uint8_t *scratch, const R7F_SHEET_GLYPH &cell, float r)
+{
+    int q = _r7f_subpixels(r), s = _r7f_subpixels(std::sqrt(r));
+    const int offset[9][2] = {{-s, -s}, {0, -q}, {s, -s}, {-q, 0}, {0, 0}, {q, 0}, {-s, s}, {0, q}, {s, s}};
+    uint8_t *origin = pixels->data + static_cast<ptrdiff_t>(cell.y) * pixels->pitch + cell.x * 4;
+    R7F_INK_BOX ink = _r7f_ink_box(origin, pixels->pitch, cell.width, cell.height);
+    if(ink.right <= ink.left)
+        return;
+    for(const auto &o : offset)
+        _r7f_spread_cell(pixels, scratch, cell, ink, o[0], o[1]);
+    R7F_INK_BOX spread = _r7f_ink_box(scratch, static_cast<ptrdiff_t>(cell.width) * 4, cell.width, cell.height);
+    for(int y = spread.top; y < spread.bottom; y++)
+    {
+        const uint8_t *from = scratch + static_cast<size_t>(y) * cell.width * 4;
+        uint8_t *to = origin + static_cast<ptrdiff_t>(y) * pixels->pitch;
+        for(int x = spread.left; x < spread.right; x++)
+        {
+            uint32_t src = _r7f_load_pixel(from + x * 4);
+            if(src)
+                _r7f_store_pixel(to + x * 4, _r7f_over(src, _r7f_load_pixel(to + x * 4)));
+        }
+    }
+}
+
+void _r7f_grow_outline_pixels(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *cell, int cells, int passes,
+                              float fraction)
+{
+    std::vector<uint8_t> scratch;
+    for(int j = 0; j < cells; j++)
+    {
+        if(cell[j].width <= 0 || cell[j].height <= 0)
+            continue;
+        scratch.assign(static_cast<size_t>(cell[j].width) * cell[j].height * 4, 0);
+        for(int i = 0; i < passes; i++)
+            _r7f_cell_outline_pass(pixels, scratch.data(), cell[j], 1.0f);
+        if(fraction > 0.0f)
+            _r7f_cell_outline_pass(pixels, scratch.data(), cell[j], fraction);
+    }
+}
+
+/* Workers for the processor passes; every cell is grown by one of them alone. */
+#define R7F_OUTLINE_WORKERS 4
+
+/* The cells split into runs of about equal area, one run per worker, the last
+   run on this thread, as is a run whose worker could not be started. */
+static void _r7f_grow_outline_threaded(R7F_SHEET_PIXELS *pixels, const R7F_SHEET_GLYPH *cell, int cells, int passes,
+                                       float fraction)
+{
+    long total = 0;
+    for(int j = 0; j < cells; j++)
+        total += static_cast<long>(cell[j].width) * cell[j].height;
+    std::thread worker[R7F_OUTLINE_WORKERS - 1];
+    int started = 0, first = 0;
+    long area = 0;
+    for(int j = 0; j < cells - 1 && started < R7F_OUTLINE_WORKERS - 1; j++)
+    {
+        area += static_cast<long>(cell[j].width) * cell[j].height;
+        if(area * R7F_OUTLINE_WORKERS < total * (started + 1))
+            continue;
+        try
+        {
+            worker[started] = std::thread(_r7f_grow_outline_pixels, pixels, cell + first, j + 1 - first, passes,
+                                          fraction);
+            started++;
+        }
+        catch(const std::system_error &)
+        {
+            _r7f_grow_outline_pixels(pixels, cell + first, j + 1 - first, passes, fraction);
+        }
+        first = j + 1;
+    }
+    _r7f_grow_outline_pixels(pixels, cell + first, cells - first, passes, fraction);
+    for(int i = 0; i < started; i++)
+        worker[i].join();
+}
+
+/* Rows of the sheet locked at a time: whole rows of cells, at least this many,
+   so the lock's buffer stays a fraction of the sheet. */
+#define R7F_OUTLINE_BAND_ROWS 128
+
+/* Grows cells first to end (whole rows of cells), locking only the sheet's rows
+   top to bottom: theirs and the clear row above and below. */
+static bool _r7f_grow_outline_band(R7F_SHEET_FONT *font, int first, int end, int top, int bottom, int passes,
+                                   float fraction)
+{
+    ALLEGRO_LOCKED_REGION *region = al_lock_bitmap_region(font->sheet, 0, top, al_get_bitmap_width(font->sheet),
+                                                          bottom - top, ALLEGRO_PIXEL_FORMAT_ABGR_8888,
+                                                          ALLEGRO_LOCK_READWRITE);
+    if(!region)
+        return false;
+    R7F_SHEET_PIXELS pixels = {static_cast<uint8_t *>(region->data), region->pitch, al_get_bitmap_width(font->sheet),
+                               bottom - top};
+    R7F_SHEET_GLYPH cell[R7F_SHEET_GLYPHS];
+    for(int j = first; j < end; j++)
+    {
+        cell[j - first] = font->glyph[j];
+        cell[j - first].y -= top;
+    }
+    _r7f_grow_outline_threaded(&pixels, cell, end - first, passes, fraction);
+    al_unlock_bitmap(font->sheet);
+    return true;
+}
+
+/* The outline passes on the sheet's pixels, band by band, each band locked once
+   for reading and writing. False when not even the first band could be locked. */
+static bool _r7f_grow_outline_computed(R7F_SHEET_FONT *font, int passes, float fraction)
+{
+    int height = al_get_bitmap_height(font->sheet);
+    for(int first = 0, end; first < R7F_SHEET_GLYPHS; first = end)
+    {
+        int top = std::max(font->glyph[first].y - 1, 0), bottom = top;
+        for(end = first; end < R7F_SHEET_GLYPHS && (end == first || font->glyph[end].y - 1 < top + R7F_OUTLINE_BAND_ROWS);
+            end++)
+            bottom = std::max(bottom, std::min(font->glyph[end].y + font->glyph[end].height + 1, height));
+        if(_r7f_grow_outline_band(font, first, end, top, bottom, passes, fraction))
+            continue;
+        if(first == 0)
+            return false;
+        r7f_log(R7F_LOG_ERROR, "could not lock the glyph sheet to outline its cells");
+    }
+    _r7f_target_identity(font->sheet);
+    return true;
+}
+
+bool _r7f_grow_sheet_outline(R7F_SHEET_FONT *font, int passes, float fraction, bool computed)
+{
+    return computed ? _r7f_grow_outline_computed(font, passes, fraction)
+                    : _r7f_grow_outline_drawn(font, passes, fraction);
+}
+
+typedef bool (*R7F_OUTLINE_PROC)(R7F_SHEET_FONT *font, int passes, float fraction);
+
 /* Renders all cells step by step, each step once for the whole sheet, in the order
    one cell alone would see them: the character in the outline colour, the outline
-   passes, the character in white. Only an outline needs a scratch sheet. */
-static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outline_color)
+   passes, the character in white. */
+static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outline_color, R7F_OUTLINE_PROC grow)
 {
     int passes = static_cast<int>(d);
     float fraction = d - passes;
@@ -386,20 +737,9 @@ static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outli
     _r7f_target_identity(font->sheet);
     if(passes > 0 || fractional)
     {
-        ALLEGRO_BITMAP *scratch = al_create_bitmap(al_get_bitmap_width(font->sheet), al_get_bitmap_height(font->sheet));
-        if(scratch)
-        {
-            _r7f_target_identity(scratch);
-            al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-            _r7f_target_identity(font->sheet);
-            _r7f_draw_sheet_text(font->font, font->glyph, t, outline_color);
-            for(int i = 0; i < passes; i++)
-                _r7f_sheet_outline_pass(font, scratch, 1.0f);
-            if(fractional)
-                _r7f_sheet_outline_pass(font, scratch, fraction);
-            _r7f_target_identity(font->sheet);
-            al_destroy_bitmap(scratch);
-        }
+        _r7f_draw_sheet_text(font->font, font->glyph, t, outline_color);
+        if(!grow(font, passes, fractional ? fraction : 0.0f))
+            _r7f_grow_outline_drawn(font, passes, fractional ? fraction : 0.0f);
     }
     _r7f_draw_sheet_text(font->font, font->glyph, t, r7f_color_white);
 }
@@ -415,7 +755,8 @@ static int _r7f_sheet_rows_used(const R7F_SHEET_GLYPH cell[R7F_SHEET_GLYPHS], in
 /* Lays the 256 cells out first, so the sheet is made once at its final size, then
    renders them together. The rows below the last cells stay transparent on a
    square sheet and hold nothing, so the sheet ends one clear row below them. */
-static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
+static bool _r7f_layout_sheet_with(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color,
+                                   R7F_OUTLINE_PROC grow)
 {
     int side;
     if(!_r7f_plan_sheet(font->font, e, font->glyph, &side) ||
@@ -426,12 +767,22 @@ static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLO
         cell.bitmap = al_create_sub_bitmap(font->sheet, cell.x, cell.y, cell.width, cell.height);
         if(!cell.bitmap)
         {
-            printf("could not create sub-bitmap\n");
+            r7f_log(R7F_LOG_ERROR, "could not create sub-bitmap");
             return false;
         }
     }
-    _r7f_render_sheet(font, d, outline_color);
+    _r7f_render_sheet(font, d, outline_color, grow);
     return true;
+}
+
+static bool _r7f_layout_sheet(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
+{
+    return _r7f_layout_sheet_with(font, d, e, outline_color, _r7f_grow_outline_computed);
+}
+
+static bool _r7f_layout_sheet_drawn_outline(R7F_SHEET_FONT *font, float d, int e, ALLEGRO_COLOR outline_color)
+{
+    return _r7f_layout_sheet_with(font, d, e, outline_color, _r7f_grow_outline_drawn);
 }
 
 /* The earlier generation, cell by cell with a scratch bitmap per cell: kept as the
@@ -476,9 +827,8 @@ static bool _r7f_layout_sheet_per_cell(R7F_SHEET_FONT *font, float d, int e, ALL
     return true;
 }
 
-static void font_engine_destroy_font_r7f(void *data)
+static void _r7f_free_sheet_font(R7F_SHEET_FONT *font)
 {
-    R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(data);
     if(!font)
         return;
     _r7f_destroy_cells(font, R7F_SHEET_GLYPHS);
@@ -486,6 +836,7 @@ static void font_engine_destroy_font_r7f(void *data)
         al_destroy_bitmap(font->sheet);
     if(font->font)
         al_destroy_font(font->font);
+    free(font->source_bytes);
     free(font);
 }
 
@@ -496,7 +847,7 @@ static void _r7f_drop_glyph_cache(R7F_SHEET_FONT *font, const char *source, int 
 {
     if(!_r7f_is_ttf(source))
         return;
-    ALLEGRO_FONT *fresh = al_load_ttf_font(source, pixel_size, 0);
+    ALLEGRO_FONT *fresh = _r7f_open_ttf(font, source, pixel_size);
     if(!fresh)
         return;
     al_destroy_font(font->font);
@@ -514,10 +865,10 @@ static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, con
     R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(calloc(1, sizeof(R7F_SHEET_FONT)));
     if(!font)
         return nullptr;
-    font->font = _r7f_load_source_font(source, static_cast<int>(size * size_multiplier));
+    font->font = _r7f_load_source_font(font, source, static_cast<int>(size * size_multiplier));
     if(!font->font)
     {
-        free(font);
+        _r7f_free_sheet_font(font);
         return nullptr;
     }
     font->outline = outline;
@@ -529,7 +880,7 @@ static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, con
     al_restore_state(&state);
     if(!laid_out)
     {
-        font_engine_destroy_font_r7f(font);
+        _r7f_free_sheet_font(font);
         return nullptr;
     }
     _r7f_drop_glyph_cache(font, source, static_cast<int>(size * size_multiplier));
@@ -551,6 +902,13 @@ R7F_SHEET_FONT *_r7f_generate_font_per_cell(const char *source, int size, float 
                                    outline_color);
 }
 
+R7F_SHEET_FONT *_r7f_generate_font_drawn_outline(const char *source, int size, float size_multiplier, float outline,
+                                                 ALLEGRO_COLOR outline_color)
+{
+    return _r7f_generate_font_with(_r7f_layout_sheet_drawn_outline, source, size, size_multiplier, outline,
+                                   outline_color);
+}
+
 /* ---- glyph-sheet engine: the font description ------------------------------ */
 
 static const char *_r7f_font_value(ALLEGRO_CONFIG *config, const char *section, const char *key)
@@ -559,10 +917,11 @@ static const char *_r7f_font_value(ALLEGRO_CONFIG *config, const char *section, 
     return value ? value : al_get_config_value(config, "Font", key);
 }
 
-static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, int size, int)
+/* The sheet font a description "file.ini#Section" asks for, made anew. */
+static R7F_SHEET_FONT *_r7f_make_sheet_font(const char *filename, int size)
 {
     char file[R7F_PATH_SIZE], source[R7F_PATH_SIZE];
-    if(!filename || snprintf(file, sizeof(file), "%s", filename) >= static_cast<int>(sizeof(file)))
+    if(snprintf(file, sizeof(file), "%s", filename) >= static_cast<int>(sizeof(file)))
         return nullptr;
     char *hash = strchr(file, '#');
     const char *section = nullptr;
@@ -589,6 +948,100 @@ static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, i
     }
     al_destroy_config(config);
     return font;
+}
+
+/* ---- glyph-sheet engine: sheets shared between loads --------------------------- */
+
+/* The game loads some descriptions at the same size more than once: such loads
+   share one sheet font, destroyed when its last user lets it go. */
+#define R7F_SHARED_SHEETS 32
+
+struct R7F_SHARED_SHEET
+{
+    char name[R7F_PATH_SIZE];
+    int size;
+    int bitmap_flags; /* the new-bitmap flags it was made with, memory when no display */
+    R7F_SHEET_FONT *font;
+    int users;
+};
+
+static R7F_SHARED_SHEET r7f_shared_sheet[R7F_SHARED_SHEETS];
+static int r7f_shared_sheets;
+static std::mutex r7f_shared_sheet_mutex;
+
+static int _r7f_sheet_bitmap_flags(void)
+{
+    int flags = al_get_new_bitmap_flags();
+    return al_get_current_display() ? flags : flags | ALLEGRO_MEMORY_BITMAP;
+}
+
+/* A further user of the sheet font made from this description at this size with
+   the current bitmap flags, or nullptr when there is none. */
+static R7F_SHEET_FONT *_r7f_share_sheet_font(const char *name, int size)
+{
+    int flags = _r7f_sheet_bitmap_flags();
+    std::lock_guard<std::mutex> lock(r7f_shared_sheet_mutex);
+    for(int i = 0; i < r7f_shared_sheets; i++)
+    {
+        R7F_SHARED_SHEET &shared = r7f_shared_sheet[i];
+        if(shared.size == size && shared.bitmap_flags == flags && strcmp(shared.name, name) == 0)
+        {
+            shared.users++;
+            return shared.font;
+        }
+    }
+    return nullptr;
+}
+
+/* Offers a freshly made sheet font to later loads; without room it stays unshared. */
+static void _r7f_offer_sheet_font(const char *name, int size, R7F_SHEET_FONT *font)
+{
+    std::lock_guard<std::mutex> lock(r7f_shared_sheet_mutex);
+    if(r7f_shared_sheets == R7F_SHARED_SHEETS || strlen(name) >= R7F_PATH_SIZE)
+        return;
+    R7F_SHARED_SHEET &shared = r7f_shared_sheet[r7f_shared_sheets++];
+    snprintf(shared.name, sizeof(shared.name), "%s", name);
+    shared.size = size;
+    shared.bitmap_flags = _r7f_sheet_bitmap_flags();
+    shared.font = font;
+    shared.users = 1;
+}
+
+/* One user lets the font go: true when it was the last (or the font was never
+   shared), so it is to be destroyed. */
+static bool _r7f_release_sheet_font(const R7F_SHEET_FONT *font)
+{
+    std::lock_guard<std::mutex> lock(r7f_shared_sheet_mutex);
+    for(int i = 0; i < r7f_shared_sheets; i++)
+    {
+        if(r7f_shared_sheet[i].font != font)
+            continue;
+        if(--r7f_shared_sheet[i].users > 0)
+            return false;
+        r7f_shared_sheet[i] = r7f_shared_sheet[--r7f_shared_sheets];
+        return true;
+    }
+    return true;
+}
+
+static void font_engine_destroy_font_r7f(void *data)
+{
+    R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(data);
+    if(font && _r7f_release_sheet_font(font))
+        _r7f_free_sheet_font(font);
+}
+
+static void *font_engine_load_font_f_r7f(const char *filename, ALLEGRO_FILE *, int size, int)
+{
+    if(!filename)
+        return nullptr;
+    R7F_SHEET_FONT *shared = _r7f_share_sheet_font(filename, size);
+    if(shared)
+        return shared;
+    R7F_SHEET_FONT *made = _r7f_make_sheet_font(filename, size);
+    if(made)
+        _r7f_offer_sheet_font(filename, size, made);
+    return made;
 }
 
 /* Font images are made like the bitmap handlers make theirs: the resource manager,

@@ -77,6 +77,8 @@ typedef struct R7F_SHEET_FONT
     float size_multiplier;
     float scale;            /* drawing scale of the cells */
     float outline;          /* in source pixels before the multiplier */
+    void *source_bytes;     /* a TrueType source's file, read whole; its library font reads from it */
+    int64_t source_size;
 } R7F_SHEET_FONT;
 
 typedef struct R7F_TEXT_LINE_DATA

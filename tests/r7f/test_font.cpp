@@ -56,6 +56,9 @@ const char *DESCRIPTION = "[Font]\n"
                           "[Missing]\n"
                           "filename = nothing.ttf\n"
                           "\n"
+                          "[Damaged]\n"
+                          "filename = bad.ttf\n"
+                          "\n"
                           "[Escape]\n"
                           "filename = ../sans.ttf\n"
                           "\n"
@@ -524,6 +527,29 @@ TEST_F(FontTest, FontsComeBackAfterDisplayLossAndAFailedReloadDrawsNothing)
     r7f_destroy_font(ttf);
 }
 
+TEST_F(FontTest, LoadsOfOneDescriptionAtOneSizeShareTheSheetUntilTheLastGoes)
+{
+    R7F_FONT *first = load("font.ini#Outline"), *second = load("font.ini#Outline");
+    R7F_FONT *other_size = load("font.ini#Outline", SIZE + 2), *other_section = load("font.ini#Size 2.0");
+    ASSERT_TRUE(first->data && second->data && other_size->data && other_section->data);
+    EXPECT_EQ(first->data, second->data);
+    EXPECT_NE(first->data, other_size->data);
+    EXPECT_NE(first->data, other_section->data);
+    r7f_unload_resources();
+    r7f_reload_resources();
+    ASSERT_NE(first->data, nullptr);
+    EXPECT_EQ(first->data, second->data) << "a reload shares again";
+    r7f_destroy_font(first);
+    r7f_draw_text(second, WHITE, 10, 10, 0, 0, "Quorblex");
+    EXPECT_GT(ink()[2], 0) << "the other user still draws";
+    r7f_destroy_font(second);
+    R7F_FONT *again = load("font.ini#Outline");
+    ASSERT_NE(again->data, nullptr) << "made anew once the last user went";
+    EXPECT_GT(r7f_get_text_width(again, "Quorblex"), 0.0f);
+    for(R7F_FONT *font : {again, other_size, other_section})
+        r7f_destroy_font(font);
+}
+
 TEST_F(FontTest, SavedSheetDescribesItsCellsWhateverTheLocale)
 {
     R7F_FONT *font = load("font.ini#Size 2.0");
@@ -570,6 +596,7 @@ TEST_F(FontTest, FontDataLoadersByEngine)
     /* A damaged TrueType file fails without leaking its open file. */
     qb_write_file(path("bad.ttf"), "not a font at all");
     EXPECT_EQ(r7f_load_font_data(path("bad.ttf").c_str(), R7F_FONT_ENGINE_ALLEGRO, SIZE, 0), nullptr);
+    EXPECT_EQ(r7f_load_font_data(path("font.ini#Damaged").c_str(), R7F_FONT_ENGINE_R7F, SIZE, 0), nullptr);
     r7f_destroy_font_data(ttf, R7F_FONT_ENGINE_ALLEGRO);
     r7f_destroy_font_data(sheet_data, R7F_FONT_ENGINE_R7F);
     r7f_destroy_font_data(nullptr, R7F_FONT_ENGINE_R7F);
@@ -996,4 +1023,70 @@ TEST_F(FontDisplayTest, SheetEndingBelowItsLastRowDrawsTextLikeTheSquareSheet)
         font_engine[R7F_FONT_ENGINE_R7F].destroy_font(font);
     }
     al_destroy_bitmap(canvas);
+}
+
+/* Two cells of premultiplied noise, ink up to their edges, on a sheet of the
+   game's filtering: one sheet font holding them. */
+static R7F_SHEET_FONT *noise_cells(unsigned seed)
+{
+    R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(calloc(1, sizeof(R7F_SHEET_FONT)));
+    font->sheet = al_create_bitmap(32, 14);
+    font->glyph[0] = {nullptr, 1, 1, 13, 11};
+    font->glyph[1] = {nullptr, 16, 2, 14, 10};
+    ALLEGRO_LOCKED_REGION *region =
+        al_lock_bitmap(font->sheet, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_WRITEONLY);
+    for(int y = 0; y < 14; y++)
+        for(int x = 0; x < 32; x++)
+        {
+            uint8_t *at = static_cast<uint8_t *>(region->data) + y * region->pitch + x * 4;
+            bool inside = false;
+            for(int j = 0; j < 2; j++)
+            {
+                const R7F_SHEET_GLYPH &c = font->glyph[j];
+                inside = inside || (x >= c.x && y >= c.y && x < c.x + c.width && y < c.y + c.height);
+            }
+            seed = seed * 1103515245u + 12345u;
+            int alpha = inside && (seed >> 28) > 5 ? static_cast<int>(seed >> 8) % 256 : 0;
+            for(int k = 0; k < 3; k++)
+                at[k] = static_cast<uint8_t>(alpha ? (seed >> (k * 5)) % (alpha + 1) : 0);
+            at[3] = static_cast<uint8_t>(alpha);
+        }
+    al_unlock_bitmap(font->sheet);
+    return font;
+}
+
+TEST_F(FontDisplayTest, ComputedOutlinePassesMatchTheDrawnOnes)
+{
+    /* Whole passes copy texels; fractional ones sample between texels, also at
+       the cells' edges and across the tie of a half-pixel shift. */
+    struct Case
+    {
+        int passes;
+        float fraction;
+    };
+    const Case cases[] = {{1, 0}, {3, 0}, {0, 0.5f}, {1, 0.5f}, {1, 0.3f}, {0, 0.75f}};
+    al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
+    for(const Case &c : cases)
+        for(unsigned seed : {1u, 2u, 3u})
+        {
+            SCOPED_TRACE(testing::Message() << c.passes << " passes + " << c.fraction << ", seed " << seed);
+            R7F_SHEET_FONT *fonts[2] = {noise_cells(seed), noise_cells(seed)};
+            ASSERT_TRUE(_r7f_grow_sheet_outline(fonts[0], c.passes, c.fraction, false));
+            ASSERT_TRUE(_r7f_grow_sheet_outline(fonts[1], c.passes, c.fraction, true));
+            std::vector<uint8_t> drawn = sheet_bytes(fonts[0]->sheet), computed = sheet_bytes(fonts[1]->sheet);
+            ASSERT_EQ(drawn.size(), computed.size());
+            int worst = 0, off = 0;
+            for(size_t at = 0; at < drawn.size(); at++)
+            {
+                int diff = std::abs(drawn[at] - computed[at]);
+                worst = std::max(worst, diff);
+                off += diff > 0;
+            }
+            EXPECT_LE(worst, 1) << off << " bytes differ";
+            for(R7F_SHEET_FONT *font : fonts)
+            {
+                al_destroy_bitmap(font->sheet);
+                free(font);
+            }
+        }
 }
