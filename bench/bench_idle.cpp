@@ -4,6 +4,8 @@
 // percent of one core over a few seconds, all threads. The way to the paused game is driven with XTest keys, as a player goes.
 // A benchmark argument of 1 measures the program named by BENCH_IDLE_PROGRAM in
 // place of the built one, for a comparison with another build.
+#include "bench_program.h"
+
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -31,95 +33,13 @@ namespace
 
 using idle_clock = std::chrono::steady_clock;
 
-static constexpr const char *idle_window_title = "Quorblex FE";
 static constexpr double idle_seconds = 3.0;
 static constexpr size_t idle_profile_size = 1516;
-
-std::string program_dir()
-{
-    char path[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    std::string text(path, n > 0 ? static_cast<size_t>(n) : 0);
-    return text.substr(0, text.rfind('/'));
-}
-
-void pause_ms(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void stop_process(pid_t pid)
-{
-    if(pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for(int i = 0; i < 100; i++)
-    {
-        if(waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        pause_ms(20);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-/* A private X server; its display name comes back through -displayfd. */
-pid_t start_x_server(std::string *display)
-{
-    int fds[2];
-    if(pipe(fds) != 0)
-        return -1;
-    pid_t server = fork();
-    if(server == 0)
-    {
-        close(fds[0]);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char number[32] = {};
-    ssize_t got = read(fds[0], number, sizeof(number) - 1);
-    close(fds[0]);
-    if(got <= 0)
-    {
-        stop_process(server);
-        return -1;
-    }
-    *display = ":" + std::to_string(atoi(number));
-    return server;
-}
-
-Window find_window(Display *d, Window root)
-{
-    Window parent, *children = nullptr;
-    unsigned int count = 0;
-    if(!XQueryTree(d, root, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for(unsigned int i = 0; i < count && !found; i++)
-    {
-        XTextProperty name = {};
-        if(XGetTextProperty(d, children[i], &name, XInternAtom(d, "_NET_WM_NAME", False)) && name.value)
-        {
-            found = strcmp(reinterpret_cast<char *>(name.value), idle_window_title) == 0 ? children[i] : 0;
-            XFree(name.value);
-        }
-        if(!found)
-            found = find_window(d, children[i]);
-    }
-    if(children)
-        XFree(children);
-    return found;
-}
 
 /* pixels of the window (every second one) within 20 of the colour; -1 when unreadable */
 int pixels_like(Display *d, int r, int g, int b)
 {
-    Window window = find_window(d, DefaultRootWindow(d));
+    Window window = bench_find_window(d, DefaultRootWindow(d));
     XWindowAttributes attributes = {};
     if(!window || !XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable)
         return -1;
@@ -145,7 +65,7 @@ bool wait_until(double seconds, const std::function<bool()> &condition)
     {
         if(condition())
             return true;
-        pause_ms(100);
+        bench_pause_ms(100);
     }
     return false;
 }
@@ -155,10 +75,10 @@ void key(Display *d, KeySym sym)
     KeyCode code = XKeysymToKeycode(d, sym);
     XTestFakeKeyEvent(d, code, True, CurrentTime);
     XFlush(d);
-    pause_ms(60);
+    bench_pause_ms(60);
     XTestFakeKeyEvent(d, code, False, CurrentTime);
     XFlush(d);
-    pause_ms(120);
+    bench_pause_ms(120);
 }
 
 /* Down n times from no selection, then Return: the n-th row of the menu on screen */
@@ -167,7 +87,7 @@ void choose_row(Display *d, int n)
     for(int i = 0; i < n; i++)
         key(d, XK_Down);
     key(d, XK_Return);
-    pause_ms(600);
+    bench_pause_ms(600);
 }
 
 void put_u32(std::string &bytes, size_t offset, uint32_t value)
@@ -194,48 +114,11 @@ bool prepare_home(const std::string &home)
     return true;
 }
 
-pid_t start_program(const std::string &program, const std::string &display, const std::string &home)
-{
-    pid_t pid = fork();
-    if(pid == 0)
-    {
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if(chdir(home.c_str()) != 0)
-            _exit(111);
-        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
-        _exit(112);
-    }
-    return pid;
-}
-
-/* Processor seconds used so far by every thread of the process. */
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t end = text.rfind(')');
-    if(end == std::string::npos)
-        return 0.0;
-    std::istringstream fields(text.substr(end + 2));
-    std::string field;
-    double ticks = 0.0;
-    for(int i = 3; i <= 15 && fields >> field; i++)
-        if(i == 14 || i == 15)
-            ticks += atof(field.c_str());
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 double idle_percent(pid_t pid)
 {
-    double before = cpu_seconds(pid);
-    pause_ms(static_cast<int>(idle_seconds * 1000));
-    return 100.0 * (cpu_seconds(pid) - before) / idle_seconds;
+    double before = bench_cpu_seconds(pid);
+    bench_pause_ms(static_cast<int>(idle_seconds * 1000));
+    return 100.0 * (bench_cpu_seconds(pid) - before) / idle_seconds;
 }
 
 struct IDLE_RUN
@@ -273,12 +156,12 @@ IDLE_RUN run_once(const std::string &program, const std::string &display)
     if(!d)
         return result;
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    pid_t pid = start_program(program, display, home);
+    pid_t pid = bench_start_program(program, display, home, "");
     if(wait_until(60.0, [&] { return title_shown(d); }))
     {
         XTestFakeMotionEvent(d, DefaultScreen(d), 2, 2, CurrentTime);
         XFlush(d);
-        pause_ms(1000);
+        bench_pause_ms(1000);
         result.title = idle_percent(pid);
         choose_row(d, 1); // GAME
         choose_row(d, 1); // PLAY
@@ -286,17 +169,17 @@ IDLE_RUN run_once(const std::string &program, const std::string &display)
         choose_row(d, 2); // START GAME
         if(wait_until(30.0, [&] { return board_shown(d); }))
         {
-            pause_ms(1500);
+            bench_pause_ms(1500);
             result.playing = idle_percent(pid);
             key(d, XK_Escape);
             if(wait_until(10.0, [&] { return board_dimmed(d); }))
             {
-                pause_ms(1000);
+                bench_pause_ms(1000);
                 result.paused = idle_percent(pid);
             }
         }
     }
-    stop_process(pid);
+    bench_stop_process(pid);
     XCloseDisplay(d);
     if(system(("rm -rf '" + home + "'").c_str()) != 0)
         fprintf(stderr, "could not remove %s\n", home.c_str());
@@ -311,11 +194,11 @@ void BM_IdleTitleAndPausedGame(benchmark::State &state)
         state.SkipWithError("BENCH_IDLE_PROGRAM names no program");
         return;
     }
-    std::string program = state.range(0) == 1 ? std::string(other) : program_dir() + "/quorblex";
-    std::string display;
-    pid_t server = start_x_server(&display);
-    if(server <= 0)
+    std::string program = state.range(0) == 1 ? std::string(other) : bench_program_dir() + "/quorblex";
+    BENCH_X_SERVER x;
+    if(!bench_start_x_server(&x, false))
     {
+        bench_stop_x_server(&x);
         state.SkipWithError("no Xvfb");
         return;
     }
@@ -323,7 +206,7 @@ void BM_IdleTitleAndPausedGame(benchmark::State &state)
     for(auto _ : state)
     {
         auto start = idle_clock::now();
-        IDLE_RUN run = run_once(program, display);
+        IDLE_RUN run = run_once(program, x.display);
         if(run.title < 0.0 || run.paused < 0.0)
         {
             state.SkipWithError("the paused game was not reached");
@@ -334,7 +217,7 @@ void BM_IdleTitleAndPausedGame(benchmark::State &state)
         playing += run.playing;
         paused += run.paused;
     }
-    stop_process(server);
+    bench_stop_x_server(&x);
     double n = static_cast<double>(state.iterations());
     state.counters["title_cpu_percent"] = n > 0 ? title / n : 0.0;
     state.counters["playing_cpu_percent"] = n > 0 ? playing / n : 0.0;
