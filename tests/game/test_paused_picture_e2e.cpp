@@ -18,19 +18,7 @@ const int ROW_CENTRE_Y[] = {192, 240, 288};
 // The menu rows and the description line under them; the game behind them stands still.
 QB_CAPTURE menu_area(const QB_CAPTURE &capture)
 {
-    QB_CAPTURE area;
-    int x0 = capture.width * 200 / 854, x1 = capture.width * 654 / 854;
-    int y0 = capture.height * 160 / 480, y1 = capture.height * 470 / 480;
-    area.width = x1 - x0;
-    area.height = y1 - y0;
-    for(int y = y0; y < y1; y++)
-        for(int x = x0; x < x1; x++)
-        {
-            int rgb[3];
-            qb_capture_pixel(capture, x, y, rgb);
-            area.rgb.insert(area.rgb.end(), {uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])});
-        }
-    return area;
+    return qb_e2e_capture_area(capture, 200, 160, 654, 470);
 }
 
 QB_CAPTURE capture(QB_RUNNING_PROGRAM *run)

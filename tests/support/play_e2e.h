@@ -273,12 +273,12 @@ inline bool qb_e2e_tile_empty(const QB_CAPTURE &capture, int column, int row)
     return rgb[0] + rgb[1] + rgb[2] < 3 * 125;
 }
 
-// the score's digits, top right
-inline QB_CAPTURE qb_e2e_score_area(const QB_CAPTURE &capture)
+// the part of the capture between two corners given in screen units (854x480)
+inline QB_CAPTURE qb_e2e_capture_area(const QB_CAPTURE &capture, int left, int top, int right, int bottom)
 {
     QB_CAPTURE area;
-    int x0 = capture.width * 650 / 854, x1 = capture.width * 745 / 854;
-    int y0 = capture.height * 25 / 480, y1 = capture.height * 55 / 480;
+    int x0 = capture.width * left / 854, x1 = capture.width * right / 854;
+    int y0 = capture.height * top / 480, y1 = capture.height * bottom / 480;
     area.width = x1 - x0;
     area.height = y1 - y0;
     for(int y = y0; y < y1; y++)
@@ -289,6 +289,12 @@ inline QB_CAPTURE qb_e2e_score_area(const QB_CAPTURE &capture)
             area.rgb.insert(area.rgb.end(), {uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])});
         }
     return area;
+}
+
+// the score's digits, top right
+inline QB_CAPTURE qb_e2e_score_area(const QB_CAPTURE &capture)
+{
+    return qb_e2e_capture_area(capture, 650, 25, 745, 55);
 }
 
 inline void qb_e2e_click_tile(QB_RUNNING_PROGRAM *run, int column, int row)
