@@ -14,12 +14,23 @@
 
 static std::string _fuzz_root;
 
+/* A name leaves the data tree when it is absolute or has a ".." component; a
+   name such as "shad..ini" stays inside. */
 static void _fuzz_check_name(const char *name)
 {
     if(!name)
         return;
-    if(name[0] == '/' || strstr(name, ".."))
+    if(name[0] == '/' || name[0] == '\\')
         abort();
+    for(const char *part = name; *part;)
+    {
+        size_t length = strcspn(part, "/\\");
+        if(length == 2 && part[0] == '.' && part[1] == '.')
+            abort();
+        part += length;
+        if(*part)
+            part++;
+    }
 }
 
 static R7F_ANIMATION *_fuzz_picture(const char *name)
