@@ -122,9 +122,12 @@ TEST(TutorialFinish, CasualFromTheMenusRunsTheBasicAndCasualTutorialsToTheirEnd)
 
     // The character flew off from the tile of the last word, which stays empty
     // until the game starts over with a new board; then it drops in again and the
-    // game plays without a text.
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, [](const QB_CAPTURE &c) {
-        return qb_e2e_board_shown(c) && !qb_e2e_tile_empty(c, 6, 0);
+    // game plays without a text. On the new board that tile holds a letter, drawn
+    // brighter than the empty tile even when out of the character's reach.
+    int empty = qb_e2e_tile_brightness(qb_capture_window(run.x, qb_e2e_window(&run)), 6, 0);
+    ASSERT_LT(empty, 125) << "the last word's tile is not empty";
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, [empty](const QB_CAPTURE &c) {
+        return qb_e2e_board_shown(c) && qb_e2e_tile_brightness(c, 6, 0) > empty + 20;
     })) << "the game did not start over";
     qb_pause_ms(3000);
     QB_CAPTURE played = qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_finished_game");

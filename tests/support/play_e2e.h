@@ -264,13 +264,20 @@ inline QB_E2E_TILE_POINTS qb_e2e_tile_points(const QB_CAPTURE &capture, int colu
     return {int(x * sx), int(y * sy), int((x - 16) * sx), int((y - 16) * sy)};
 }
 
-// A tile whose letter has been taken is drawn dark.
-inline bool qb_e2e_tile_empty(const QB_CAPTURE &capture, int column, int row)
+// the mean of the three channels at a tile's upper left face
+inline int qb_e2e_tile_brightness(const QB_CAPTURE &capture, int column, int row)
 {
     QB_E2E_TILE_POINTS points = qb_e2e_tile_points(capture, column, row);
     int rgb[3];
     qb_capture_pixel(capture, points.corner_x, points.corner_y, rgb);
-    return rgb[0] + rgb[1] + rgb[2] < 3 * 125;
+    return (rgb[0] + rgb[1] + rgb[2]) / 3;
+}
+
+// A tile whose letter has been taken is drawn dark; so, a little less, is a tile
+// out of the character's reach.
+inline bool qb_e2e_tile_empty(const QB_CAPTURE &capture, int column, int row)
+{
+    return qb_e2e_tile_brightness(capture, column, row) < 125;
 }
 
 // the part of the capture between two corners given in screen units (854x480)
