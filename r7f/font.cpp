@@ -1,6 +1,8 @@
 /* font: the three font engines, glyph-sheet generation, font handles and the text
    functions. Threaded loads make their font data untracked on the worker; the
    handle's update registers it with the resource manager on the main thread. */
+/* glyph pictures (al_get_glyph) let a sheet cut a character to its cell */
+#define ALLEGRO_UNSTABLE
 #include "r7f/font.h"
 #include "r7f/font_internal.h"
 #include "r7f/bitmap.h"
@@ -227,6 +229,7 @@ static ALLEGRO_FONT *_r7f_load_source_font(R7F_SHEET_FONT *font, const char *sou
         return nullptr;
     if(_r7f_is_ttf(source))
     {
+        font->bordered_glyphs = true;
         _r7f_read_source_bytes(font, source);
         return _r7f_open_ttf(font, source, size);
     }
@@ -362,12 +365,38 @@ static bool _r7f_overhangs_cell(const ALLEGRO_FONT *font, const char *text, cons
     return t + bbx - 1 < 0 || t + bby - 1 < 0 || t + bbx + bbw + 1 > cell.width || t + bby + bbh + 1 > cell.height;
 }
 
-/* Draws every character at its cell's glyph offset: those that stay inside their
-   cells in one held batch, the few that reach past theirs clipped to the cell, as
-   drawing into the cell alone would. */
-static void _r7f_draw_sheet_text(const ALLEGRO_FONT *font, const R7F_SHEET_GLYPH *cell, float t,
-                                 ALLEGRO_COLOR color)
+/* Draws character j of a TrueType font at its cell's glyph offset, cut to the
+   cell: the glyph's quad and its source region shrink alike, so every pixel
+   samples what it would under a clipping rectangle, and the draw stays in the
+   held batch. A clipping rectangle per character would end the batch, and the
+   renderer keeps a copy of its state for every such draw until it renders the
+   lot. The picture is drawn with the clear border the library draws it with.
+   False when the font has no glyph picture to give. */
+static bool _r7f_draw_glyph_cut_to_cell(const R7F_SHEET_FONT *font, int j, const R7F_SHEET_GLYPH &cell, float t,
+                                        ALLEGRO_COLOR color)
 {
+    ALLEGRO_GLYPH glyph;
+    if(!font->bordered_glyphs || !al_get_glyph(font->font, -1, j, &glyph))
+        return false;
+    if(!glyph.bitmap)
+        return true;
+    float left = cell.x + t + glyph.offset_x - 1, top = cell.y + t + glyph.offset_y - 1;
+    float x0 = std::max(left, static_cast<float>(cell.x)), y0 = std::max(top, static_cast<float>(cell.y));
+    float x1 = std::min(left + glyph.w + 2, static_cast<float>(cell.x + cell.width));
+    float y1 = std::min(top + glyph.h + 2, static_cast<float>(cell.y + cell.height));
+    if(x1 > x0 && y1 > y0)
+        al_draw_tinted_bitmap_region(glyph.bitmap, color, glyph.x - 1 + (x0 - left), glyph.y - 1 + (y0 - top),
+                                     x1 - x0, y1 - y0, x0, y0, 0);
+    return true;
+}
+
+/* Draws every character at its cell's glyph offset in one held batch, those that
+   reach past their cells cut to the cell, as drawing into the cell alone would;
+   a font without glyph pictures has those clipped one by one instead. */
+static void _r7f_draw_sheet_text(const R7F_SHEET_FONT *sheet, float t, ALLEGRO_COLOR color)
+{
+    const ALLEGRO_FONT *font = sheet->font;
+    const R7F_SHEET_GLYPH *cell = sheet->glyph;
     bool overhang[R7F_SHEET_GLYPHS] = {};
     char text[R7F_SHEET_GLYPHS][5];
     al_hold_bitmap_drawing(true);
@@ -377,6 +406,8 @@ static void _r7f_draw_sheet_text(const ALLEGRO_FONT *font, const R7F_SHEET_GLYPH
         overhang[j] = _r7f_overhangs_cell(font, text[j], cell[j], t);
         if(!overhang[j])
             al_draw_text(font, color, cell[j].x + t, cell[j].y + t, 0, text[j]);
+        else if(_r7f_draw_glyph_cut_to_cell(sheet, j, cell[j], t, color))
+            overhang[j] = false;
     }
     al_hold_bitmap_drawing(false);
     for(int j = 1; j < R7F_SHEET_GLYPHS; j++)
@@ -737,11 +768,11 @@ static void _r7f_render_sheet(R7F_SHEET_FONT *font, float d, ALLEGRO_COLOR outli
     _r7f_target_identity(font->sheet);
     if(passes > 0 || fractional)
     {
-        _r7f_draw_sheet_text(font->font, font->glyph, t, outline_color);
+        _r7f_draw_sheet_text(font, t, outline_color);
         if(!grow(font, passes, fractional ? fraction : 0.0f))
             _r7f_grow_outline_drawn(font, passes, fractional ? fraction : 0.0f);
     }
-    _r7f_draw_sheet_text(font->font, font->glyph, t, r7f_color_white);
+    _r7f_draw_sheet_text(font, t, r7f_color_white);
 }
 
 static int _r7f_sheet_rows_used(const R7F_SHEET_GLYPH cell[R7F_SHEET_GLYPHS], int side)

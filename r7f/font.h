@@ -79,6 +79,7 @@ typedef struct R7F_SHEET_FONT
     float outline;          /* in source pixels before the multiplier */
     void *source_bytes;     /* a TrueType source's file, read whole; its library font reads from it */
     int64_t source_size;
+    bool bordered_glyphs;   /* a TrueType source: its glyph pictures have a clear one-pixel border */
 } R7F_SHEET_FONT;
 
 typedef struct R7F_TEXT_LINE_DATA
