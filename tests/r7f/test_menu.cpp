@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <vector>
 
 namespace
@@ -121,4 +124,23 @@ TEST_F(MenuTest, AttachingWithoutADisplayFails)
 {
     EXPECT_FALSE(r7f_attach_menu(nullptr));
     EXPECT_TRUE(r7f_handle_menu_resize());
+}
+
+TEST(NativeMenuTest, TheDialogAddOnIsOpenedWhenMenusFirstStart)
+{
+    /* not linked: its toolkit would load with every start of the program */
+    char name[64];
+    snprintf(name, sizeof(name), "liballegro_dialog.so.%d.%d", ALLEGRO_VERSION, ALLEGRO_SUB_VERSION);
+    EXPECT_EQ(dlopen(name, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ASSERT_TRUE(al_init());
+    bool started = r7f_start_native_menus();
+    void *library = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(library, nullptr);
+    if(getenv("DISPLAY"))
+    {
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(r7f_start_native_menus()) << "a second start finds the add-on running";
+    }
+    if(library)
+        dlclose(library);
 }
