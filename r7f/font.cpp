@@ -871,6 +871,32 @@ static void _r7f_free_sheet_font(R7F_SHEET_FONT *font)
     free(font);
 }
 
+bool _r7f_truetype_kerns(const uint8_t *bytes, int64_t size)
+{
+    if(!bytes || size < 12 || memcmp(bytes, "ttcf", 4) == 0)
+        return true;
+    int tables = bytes[4] << 8 | bytes[5];
+    if(12 + 16 * static_cast<int64_t>(tables) > size)
+        return true;
+    for(int i = 0; i < tables; i++)
+        if(memcmp(bytes + 12 + 16 * i, "kern", 4) == 0)
+            return true;
+    return false;
+}
+
+/* Keeps the source's advance of every code point with a cell, when it kerns no
+   pair: the library measures a glyph only by rendering it into its pages, so
+   text measured this way leaves a dropped glyph cache dropped. */
+static void _r7f_note_advances(R7F_SHEET_FONT *font)
+{
+    if(!font->bordered_glyphs || !font->source_bytes ||
+       _r7f_truetype_kerns(static_cast<const uint8_t *>(font->source_bytes), font->source_size))
+        return;
+    for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
+        font->advance[j] = al_get_glyph_advance(font->font, j, ALLEGRO_NO_KERNING);
+    font->advances_known = true;
+}
+
 /* Once the sheet holds every glyph the TrueType source is only measured, and
    measuring needs no rendered glyphs: a fresh copy of it leaves the glyph pages
    that rendering the sheet filled behind. */
@@ -914,6 +940,7 @@ static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, con
         _r7f_free_sheet_font(font);
         return nullptr;
     }
+    _r7f_note_advances(font);
     _r7f_drop_glyph_cache(font, source, static_cast<int>(size * size_multiplier));
     font->size_multiplier = size_multiplier;
     font->scale = 1.0f / size_multiplier;
@@ -1117,9 +1144,34 @@ static void _draw_scaled_character(ALLEGRO_BITMAP *cell, ALLEGRO_COLOR color, fl
                                      ty, rx - lx, by - ty, flags);
 }
 
+/* The source's advance from one code point to the next, from the kept advances
+   where there are some. */
+static int _r7f_source_advance(const R7F_SHEET_FONT *font, int32_t codepoint, int32_t next)
+{
+    if(font->advances_known && codepoint >= 0 && codepoint < R7F_SHEET_GLYPHS)
+        return font->advance[codepoint];
+    return al_get_glyph_advance(font->font, codepoint, next >= 0 ? next : ALLEGRO_NO_KERNING);
+}
+
+int _r7f_source_text_width(const R7F_SHEET_FONT *font, const char *text)
+{
+    if(!font->advances_known)
+        return al_get_text_width(font->font, text);
+    ALLEGRO_USTR_INFO info;
+    const ALLEGRO_USTR *ustr = al_ref_cstr(&info, text);
+    int position = 0, width = 0;
+    for(int32_t c = al_ustr_get_next(ustr, &position); c >= 0; c = al_ustr_get_next(ustr, &position))
+    {
+        if(c >= R7F_SHEET_GLYPHS)
+            return al_get_text_width(font->font, text);
+        width += font->advance[c];
+    }
+    return width;
+}
+
 static int font_engine_get_text_width_r7f(const void *data, const char *text)
 {
-    return static_cast<int>(al_get_text_width(_r7f_sheet(data)->font, text) * _r7f_sheet(data)->scale);
+    return static_cast<int>(_r7f_source_text_width(_r7f_sheet(data), text) * _r7f_sheet(data)->scale);
 }
 
 static int font_engine_get_font_height_r7f(const void *data)
@@ -1172,9 +1224,9 @@ static void font_engine_draw_text_r7f(const void *data, ALLEGRO_COLOR color, flo
     float fs = font->scale;
     float p = x - font->outline * font->size_multiplier * fs;
     if(flags & R7F_FONT_ALIGN_CENTER)
-        p -= scale * (al_get_text_width(font->font, text) * fs) * 0.5f;
+        p -= scale * (_r7f_source_text_width(font, text) * fs) * 0.5f;
     else if(flags & R7F_FONT_ALIGN_RIGHT)
-        p -= scale * (al_get_text_width(font->font, text) * fs);
+        p -= scale * (_r7f_source_text_width(font, text) * fs);
     ALLEGRO_USTR_INFO info;
     const ALLEGRO_USTR *ustr = al_ref_cstr(&info, text);
     int position = 0;
@@ -1188,7 +1240,7 @@ static void font_engine_draw_text_r7f(const void *data, ALLEGRO_COLOR color, flo
             if(cell)
                 _draw_scaled_character(cell->bitmap, color, p, y, z, cell->width * fs * scale,
                                        cell->height * fs * scale, 0);
-            p += scale * fs * al_get_glyph_advance(font->font, codepoint, next >= 0 ? next : ALLEGRO_NO_KERNING);
+            p += scale * fs * _r7f_source_advance(font, codepoint, next);
         }
         codepoint = next;
     }
@@ -1209,7 +1261,7 @@ static void font_engine_draw_textf_r7f(const void *data, ALLEGRO_COLOR color, fl
 
 float old_get_text_width(const R7F_SHEET_FONT *font, const char *text)
 {
-    return font && text ? al_get_text_width(font->font, text) * font->scale : 0.0f;
+    return font && text ? _r7f_source_text_width(font, text) * font->scale : 0.0f;
 }
 
 float old_get_font_line_height(const R7F_SHEET_FONT *font)

@@ -80,6 +80,8 @@ typedef struct R7F_SHEET_FONT
     void *source_bytes;     /* a TrueType source's file, read whole; its library font reads from it */
     int64_t source_size;
     bool bordered_glyphs;   /* a TrueType source: its glyph pictures have a clear one-pixel border */
+    bool advances_known;    /* the source kerns no pair: text with cells is measured from advance[] */
+    int32_t advance[R7F_SHEET_GLYPHS]; /* the source's advance of each code point */
 } R7F_SHEET_FONT;
 
 typedef struct R7F_TEXT_LINE_DATA

@@ -26,6 +26,15 @@ R7F_SHEET_FONT *_r7f_generate_font_drawn_outline(const char *source, int size, f
    the renderer. False when the sheet could not be read or a scratch made. */
 bool _r7f_grow_sheet_outline(R7F_SHEET_FONT *font, int passes, float fraction, bool computed);
 
+/* Whether a TrueType file has a kerning table, the only kerning the library
+   applies; true too for a collection or a table directory that cannot be read. */
+bool _r7f_truetype_kerns(const uint8_t *bytes, int64_t size);
+
+/* The source's width of the text, read as the library reads it: from the kept
+   advances when every code point up to the end or the first invalid sequence has
+   one, else measured by the library. */
+int _r7f_source_text_width(const R7F_SHEET_FONT *font, const char *text);
+
 /* RGBA bytes of a sheet, premultiplied alpha. */
 typedef struct R7F_SHEET_PIXELS
 {

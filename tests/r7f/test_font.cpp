@@ -1090,3 +1090,66 @@ TEST_F(FontDisplayTest, ComputedOutlinePassesMatchTheDrawnOnes)
             }
         }
 }
+
+TEST_F(FontTest, SheetsMeasureTextAsTheirSourceDoes)
+{
+    /* the game's font kerns no pair, so its sheets measure from their advances;
+       a kerning font leaves measuring to the library */
+    struct Case
+    {
+        std::string source;
+        bool advances_known;
+    };
+    const Case cases[] = {{qb_build_dir() + "/data/fonts/Quicksand-Bold.ttf", true}, {path("sans.ttf"), false}};
+    std::string latin1;
+    for(int c = 32; c < 256; c++)
+    {
+        char text[5] = {};
+        al_utf8_encode(text, c);
+        latin1 += text;
+    }
+    const std::string texts[] = {"", "Hello World", "QUORBLEX 1234", "AVATAR Wa To", "a\nb\tc", latin1,
+                                 "ab\xff" "cd", "x\xe2\x82\xacy", "\xc3"};
+    for(const Case &c : cases)
+    {
+        R7F_SHEET_FONT *font = generate_font(c.source.c_str(), 24, 1, 0, r7f_color_black);
+        ALLEGRO_FONT *library = al_load_ttf_font(c.source.c_str(), 24, 0);
+        ASSERT_TRUE(font && library) << c.source;
+        EXPECT_EQ(font->advances_known, c.advances_known) << c.source;
+        for(const std::string &text : texts)
+            EXPECT_EQ(_r7f_source_text_width(font, text.c_str()), al_get_text_width(library, text.c_str()))
+                << c.source << ": \"" << text << "\"";
+        al_destroy_font(library);
+        font_engine[R7F_FONT_ENGINE_R7F].destroy_font(font);
+    }
+}
+
+TEST(FontKerningTest, KerningTablesAreFoundInTheTableDirectory)
+{
+    /* a table directory: version, table count, three words, then 16-byte records */
+    auto directory = [](std::vector<std::string> tags) {
+        std::vector<uint8_t> bytes = {0, 1, 0, 0, 0, static_cast<uint8_t>(tags.size()), 0, 0, 0, 0, 0, 0};
+        for(const std::string &tag : tags)
+        {
+            bytes.insert(bytes.end(), tag.begin(), tag.end());
+            bytes.insert(bytes.end(), 12, 0);
+        }
+        return bytes;
+    };
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        bool kerns;
+    };
+    std::vector<uint8_t> cut = directory({"cmap", "kern"});
+    cut.resize(cut.size() - 1);
+    std::vector<uint8_t> collection = directory({"cmap"});
+    memcpy(collection.data(), "ttcf", 4);
+    const Case cases[] = {{directory({"cmap", "glyf", "head"}), false}, {directory({"cmap", "kern", "glyf"}), true},
+                          {directory({}), false},                       {cut, true},
+                          {collection, true},                           {{0, 1, 0}, true}};
+    for(const Case &c : cases)
+        EXPECT_EQ(_r7f_truetype_kerns(c.bytes.data(), static_cast<int64_t>(c.bytes.size())), c.kerns)
+            << c.bytes.size() << " bytes";
+    EXPECT_TRUE(_r7f_truetype_kerns(nullptr, 0));
+}
