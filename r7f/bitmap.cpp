@@ -525,10 +525,71 @@ R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded)
     return bitmap;
 }
 
+/* Whether the OpenGL texture behind a video image takes a memory image's rows as
+   they are: same size, its own texture, four bytes R, G, B, A per pixel, and no
+   mipmaps to remake after the upload. */
+static bool _r7f_uploadable(ALLEGRO_BITMAP *memory, ALLEGRO_BITMAP *video)
+{
+    int format = al_get_bitmap_format(video);
+    return !(al_get_bitmap_flags(video) & (ALLEGRO_MEMORY_BITMAP | ALLEGRO_MIPMAP)) &&
+           (al_get_display_flags(al_get_current_display()) & ALLEGRO_OPENGL) &&
+           (format == ALLEGRO_PIXEL_FORMAT_ARGB_8888 || format == ALLEGRO_PIXEL_FORMAT_RGBA_8888 ||
+            format == ALLEGRO_PIXEL_FORMAT_ABGR_8888 || format == ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE) &&
+           al_get_bitmap_width(memory) == al_get_bitmap_width(video) &&
+           al_get_bitmap_height(memory) == al_get_bitmap_height(video) && al_get_opengl_texture(video) != 0;
+}
+
+/* Copies the memory image's pixels straight into the video image's texture, which
+   holds the rows bottom up; false when the driver refused them. */
+static bool _r7f_upload_rows(ALLEGRO_BITMAP *memory, ALLEGRO_BITMAP *video)
+{
+    ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(memory, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+    if(!region)
+        return false;
+    int width = al_get_bitmap_width(memory), height = al_get_bitmap_height(memory);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, al_get_opengl_texture(video));
+    for(int y = 0; y < height; y++)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height - 1 - y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        static_cast<const unsigned char *>(region->data) + y * region->pitch);
+    bool uploaded = glGetError() == GL_NO_ERROR;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    al_unlock_bitmap(memory);
+    return uploaded;
+}
+
+/* A worker's memory image moved into video memory, made like the loaders make
+   theirs. A converting copy would fill the new texture, then lock it for a second
+   buffer of converted pixels and upload those: for a full-screen picture that is
+   several fresh megabytes the driver's texture did not need, so the decoded rows
+   go into the texture directly where the driver takes them as they are. */
+static ALLEGRO_BITMAP *_r7f_video_image(ALLEGRO_BITMAP *image)
+{
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved(&state);
+    bool to_video = (al_get_bitmap_flags(image) & ALLEGRO_MEMORY_BITMAP) &&
+                    !(al_get_new_bitmap_flags() & ALLEGRO_MEMORY_BITMAP) && al_get_current_display();
+    ALLEGRO_BITMAP *video = to_video
+                                ? al_create_bitmap(al_get_bitmap_width(image), al_get_bitmap_height(image))
+                                : nullptr;
+    if(video && _r7f_uploadable(image, video) && _r7f_upload_rows(image, video))
+    {
+        al_restore_state(&state);
+        al_destroy_bitmap(image);
+        return video;
+    }
+    if(video)
+        al_destroy_bitmap(video);
+    al_convert_bitmap(image);
+    al_restore_state(&state);
+    return image;
+}
+
 /* Registers a worker's image with the resource manager in the record's slot. */
 static void _r7f_adopt_bitmap(R7F_BITMAP *bitmap, ALLEGRO_BITMAP *image, const R7F_BITMAP_REQUEST *request)
 {
-    _r7f_convert_unpreserved(image);
+    image = _r7f_video_image(image);
     _r7f_adopt_resource(_r7f_slot(&bitmap->bitmap), image, r7f_bitmap_resource_handler_proc, request->path, 0,
                         request->flags, 0);
     if(!request->width_given)

@@ -1231,3 +1231,34 @@ TEST_F(BitmapDisplayTest, CoveredDrawLeavesFilteringForLaterDraws)
     al_destroy_bitmap(screen);
     r7f_destroy_bitmap(picture);
 }
+
+/* Threaded loads on the driver, with the records and resource manager of BitmapTest. */
+class BitmapLoadDisplayTest : public QbSuiteDisplayTest<64, 64, BitmapTest>
+{
+};
+
+/* A picture decoded on a worker reaches video memory pixel for pixel as a load on
+   this thread makes it: straight into the texture where the driver takes the
+   decoded rows, through a converting copy where it must remake mipmaps. */
+TEST_F(BitmapLoadDisplayTest, ThreadedLoadMatchesALoadOnThisThread)
+{
+    save_image(path("img7x5.png"), 7, 5);
+    const int samplings[] = {0, ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR, ALLEGRO_MIPMAP | ALLEGRO_MIN_LINEAR};
+    for(int sampling : samplings)
+        for(int pad : {0, R7F_BITMAP_PAD_LEFT | R7F_BITMAP_PAD_BOTTOM})
+        {
+            SCOPED_TRACE(testing::Message() << "sampling " << sampling << ", padding " << pad);
+            al_set_new_bitmap_flags(sampling);
+            R7F_BITMAP *direct = load(path("img7x5.png"), pad);
+            R7F_BITMAP *threaded = load(path("img7x5.png"), pad, true);
+            ASSERT_NE(direct, nullptr);
+            ASSERT_NE(threaded, nullptr);
+            EXPECT_TRUE(r7f_finish_bitmap_load(threaded, nullptr));
+            ASSERT_NE(threaded->bitmap, _r7f_bitmap_placeholder);
+            EXPECT_FALSE(al_get_bitmap_flags(threaded->bitmap) & ALLEGRO_MEMORY_BITMAP);
+            EXPECT_EQ(al_get_bitmap_flags(threaded->bitmap) & ALLEGRO_MIPMAP, sampling & ALLEGRO_MIPMAP);
+            EXPECT_TRUE(same_pixels(threaded->bitmap, direct->bitmap));
+            r7f_destroy_bitmap(threaded);
+            r7f_destroy_bitmap(direct);
+        }
+}
