@@ -424,11 +424,11 @@ bool qb_load_data(QB_INSTANCE *instance)
         return false;
     _qb_build_atlases(instance);
     r7f_log_startup_phase("characters and atlases");
+    /* the title's two large pictures decode on workers while the rest loads */
+    qb_title_start_loading_pictures(instance);
     if(!_qb_load_fonts(instance))
         return false;
     r7f_log_startup_phase("fonts");
-    /* the title's two large pictures decode on workers while the rest loads */
-    qb_title_start_loading_pictures(instance);
     if(!_qb_load_samples(instance))
         return false;
     r7f_log_startup_phase("sounds");
