@@ -30,6 +30,7 @@ struct R7F_BITMAP_REQUEST
     ALLEGRO_BITMAP **slot;
     ALLEGRO_BITMAP *image; /* what a worker loaded */
     bool width_given, height_given;
+    R7F_BITMAP_COVER cover; /* of the worker's image, measured there while the main thread goes on */
 };
 
 ALLEGRO_BITMAP *_r7f_bitmap_placeholder = nullptr;
@@ -583,6 +584,8 @@ static void *_r7f_load_bitmap_off_thread(void *data)
     r7f_bitmap_resource_handler_proc(&image, nullptr, request->path, 0, request->flags, 0, false);
     al_restore_state(&state);
     request->image = static_cast<ALLEGRO_BITMAP *>(image);
+    if(request->image)
+        _r7f_measure_image_cover(request->image, &request->cover);
     return request;
 }
 
@@ -701,9 +704,11 @@ bool r7f_finish_bitmap_load(R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
         al_rest(0.001);
     if(cover)
         *cover = R7F_BITMAP_COVER();
-    /* the decoded pixels are read where they are, not back from the display */
-    ALLEGRO_BITMAP *decoded = r7f_bitmap_loading(bitmap) ? bitmap->request->image : nullptr;
-    bool measured = cover && decoded && _r7f_measure_image_cover(decoded, cover);
+    /* the decoded pixels were read on the worker, not back from the display */
+    const R7F_BITMAP_REQUEST *request = r7f_bitmap_loading(bitmap) ? bitmap->request : nullptr;
+    bool measured = cover && request && request->image && request->cover.known;
+    if(measured)
+        *cover = request->cover;
     bool finished = r7f_update_bitmap(bitmap) && bitmap->bitmap;
     if(cover && finished && !measured)
         r7f_measure_bitmap_cover(bitmap, cover);
