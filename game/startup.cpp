@@ -318,7 +318,7 @@ static int _qb_earlier_font_slot(const QB_SLOT_FILE_OPTION *row)
     return -1;
 }
 
-static bool _qb_load_fonts(QB_INSTANCE *instance)
+static bool _qb_load_font_table(QB_INSTANCE *instance)
 {
     for(const QB_SLOT_FILE_OPTION &file : qb_font_files)
     {
@@ -329,6 +329,16 @@ static bool _qb_load_fonts(QB_INSTANCE *instance)
             return false;
     }
     return true;
+}
+
+/* The table loads each size plain, then outlined: the outlined sheet renders from
+   the glyphs the plain one rendered. */
+static bool _qb_load_fonts(QB_INSTANCE *instance)
+{
+    r7f_begin_font_batch();
+    bool loaded = _qb_load_font_table(instance);
+    r7f_end_font_batch();
+    return loaded;
 }
 
 static bool _qb_load_samples(QB_INSTANCE *instance)
@@ -424,11 +434,11 @@ bool qb_load_data(QB_INSTANCE *instance)
         return false;
     _qb_build_atlases(instance);
     r7f_log_startup_phase("characters and atlases");
+    /* the title's two large pictures decode on workers while the rest loads */
+    qb_title_start_loading_pictures(instance);
     if(!_qb_load_fonts(instance))
         return false;
     r7f_log_startup_phase("fonts");
-    /* the title's two large pictures decode on workers while the rest loads */
-    qb_title_start_loading_pictures(instance);
     if(!_qb_load_samples(instance))
         return false;
     r7f_log_startup_phase("sounds");

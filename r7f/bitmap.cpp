@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 /* What a load needs once the record's own fields are set. */
 struct R7F_BITMAP_REQUEST
@@ -29,6 +30,7 @@ struct R7F_BITMAP_REQUEST
     ALLEGRO_BITMAP **slot;
     ALLEGRO_BITMAP *image; /* what a worker loaded */
     bool width_given, height_given;
+    R7F_BITMAP_COVER cover; /* of the worker's image, measured there while the main thread goes on */
 };
 
 ALLEGRO_BITMAP *_r7f_bitmap_placeholder = nullptr;
@@ -115,32 +117,142 @@ bool _r7f_resolve_description_path(const char *description, const char *name, ch
 
 /* ---- padding and plain image files ---------------------------------------- */
 
+/* The transparent pixels the flags add on each side. */
+struct R7F_PADDING
+{
+    int left, right, top, bottom;
+};
+
+static R7F_PADDING _r7f_padding(int flags)
+{
+    return {(flags & R7F_BITMAP_PAD_LEFT) ? 1 : 0, (flags & R7F_BITMAP_PAD_RIGHT) ? 1 : 0,
+            (flags & R7F_BITMAP_PAD_TOP) ? 1 : 0, (flags & R7F_BITMAP_PAD_BOTTOM) ? 1 : 0};
+}
+
 bool _r7f_pad_bitmap(ALLEGRO_BITMAP **image, int flags)
 {
     if(!image || !*image)
         return false;
     if(!(flags & R7F_BITMAP_PAD_ALL))
         return true;
-    int l = (flags & R7F_BITMAP_PAD_LEFT) ? 1 : 0, r = (flags & R7F_BITMAP_PAD_RIGHT) ? 1 : 0;
-    int t = (flags & R7F_BITMAP_PAD_TOP) ? 1 : 0, b = (flags & R7F_BITMAP_PAD_BOTTOM) ? 1 : 0;
-    ALLEGRO_BITMAP *padded =
-        al_create_bitmap(al_get_bitmap_width(*image) + l + r, al_get_bitmap_height(*image) + t + b);
+    R7F_PADDING pad = _r7f_padding(flags);
+    ALLEGRO_BITMAP *padded = al_create_bitmap(al_get_bitmap_width(*image) + pad.left + pad.right,
+                                              al_get_bitmap_height(*image) + pad.top + pad.bottom);
     if(!padded)
         return false;
     ALLEGRO_STATE state;
     al_store_state(&state, _r7f_state_draw);
     _r7f_target_for_copy(padded);
     al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-    al_draw_bitmap(*image, l, t, 0);
+    al_draw_bitmap(*image, pad.left, pad.top, 0);
     al_restore_state(&state);
     al_destroy_bitmap(*image);
     *image = padded;
     return true;
 }
 
+/* Whether the OpenGL texture behind a video image takes a memory image's rows as
+   they are, padded: the padded size, its own texture, four bytes R, G, B, A per
+   pixel, and no mipmaps to remake after the upload. */
+static bool _r7f_uploadable(ALLEGRO_BITMAP *memory, ALLEGRO_BITMAP *video, R7F_PADDING pad)
+{
+    int format = al_get_bitmap_format(video);
+    return !(al_get_bitmap_flags(video) & (ALLEGRO_MEMORY_BITMAP | ALLEGRO_MIPMAP)) &&
+           (al_get_display_flags(al_get_current_display()) & ALLEGRO_OPENGL) &&
+           (format == ALLEGRO_PIXEL_FORMAT_ARGB_8888 || format == ALLEGRO_PIXEL_FORMAT_RGBA_8888 ||
+            format == ALLEGRO_PIXEL_FORMAT_ABGR_8888 || format == ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE) &&
+           al_get_bitmap_width(memory) + pad.left + pad.right == al_get_bitmap_width(video) &&
+           al_get_bitmap_height(memory) + pad.top + pad.bottom == al_get_bitmap_height(video) &&
+           al_get_opengl_texture(video) != 0;
+}
+
+/* The rows of the video image, top to bottom, as uploads of one row each from
+   transparent rows and the memory image's rows placed after the left padding. */
+static void _r7f_upload_padded_rows(ALLEGRO_LOCKED_REGION *region, int image_width, int image_height,
+                                    R7F_PADDING pad, int width, int height)
+{
+    std::vector<uint32_t> blank(static_cast<size_t>(width), 0), row(blank);
+    for(int y = 0; y < height; y++)
+    {
+        int source_y = y - pad.top;
+        const void *pixels = blank.data();
+        if(source_y >= 0 && source_y < image_height)
+        {
+            const unsigned char *source = static_cast<const unsigned char *>(region->data) + source_y * region->pitch;
+            if(width == image_width)
+                pixels = source;
+            else
+            {
+                memcpy(row.data() + pad.left, source, static_cast<size_t>(image_width) * 4);
+                pixels = row.data();
+            }
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height - 1 - y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
+}
+
+/* Copies the memory image's pixels, padded, straight into the video image's
+   texture, which holds the rows bottom up; false when the driver refused them. */
+static bool _r7f_upload_rows(ALLEGRO_BITMAP *memory, ALLEGRO_BITMAP *video, R7F_PADDING pad)
+{
+    ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(memory, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+    if(!region)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, al_get_opengl_texture(video));
+    _r7f_upload_padded_rows(region, al_get_bitmap_width(memory), al_get_bitmap_height(memory), pad,
+                            al_get_bitmap_width(video), al_get_bitmap_height(video));
+    bool uploaded = glGetError() == GL_NO_ERROR;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    al_unlock_bitmap(memory);
+    return uploaded;
+}
+
+/* A new video image holding the memory image padded, made with the current
+   new-bitmap parameters; null where the driver cannot take the rows as they are. */
+static ALLEGRO_BITMAP *_r7f_upload_image(ALLEGRO_BITMAP *memory, R7F_PADDING pad)
+{
+    if(!(al_get_bitmap_flags(memory) & ALLEGRO_MEMORY_BITMAP) || !al_get_current_display() ||
+       (al_get_new_bitmap_flags() & (ALLEGRO_MEMORY_BITMAP | ALLEGRO_MIPMAP)))
+        return nullptr;
+    ALLEGRO_BITMAP *video = al_create_bitmap(al_get_bitmap_width(memory) + pad.left + pad.right,
+                                             al_get_bitmap_height(memory) + pad.top + pad.bottom);
+    if(video && _r7f_uploadable(memory, video, pad) && _r7f_upload_rows(memory, video, pad))
+        return video;
+    if(video)
+        al_destroy_bitmap(video);
+    return nullptr;
+}
+
+/* A padded image loaded into video memory without a second texture to pad it in:
+   decoded into memory, then uploaded with its padding. Null where that cannot be
+   done, and the image is loaded and padded on the driver instead. */
+static ALLEGRO_BITMAP *_r7f_load_padded_in_memory(const char *filename, int flags)
+{
+    if(!(flags & R7F_BITMAP_PAD_ALL) || !al_get_current_display() ||
+       (al_get_new_bitmap_flags() & (ALLEGRO_MEMORY_BITMAP | ALLEGRO_MIPMAP)))
+        return nullptr;
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
+    ALLEGRO_BITMAP *memory = al_load_bitmap(filename);
+    al_restore_state(&state);
+    ALLEGRO_BITMAP *video = memory ? _r7f_upload_image(memory, _r7f_padding(flags)) : nullptr;
+    if(memory)
+        al_destroy_bitmap(memory);
+    return video;
+}
+
 ALLEGRO_BITMAP *_r7f_load_allegro_bitmap_padded(const char *filename, int flags)
 {
-    ALLEGRO_BITMAP *image = r7f_may_read_file(filename) ? al_load_bitmap(filename) : nullptr;
+    if(!r7f_may_read_file(filename))
+        return nullptr;
+    ALLEGRO_BITMAP *image = _r7f_load_padded_in_memory(filename, flags);
+    if(image)
+        return image;
+    image = al_load_bitmap(filename);
     if(image && !_r7f_pad_bitmap(&image, flags))
     {
         al_destroy_bitmap(image);
@@ -472,6 +584,8 @@ static void *_r7f_load_bitmap_off_thread(void *data)
     r7f_bitmap_resource_handler_proc(&image, nullptr, request->path, 0, request->flags, 0, false);
     al_restore_state(&state);
     request->image = static_cast<ALLEGRO_BITMAP *>(image);
+    if(request->image)
+        _r7f_measure_image_cover(request->image, &request->cover);
     return request;
 }
 
@@ -525,10 +639,28 @@ R7F_BITMAP *r7f_load_bitmap(const char *name, int flags, bool threaded)
     return bitmap;
 }
 
+/* A worker's memory image moved into video memory, made like the loaders make
+   theirs. A converting copy would fill the new texture, then lock it for a second
+   buffer of converted pixels and upload those: for a full-screen picture that is
+   several fresh megabytes the driver's texture did not need, so the decoded rows
+   go into the texture directly where the driver takes them as they are. */
+static ALLEGRO_BITMAP *_r7f_video_image(ALLEGRO_BITMAP *image)
+{
+    ALLEGRO_STATE state;
+    _r7f_begin_unpreserved(&state);
+    ALLEGRO_BITMAP *video = _r7f_upload_image(image, R7F_PADDING());
+    if(video)
+        al_destroy_bitmap(image);
+    else
+        al_convert_bitmap(image);
+    al_restore_state(&state);
+    return video ? video : image;
+}
+
 /* Registers a worker's image with the resource manager in the record's slot. */
 static void _r7f_adopt_bitmap(R7F_BITMAP *bitmap, ALLEGRO_BITMAP *image, const R7F_BITMAP_REQUEST *request)
 {
-    _r7f_convert_unpreserved(image);
+    image = _r7f_video_image(image);
     _r7f_adopt_resource(_r7f_slot(&bitmap->bitmap), image, r7f_bitmap_resource_handler_proc, request->path, 0,
                         request->flags, 0);
     if(!request->width_given)
@@ -572,9 +704,11 @@ bool r7f_finish_bitmap_load(R7F_BITMAP *bitmap, R7F_BITMAP_COVER *cover)
         al_rest(0.001);
     if(cover)
         *cover = R7F_BITMAP_COVER();
-    /* the decoded pixels are read where they are, not back from the display */
-    ALLEGRO_BITMAP *decoded = r7f_bitmap_loading(bitmap) ? bitmap->request->image : nullptr;
-    bool measured = cover && decoded && _r7f_measure_image_cover(decoded, cover);
+    /* the decoded pixels were read on the worker, not back from the display */
+    const R7F_BITMAP_REQUEST *request = r7f_bitmap_loading(bitmap) ? bitmap->request : nullptr;
+    bool measured = cover && request && request->image && request->cover.known;
+    if(measured)
+        *cover = request->cover;
     bool finished = r7f_update_bitmap(bitmap) && bitmap->bitmap;
     if(cover && finished && !measured)
         r7f_measure_bitmap_cover(bitmap, cover);

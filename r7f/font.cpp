@@ -229,7 +229,6 @@ static ALLEGRO_FONT *_r7f_load_source_font(R7F_SHEET_FONT *font, const char *sou
         return nullptr;
     if(_r7f_is_ttf(source))
     {
-        font->bordered_glyphs = true;
         _r7f_read_source_bytes(font, source);
         return _r7f_open_ttf(font, source, size);
     }
@@ -897,12 +896,107 @@ static void _r7f_note_advances(R7F_SHEET_FONT *font)
     font->advances_known = true;
 }
 
+/* ---- glyph-sheet engine: rendered sources kept within a batch ------------------ */
+
+/* A TrueType source font whose glyphs a finished sheet rendered, with the file
+   bytes it reads from. The game makes each size of its font plain and then
+   outlined: within a batch the second sheet renders from the first one's glyphs
+   instead of rendering all of them again. Only the last one is kept. */
+struct R7F_RENDERED_SOURCE
+{
+    char source[R7F_PATH_SIZE];
+    int pixel_size;
+    int bitmap_flags;
+    ALLEGRO_DISPLAY *display;
+    ALLEGRO_FONT *font;
+    void *bytes;
+    int64_t size;
+};
+
+static bool r7f_font_batch;
+static R7F_RENDERED_SOURCE r7f_rendered_source;
+static std::mutex r7f_rendered_source_mutex;
+
+static int _r7f_sheet_bitmap_flags(void);
+
+static void _r7f_free_rendered_source(void)
+{
+    if(r7f_rendered_source.font)
+        al_destroy_font(r7f_rendered_source.font);
+    free(r7f_rendered_source.bytes);
+    r7f_rendered_source = R7F_RENDERED_SOURCE();
+}
+
+void r7f_begin_font_batch(void)
+{
+    std::lock_guard<std::mutex> lock(r7f_rendered_source_mutex);
+    r7f_font_batch = true;
+}
+
+void r7f_end_font_batch(void)
+{
+    std::lock_guard<std::mutex> lock(r7f_rendered_source_mutex);
+    r7f_font_batch = false;
+    _r7f_free_rendered_source();
+}
+
+/* The kept source font of this source and size, its glyphs made for images like the
+   ones this thread makes now, handed over with its bytes; null when there is none. */
+static ALLEGRO_FONT *_r7f_take_rendered_source(R7F_SHEET_FONT *font, const char *source, int pixel_size)
+{
+    std::lock_guard<std::mutex> lock(r7f_rendered_source_mutex);
+    R7F_RENDERED_SOURCE &kept = r7f_rendered_source;
+    if(!kept.font || kept.pixel_size != pixel_size || kept.bitmap_flags != _r7f_sheet_bitmap_flags() ||
+       kept.display != al_get_current_display() || strcmp(kept.source, source) != 0)
+        return nullptr;
+    ALLEGRO_FONT *taken = kept.font;
+    font->source_bytes = kept.bytes;
+    font->source_size = kept.size;
+    kept = R7F_RENDERED_SOURCE();
+    return taken;
+}
+
+/* Keeps the sheet's rendered source font and the bytes it reads for the next sheet,
+   the sheet going on with a fresh font over a copy of them; false outside a batch
+   or when the copy cannot be made, the sheet then unchanged. */
+static bool _r7f_keep_rendered_source(R7F_SHEET_FONT *font, const char *source, int pixel_size)
+{
+    std::lock_guard<std::mutex> lock(r7f_rendered_source_mutex);
+    if(!r7f_font_batch || !font->source_bytes || strlen(source) >= R7F_PATH_SIZE)
+        return false;
+    void *rendered_bytes = font->source_bytes;
+    font->source_bytes = malloc(static_cast<size_t>(font->source_size));
+    ALLEGRO_FONT *fresh = nullptr;
+    if(font->source_bytes)
+    {
+        memcpy(font->source_bytes, rendered_bytes, static_cast<size_t>(font->source_size));
+        fresh = _r7f_open_ttf(font, source, pixel_size);
+    }
+    if(!fresh)
+    {
+        free(font->source_bytes);
+        font->source_bytes = rendered_bytes;
+        return false;
+    }
+    _r7f_free_rendered_source();
+    R7F_RENDERED_SOURCE &kept = r7f_rendered_source;
+    snprintf(kept.source, sizeof(kept.source), "%s", source);
+    kept.pixel_size = pixel_size;
+    kept.bitmap_flags = _r7f_sheet_bitmap_flags();
+    kept.display = al_get_current_display();
+    kept.font = font->font;
+    kept.bytes = rendered_bytes;
+    kept.size = font->source_size;
+    font->font = fresh;
+    return true;
+}
+
 /* Once the sheet holds every glyph the TrueType source is only measured, and
    measuring needs no rendered glyphs: a fresh copy of it leaves the glyph pages
-   that rendering the sheet filled behind. */
+   that rendering the sheet filled behind, to the next sheet within a batch. */
 static void _r7f_drop_glyph_cache(R7F_SHEET_FONT *font, const char *source, int pixel_size)
 {
-    if(!_r7f_is_ttf(source))
+    if(!_r7f_is_ttf(source) || _r7f_keep_rendered_source(font, source, pixel_size))
         return;
     ALLEGRO_FONT *fresh = _r7f_open_ttf(font, source, pixel_size);
     if(!fresh)
@@ -922,12 +1016,16 @@ static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, con
     R7F_SHEET_FONT *font = static_cast<R7F_SHEET_FONT *>(calloc(1, sizeof(R7F_SHEET_FONT)));
     if(!font)
         return nullptr;
-    font->font = _r7f_load_source_font(font, source, static_cast<int>(size * size_multiplier));
+    int pixel_size = static_cast<int>(size * size_multiplier);
+    font->font = _r7f_take_rendered_source(font, source, pixel_size);
+    if(!font->font)
+        font->font = _r7f_load_source_font(font, source, pixel_size);
     if(!font->font)
     {
         _r7f_free_sheet_font(font);
         return nullptr;
     }
+    font->bordered_glyphs = _r7f_is_ttf(source);
     font->outline = outline;
     float d = size_multiplier * outline;
     int e = (static_cast<int>(std::ceil(d)) + 2) * 2;
@@ -941,7 +1039,7 @@ static R7F_SHEET_FONT *_r7f_generate_font_with(R7F_SHEET_LAYOUT_PROC layout, con
         return nullptr;
     }
     _r7f_note_advances(font);
-    _r7f_drop_glyph_cache(font, source, static_cast<int>(size * size_multiplier));
+    _r7f_drop_glyph_cache(font, source, pixel_size);
     font->size_multiplier = size_multiplier;
     font->scale = 1.0f / size_multiplier;
     return font;

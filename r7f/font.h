@@ -112,6 +112,10 @@ void *r7f_load_font_data_f(const char *filename, ALLEGRO_FILE *file, int engine,
 void r7f_destroy_font_data(void *data, int engine);
 /* writes the glyph sheet as an image and its layout as the .ini beside it; false when either fails */
 bool r7f_save_font(const R7F_SHEET_FONT *font, const char *filename);
+/* from now on a glyph sheet renders from the glyphs the last one rendered when both have one source and size */
+void r7f_begin_font_batch(void);
+/* ends the batch r7f_begin_font_batch began and frees the glyphs it kept */
+void r7f_end_font_batch(void);
 /* a glyph-sheet font rendered from the source font, outlined and at a size multiplier; null on failure */
 R7F_SHEET_FONT *generate_font(const char *source, int size, float size_multiplier, float outline,
                               ALLEGRO_COLOR outline_color);

@@ -1231,3 +1231,50 @@ TEST_F(BitmapDisplayTest, CoveredDrawLeavesFilteringForLaterDraws)
     al_destroy_bitmap(screen);
     r7f_destroy_bitmap(picture);
 }
+
+/* Threaded loads on the driver, with the records and resource manager of BitmapTest. */
+class BitmapLoadDisplayTest : public QbSuiteDisplayTest<64, 64, BitmapTest>
+{
+};
+
+/* The fixture image with the padding the flags ask for, as a memory image. */
+ALLEGRO_BITMAP *padded_fixture(int w, int h, int pad)
+{
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    ALLEGRO_BITMAP *image = make_image(w, h);
+    _r7f_pad_bitmap(&image, pad);
+    al_restore_state(&state);
+    return image;
+}
+
+/* A picture reaches video memory pixel for pixel as decoded and padded, loaded on
+   this thread or decoded on a worker: straight into the texture where the driver
+   takes the decoded rows, through the driver where it must remake mipmaps. */
+TEST_F(BitmapLoadDisplayTest, LoadsOnTheDriverHoldTheDecodedPixels)
+{
+    save_image(path("img7x5.png"), 7, 5);
+    const int samplings[] = {0, ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR, ALLEGRO_MIPMAP | ALLEGRO_MIN_LINEAR};
+    const int paddings[] = {0, R7F_BITMAP_PAD_LEFT | R7F_BITMAP_PAD_BOTTOM, R7F_BITMAP_PAD_TOP | R7F_BITMAP_PAD_RIGHT,
+                            R7F_BITMAP_PAD_ALL};
+    for(int sampling : samplings)
+        for(int pad : paddings)
+        {
+            SCOPED_TRACE(testing::Message() << "sampling " << sampling << ", padding " << pad);
+            ALLEGRO_BITMAP *expected = padded_fixture(7, 5, pad);
+            al_set_new_bitmap_flags(sampling);
+            for(bool threaded : {false, true})
+            {
+                R7F_BITMAP *bitmap = load(path("img7x5.png"), pad, threaded);
+                ASSERT_NE(bitmap, nullptr);
+                EXPECT_TRUE(r7f_finish_bitmap_load(bitmap, nullptr));
+                ASSERT_NE(bitmap->bitmap, _r7f_bitmap_placeholder);
+                EXPECT_FALSE(al_get_bitmap_flags(bitmap->bitmap) & ALLEGRO_MEMORY_BITMAP) << threaded;
+                EXPECT_EQ(al_get_bitmap_flags(bitmap->bitmap) & ALLEGRO_MIPMAP, sampling & ALLEGRO_MIPMAP);
+                EXPECT_TRUE(same_pixels(bitmap->bitmap, expected)) << threaded;
+                r7f_destroy_bitmap(bitmap);
+            }
+            al_destroy_bitmap(expected);
+        }
+}

@@ -1112,15 +1112,23 @@ TEST_F(FontTest, SheetsMeasureTextAsTheirSourceDoes)
                                  "ab\xff" "cd", "x\xe2\x82\xacy", "\xc3"};
     for(const Case &c : cases)
     {
-        R7F_SHEET_FONT *font = generate_font(c.source.c_str(), 24, 1, 0, r7f_color_black);
+        /* the second, outlined sheet of a batch renders from the first one's source */
+        r7f_begin_font_batch();
+        R7F_SHEET_FONT *fonts[] = {generate_font(c.source.c_str(), 24, 1, 0, r7f_color_black),
+                                   generate_font(c.source.c_str(), 24, 1, 1.5f, r7f_color_black)};
+        r7f_end_font_batch();
         ALLEGRO_FONT *library = al_load_ttf_font(c.source.c_str(), 24, 0);
-        ASSERT_TRUE(font && library) << c.source;
-        EXPECT_EQ(font->advances_known, c.advances_known) << c.source;
-        for(const std::string &text : texts)
-            EXPECT_EQ(_r7f_source_text_width(font, text.c_str()), al_get_text_width(library, text.c_str()))
-                << c.source << ": \"" << text << "\"";
+        ASSERT_TRUE(fonts[0] && fonts[1] && library) << c.source;
+        for(R7F_SHEET_FONT *font : fonts)
+        {
+            EXPECT_TRUE(font->bordered_glyphs) << c.source;
+            EXPECT_EQ(font->advances_known, c.advances_known) << c.source;
+            for(const std::string &text : texts)
+                EXPECT_EQ(_r7f_source_text_width(font, text.c_str()), al_get_text_width(library, text.c_str()))
+                    << c.source << ": \"" << text << "\"";
+            font_engine[R7F_FONT_ENGINE_R7F].destroy_font(font);
+        }
         al_destroy_font(library);
-        font_engine[R7F_FONT_ENGINE_R7F].destroy_font(font);
     }
 }
 
@@ -1152,4 +1160,48 @@ TEST(FontKerningTest, KerningTablesAreFoundInTheTableDirectory)
         EXPECT_EQ(_r7f_truetype_kerns(c.bytes.data(), static_cast<int64_t>(c.bytes.size())), c.kerns)
             << c.bytes.size() << " bytes";
     EXPECT_TRUE(_r7f_truetype_kerns(nullptr, 0));
+}
+
+/* Sheets made in a batch, one after another from the same source, are the sheets
+   made alone, pixel for pixel: where the size matches the last one's (the outlined
+   twin of a plain sheet, at a whole and a fractional outline offset) and where it
+   does not. After the batch nothing of it is left to reuse. */
+TEST_F(FontDisplayTest, SheetsInABatchAreTheSheetsMadeAlone)
+{
+    struct Step
+    {
+        int size;
+        float multiplier, outline;
+    };
+    const Step steps[] = {{24, 1, 0}, {24, 1, 1.5f}, {14, 1, 1.5f}, {24, 2, 0}, {24, 2, 1.5f}, {24, 2, 0}};
+    std::string source = qb_build_dir() + "/data/fonts/Quicksand-Bold.ttf";
+    al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
+    ALLEGRO_COLOR outline_color = al_map_rgb(0, 0, 0);
+    std::vector<std::vector<uint8_t>> alone;
+    std::vector<float> alone_width;
+    for(const Step &step : steps)
+    {
+        R7F_SHEET_FONT *font = generate_font(source.c_str(), step.size, step.multiplier, step.outline, outline_color);
+        ASSERT_NE(font, nullptr);
+        alone.push_back(sheet_bytes(font->sheet));
+        alone_width.push_back(old_get_text_width(font, "Quorblex"));
+        font_engine[R7F_FONT_ENGINE_R7F].destroy_font(font);
+    }
+    r7f_begin_font_batch();
+    for(size_t i = 0; i < std::size(steps); i++)
+    {
+        const Step &step = steps[i];
+        SCOPED_TRACE(testing::Message() << "size " << step.size << " x" << step.multiplier << " outline "
+                                        << step.outline);
+        R7F_SHEET_FONT *font = generate_font(source.c_str(), step.size, step.multiplier, step.outline, outline_color);
+        ASSERT_NE(font, nullptr);
+        EXPECT_TRUE(sheet_bytes(font->sheet) == alone[i]);
+        EXPECT_EQ(old_get_text_width(font, "Quorblex"), alone_width[i]);
+        font_engine[R7F_FONT_ENGINE_R7F].destroy_font(font);
+    }
+    r7f_end_font_batch();
+    R7F_SHEET_FONT *after = generate_font(source.c_str(), 24, 2, 1.5f, outline_color);
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(sheet_bytes(after->sheet) == alone[4]);
+    font_engine[R7F_FONT_ENGINE_R7F].destroy_font(after);
 }
