@@ -151,6 +151,15 @@ bool _r7f_pad_bitmap(ALLEGRO_BITMAP **image, int flags)
     return true;
 }
 
+/* Whether the texture is the image's own size: a driver without textures of any
+   size gives a larger one, and the rows would land elsewhere in it. */
+static bool _r7f_texture_fits(ALLEGRO_BITMAP *video)
+{
+    int width = 0, height = 0;
+    return al_get_opengl_texture_size(video, &width, &height) && width == al_get_bitmap_width(video) &&
+           height == al_get_bitmap_height(video);
+}
+
 /* Whether the OpenGL texture behind a video image takes a memory image's rows as
    they are, padded: the padded size, its own texture, four bytes R, G, B, A per
    pixel, and no mipmaps to remake after the upload. */
@@ -163,7 +172,7 @@ static bool _r7f_uploadable(ALLEGRO_BITMAP *memory, ALLEGRO_BITMAP *video, R7F_P
             format == ALLEGRO_PIXEL_FORMAT_ABGR_8888 || format == ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE) &&
            al_get_bitmap_width(memory) + pad.left + pad.right == al_get_bitmap_width(video) &&
            al_get_bitmap_height(memory) + pad.top + pad.bottom == al_get_bitmap_height(video) &&
-           al_get_opengl_texture(video) != 0;
+           al_get_opengl_texture(video) != 0 && _r7f_texture_fits(video);
 }
 
 /* The rows of the video image, top to bottom, as uploads of one row each from
