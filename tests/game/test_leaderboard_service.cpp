@@ -272,30 +272,38 @@ TEST_F(LeaderboardService, UploadsSwitchedOffSendNothing)
 
 // While the service stalls, the main thread's part of each tick (starting the run,
 // polling it, rebuilding the screen) stays far below one 60 Hz frame, and stopping
-// the run for the program's end does not wait for the service.
+// the run for the program's end does not wait for the service. A tick that waited
+// for the service would last the stall's seconds; on a loaded machine a tick that
+// does not wait can still be held up by the scheduler for a frame or so, so the
+// median tick is held to the frame and the longest to a quarter of a second.
 TEST_F(LeaderboardService, AStalledServiceNeitherSlowsTheTickNorHoldsTheExit)
 {
     point_at("/stall", "/stall");
     pend(0, 10);
     instance->state = QB_STATE_TITLE_LEADERBOARDS;
-    double longest = 0.0;
+    std::vector<double> ticks;
+    double start = now_seconds();
     instance->leaderboard = qb_start_leaderboard_run(instance);
+    ticks.push_back(now_seconds() - start);
     for(int tick = 0; tick < 120; tick++)
     {
-        double start = now_seconds();
+        start = now_seconds();
         if(r7f_object_ready(instance->leaderboard_loader))
             instance->leaderboard = qb_fetch_leaderboard(instance);
         qb_create_leaderboard_menu(0, QB_LEADERBOARD_HIGH_SCORE, instance);
-        longest = std::max(longest, now_seconds() - start);
+        ticks.push_back(now_seconds() - start);
         usleep(16000);
     }
+    std::sort(ticks.begin(), ticks.end());
+    double longest = ticks.back(), median = ticks[ticks.size() / 2];
     RecordProperty("longest_tick_ms", std::to_string(longest * 1000.0));
-    printf("longest leaderboard tick while stalled: %.3f ms\n", longest * 1000.0);
-    EXPECT_LT(longest, 1.0 / 60.0) << "longest tick " << longest * 1000.0 << " ms";
+    printf("leaderboard tick while stalled: median %.3f ms, longest %.3f ms\n", median * 1000.0, longest * 1000.0);
+    EXPECT_LT(median, 1.0 / 60.0) << "median tick " << median * 1000.0 << " ms";
+    EXPECT_LT(longest, 0.25) << "longest tick " << longest * 1000.0 << " ms: a tick waited for the service";
     EXPECT_TRUE(r7f_object_loading(instance->leaderboard_loader)) << "the run is still waiting for the service";
     EXPECT_GE(find("CANCEL"), 0) << "the screen shows its loading rows";
 
-    double start = now_seconds();
+    start = now_seconds();
     qb_stop_leaderboard(instance);
     EXPECT_LT(now_seconds() - start, 3.0) << "the exit waits for no stalled request";
     EXPECT_EQ(instance->profile->high_score_pending[0], 1);
