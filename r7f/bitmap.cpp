@@ -218,12 +218,18 @@ static bool _r7f_upload_rows(ALLEGRO_BITMAP *memory, ALLEGRO_BITMAP *video, R7F_
     return uploaded;
 }
 
+/* Whether images made now go to the display without mipmaps to remake, so their
+   texture can take decoded rows directly. */
+static bool _r7f_new_images_take_uploads(void)
+{
+    return al_get_current_display() && !(al_get_new_bitmap_flags() & (ALLEGRO_MEMORY_BITMAP | ALLEGRO_MIPMAP));
+}
+
 /* A new video image holding the memory image padded, made with the current
    new-bitmap parameters; null where the driver cannot take the rows as they are. */
 static ALLEGRO_BITMAP *_r7f_upload_image(ALLEGRO_BITMAP *memory, R7F_PADDING pad)
 {
-    if(!(al_get_bitmap_flags(memory) & ALLEGRO_MEMORY_BITMAP) || !al_get_current_display() ||
-       (al_get_new_bitmap_flags() & (ALLEGRO_MEMORY_BITMAP | ALLEGRO_MIPMAP)))
+    if(!(al_get_bitmap_flags(memory) & ALLEGRO_MEMORY_BITMAP) || !_r7f_new_images_take_uploads())
         return nullptr;
     ALLEGRO_BITMAP *video = al_create_bitmap(al_get_bitmap_width(memory) + pad.left + pad.right,
                                              al_get_bitmap_height(memory) + pad.top + pad.bottom);
@@ -239,8 +245,7 @@ static ALLEGRO_BITMAP *_r7f_upload_image(ALLEGRO_BITMAP *memory, R7F_PADDING pad
    done, and the image is loaded and padded on the driver instead. */
 static ALLEGRO_BITMAP *_r7f_load_padded_in_memory(const char *filename, int flags)
 {
-    if(!(flags & R7F_BITMAP_PAD_ALL) || !al_get_current_display() ||
-       (al_get_new_bitmap_flags() & (ALLEGRO_MEMORY_BITMAP | ALLEGRO_MIPMAP)))
+    if(!(flags & R7F_BITMAP_PAD_ALL) || !_r7f_new_images_take_uploads())
         return nullptr;
     ALLEGRO_STATE state;
     al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);

@@ -66,6 +66,8 @@ static bool _r7f_open_native_dialog(void)
     {
         r7f_log(R7F_LOG_ERROR, "Window menus are not available: %s", library ? "the native dialog add-on lacks calls"
                                                                              : dlerror());
+        if(library)
+            dlclose(library);
         return false;
     }
     _r7f_dialog = found;
