@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -132,6 +133,68 @@ inline void bench_stop_x_server(BENCH_X_SERVER *x)
 {
     bench_stop_process(x->window_manager);
     bench_stop_process(x->server);
+}
+
+/* A private PulseAudio server with a null sink, as a desktop's sound server stands
+   in for it; programs started while it runs reach it through PULSE_SERVER. */
+struct BENCH_SOUND_SERVER
+{
+    pid_t server = -1;
+    std::string folder;
+    std::string previous; /* PULSE_SERVER as it was, restored on stopping */
+    bool had_previous = false;
+};
+
+/* Starts the server in a scratch folder and points PULSE_SERVER at it; false when it
+   does not come up within five seconds. */
+inline bool bench_start_sound_server(BENCH_SOUND_SERVER *sound)
+{
+    char folder[] = "/tmp/bench_sound.XXXXXX";
+    if(!mkdtemp(folder))
+        return false;
+    sound->folder = folder;
+    std::string socket = sound->folder + "/pulse/native";
+    sound->server = fork();
+    if(sound->server == 0)
+    {
+        setenv("XDG_RUNTIME_DIR", sound->folder.c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", (sound->folder + "/pulse").c_str(), 1);
+        setenv("PULSE_STATE_PATH", (sound->folder + "/state").c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+               "--load=module-null-sink", "--load=module-native-protocol-unix", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    for(int i = 0; i < 250; i++)
+    {
+        if(access(socket.c_str(), F_OK) == 0)
+        {
+            const char *previous = getenv("PULSE_SERVER");
+            sound->had_previous = previous != nullptr;
+            sound->previous = previous ? previous : "";
+            setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+            return true;
+        }
+        bench_pause_ms(20);
+    }
+    return false;
+}
+
+/* Stops the server, removes its folder and puts PULSE_SERVER back as it was. */
+inline void bench_stop_sound_server(BENCH_SOUND_SERVER *sound)
+{
+    if(sound->had_previous)
+        setenv("PULSE_SERVER", sound->previous.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+    bench_stop_process(sound->server);
+    if(sound->folder.empty())
+        return;
+    std::string remove = "rm -rf '" + sound->folder + "'";
+    if(system(remove.c_str()) != 0)
+        fprintf(stderr, "could not remove %s\n", sound->folder.c_str());
 }
 
 /* The program's window below root, found by its title; 0 when there is none yet. */

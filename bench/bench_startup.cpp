@@ -1,5 +1,6 @@
 // Whole start-up of the real program as a new user meets it: a private Xvfb (with
-// and without the openbox window manager), a fresh home directory, and the time from
+// and without the openbox window manager; without one, also with a private sound
+// server, as a desktop has), a fresh home directory, and the time from
 // exec to the first frame after loading, seen from outside as the moment the load
 // icon in the lower right corner gives way to the game's own picture. After that
 // frame the run also reports the program's processor use over a few idle seconds
@@ -134,13 +135,21 @@ BENCH_RUN run_once(const std::string &display)
     return result;
 }
 
-void startup(benchmark::State &state, bool with_window_manager)
+void startup(benchmark::State &state, bool with_window_manager, bool with_sound_server)
 {
     BENCH_X_SERVER x;
     if(!bench_start_x_server(&x, with_window_manager))
     {
         bench_stop_x_server(&x);
         state.SkipWithError(with_window_manager ? "no Xvfb with openbox" : "no Xvfb");
+        return;
+    }
+    BENCH_SOUND_SERVER sound;
+    if(with_sound_server && !bench_start_sound_server(&sound))
+    {
+        bench_stop_sound_server(&sound);
+        bench_stop_x_server(&x);
+        state.SkipWithError("no PulseAudio server");
         return;
     }
     double idle = 0.0, peak = 0.0;
@@ -166,6 +175,8 @@ void startup(benchmark::State &state, bool with_window_manager)
         for(const auto &phase : run.phases)
             phase_seconds[phase.first] = phase.second;
     }
+    if(with_sound_server)
+        bench_stop_sound_server(&sound);
     bench_stop_x_server(&x);
     state.counters["idle_cpu_percent"] = benchmark::Counter(idle / static_cast<double>(state.iterations()));
     state.counters["peak_rss_mb"] = peak;
@@ -175,13 +186,23 @@ void startup(benchmark::State &state, bool with_window_manager)
 
 void BM_StartupNoWindowManager(benchmark::State &state)
 {
-    startup(state, false);
+    startup(state, false, false);
 }
 BENCHMARK(BM_StartupNoWindowManager)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
+void BM_StartupNoWindowManagerSoundServer(benchmark::State &state)
+{
+    startup(state, false, true);
+}
+BENCHMARK(BM_StartupNoWindowManagerSoundServer)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_StartupOpenbox(benchmark::State &state)
 {
-    startup(state, true);
+    startup(state, true, false);
 }
 BENCHMARK(BM_StartupOpenbox)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
