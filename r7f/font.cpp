@@ -20,6 +20,7 @@
 #include <allegro5/allegro_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <strings.h>
 #include <system_error>
 #include <thread>
@@ -193,25 +195,48 @@ static void font_engine_draw_textf_allegro(const void *data, ALLEGRO_COLOR color
 
 /* ---- glyph-sheet engine: generation ----------------------------------------- */
 
-/* The whole TrueType file in the font's memory, so the library reads glyphs from
-   there and not through a seek and a read of the file per glyph. */
-static bool _r7f_read_source_bytes(R7F_SHEET_FONT *font, const char *source)
+/* A TrueType file read whole, so the library reads glyphs from memory and not
+   through a seek and a read of the file per glyph. Every library font opened over
+   it holds a reference: the sheets of one source in a batch share one copy. */
+struct R7F_FONT_BYTES
+{
+    std::atomic<int> references;
+    int64_t size;
+    void *data;
+};
+
+static R7F_FONT_BYTES *_r7f_share_font_bytes(R7F_FONT_BYTES *bytes)
+{
+    if(bytes)
+        bytes->references++;
+    return bytes;
+}
+
+static void _r7f_release_font_bytes(R7F_FONT_BYTES *bytes)
+{
+    if(!bytes || --bytes->references > 0)
+        return;
+    free(bytes->data);
+    delete bytes;
+}
+
+static R7F_FONT_BYTES *_r7f_read_font_bytes(const char *source)
 {
     ALLEGRO_FILE *file = al_fopen(source, "rb");
     if(!file)
-        return false;
+        return nullptr;
     int64_t size = al_fsize(file);
-    font->source_bytes = size > 0 ? malloc(static_cast<size_t>(size)) : nullptr;
-    if(font->source_bytes && al_fread(file, font->source_bytes, static_cast<size_t>(size)) == static_cast<size_t>(size))
-        font->source_size = size;
-    else
-    {
-        free(font->source_bytes);
-        font->source_bytes = nullptr;
-    }
+    void *data = size > 0 ? malloc(static_cast<size_t>(size)) : nullptr;
+    R7F_FONT_BYTES *bytes = nullptr;
+    if(data && al_fread(file, data, static_cast<size_t>(size)) == static_cast<size_t>(size))
+        bytes = new(std::nothrow) R7F_FONT_BYTES{{1}, size, data};
+    if(!bytes)
+        free(data);
     al_fclose(file);
-    return font->source_bytes != nullptr;
+    return bytes;
 }
+
+static R7F_FONT_BYTES *_r7f_batch_font_bytes(const char *source);
 
 /* A library font of the TrueType source at this size, read from the font's copy
    of the file when it has one. The library font owns the memory file it reads. */
@@ -219,7 +244,7 @@ static ALLEGRO_FONT *_r7f_open_ttf(const R7F_SHEET_FONT *font, const char *sourc
 {
     if(!font->source_bytes)
         return al_load_ttf_font(source, size, 0);
-    ALLEGRO_FILE *file = al_open_memfile(font->source_bytes, font->source_size, "r");
+    ALLEGRO_FILE *file = al_open_memfile(font->source_bytes->data, font->source_bytes->size, "r");
     return file ? al_load_ttf_font_f(file, source, size, 0) : nullptr;
 }
 
@@ -229,7 +254,9 @@ static ALLEGRO_FONT *_r7f_load_source_font(R7F_SHEET_FONT *font, const char *sou
         return nullptr;
     if(_r7f_is_ttf(source))
     {
-        _r7f_read_source_bytes(font, source);
+        font->source_bytes = _r7f_batch_font_bytes(source);
+        if(!font->source_bytes)
+            font->source_bytes = _r7f_read_font_bytes(source);
         return _r7f_open_ttf(font, source, size);
     }
     ALLEGRO_FILE *file = al_fopen(source, "rb");
@@ -866,7 +893,7 @@ static void _r7f_free_sheet_font(R7F_SHEET_FONT *font)
         al_destroy_bitmap(font->sheet);
     if(font->font)
         al_destroy_font(font->font);
-    free(font->source_bytes);
+    _r7f_release_font_bytes(font->source_bytes);
     free(font);
 }
 
@@ -889,7 +916,7 @@ bool _r7f_truetype_kerns(const uint8_t *bytes, int64_t size)
 static void _r7f_note_advances(R7F_SHEET_FONT *font)
 {
     if(!font->bordered_glyphs || !font->source_bytes ||
-       _r7f_truetype_kerns(static_cast<const uint8_t *>(font->source_bytes), font->source_size))
+       _r7f_truetype_kerns(static_cast<const uint8_t *>(font->source_bytes->data), font->source_bytes->size))
         return;
     for(int j = 0; j < R7F_SHEET_GLYPHS; j++)
         font->advance[j] = al_get_glyph_advance(font->font, j, ALLEGRO_NO_KERNING);
@@ -909,8 +936,7 @@ struct R7F_RENDERED_SOURCE
     int bitmap_flags;
     ALLEGRO_DISPLAY *display;
     ALLEGRO_FONT *font;
-    void *bytes;
-    int64_t size;
+    R7F_FONT_BYTES *bytes;
 };
 
 static bool r7f_font_batch;
@@ -923,7 +949,7 @@ static void _r7f_free_rendered_source(void)
 {
     if(r7f_rendered_source.font)
         al_destroy_font(r7f_rendered_source.font);
-    free(r7f_rendered_source.bytes);
+    _r7f_release_font_bytes(r7f_rendered_source.bytes);
     r7f_rendered_source = R7F_RENDERED_SOURCE();
 }
 
@@ -951,33 +977,30 @@ static ALLEGRO_FONT *_r7f_take_rendered_source(R7F_SHEET_FONT *font, const char 
         return nullptr;
     ALLEGRO_FONT *taken = kept.font;
     font->source_bytes = kept.bytes;
-    font->source_size = kept.size;
     kept = R7F_RENDERED_SOURCE();
     return taken;
 }
 
+/* The file bytes the kept source font of a batch reads, shared, when it is this
+   source: every size of one source made in a batch reads from one copy. */
+static R7F_FONT_BYTES *_r7f_batch_font_bytes(const char *source)
+{
+    std::lock_guard<std::mutex> lock(r7f_rendered_source_mutex);
+    const R7F_RENDERED_SOURCE &kept = r7f_rendered_source;
+    return kept.font && strcmp(kept.source, source) == 0 ? _r7f_share_font_bytes(kept.bytes) : nullptr;
+}
+
 /* Keeps the sheet's rendered source font and the bytes it reads for the next sheet,
-   the sheet going on with a fresh font over a copy of them; false outside a batch
-   or when the copy cannot be made, the sheet then unchanged. */
+   the sheet going on with a fresh font over the same bytes; false outside a batch
+   or when the fresh font cannot be opened, the sheet then unchanged. */
 static bool _r7f_keep_rendered_source(R7F_SHEET_FONT *font, const char *source, int pixel_size)
 {
     std::lock_guard<std::mutex> lock(r7f_rendered_source_mutex);
     if(!r7f_font_batch || !font->source_bytes || strlen(source) >= R7F_PATH_SIZE)
         return false;
-    void *rendered_bytes = font->source_bytes;
-    font->source_bytes = malloc(static_cast<size_t>(font->source_size));
-    ALLEGRO_FONT *fresh = nullptr;
-    if(font->source_bytes)
-    {
-        memcpy(font->source_bytes, rendered_bytes, static_cast<size_t>(font->source_size));
-        fresh = _r7f_open_ttf(font, source, pixel_size);
-    }
+    ALLEGRO_FONT *fresh = _r7f_open_ttf(font, source, pixel_size);
     if(!fresh)
-    {
-        free(font->source_bytes);
-        font->source_bytes = rendered_bytes;
         return false;
-    }
     _r7f_free_rendered_source();
     R7F_RENDERED_SOURCE &kept = r7f_rendered_source;
     snprintf(kept.source, sizeof(kept.source), "%s", source);
@@ -985,8 +1008,7 @@ static bool _r7f_keep_rendered_source(R7F_SHEET_FONT *font, const char *source, 
     kept.bitmap_flags = _r7f_sheet_bitmap_flags();
     kept.display = al_get_current_display();
     kept.font = font->font;
-    kept.bytes = rendered_bytes;
-    kept.size = font->source_size;
+    kept.bytes = _r7f_share_font_bytes(font->source_bytes);
     font->font = fresh;
     return true;
 }

@@ -77,8 +77,7 @@ typedef struct R7F_SHEET_FONT
     float size_multiplier;
     float scale;            /* drawing scale of the cells */
     float outline;          /* in source pixels before the multiplier */
-    void *source_bytes;     /* a TrueType source's file, read whole; its library font reads from it */
-    int64_t source_size;
+    struct R7F_FONT_BYTES *source_bytes; /* a TrueType source's file, read whole and shared by its fonts */
     bool bordered_glyphs;   /* a TrueType source: its glyph pictures have a clear one-pixel border */
     bool advances_known;    /* the source kerns no pair: text with cells is measured from advance[] */
     int32_t advance[R7F_SHEET_GLYPHS]; /* the source's advance of each code point */

@@ -1132,6 +1132,31 @@ TEST_F(FontTest, SheetsMeasureTextAsTheirSourceDoes)
     }
 }
 
+TEST_F(FontTest, SheetsOfOneSourceInABatchReadOneCopyOfItsFile)
+{
+    std::string source = qb_build_dir() + "/data/fonts/Quicksand-Bold.ttf";
+    ALLEGRO_FONT *library = al_load_ttf_font(source.c_str(), 14, 0);
+    ASSERT_NE(library, nullptr);
+    R7F_SHEET_FONT *alone = generate_font(source.c_str(), 24, 1, 0, r7f_color_black);
+    r7f_begin_font_batch();
+    R7F_SHEET_FONT *fonts[] = {generate_font(source.c_str(), 24, 1, 0, r7f_color_black),
+                               generate_font(source.c_str(), 24, 1, 1.5f, r7f_color_black),
+                               generate_font(source.c_str(), 14, 1, 0, r7f_color_black)};
+    r7f_end_font_batch();
+    ASSERT_TRUE(alone && fonts[0] && fonts[1] && fonts[2]);
+    EXPECT_NE(alone->source_bytes, fonts[0]->source_bytes);
+    EXPECT_EQ(fonts[1]->source_bytes, fonts[0]->source_bytes);
+    EXPECT_EQ(fonts[2]->source_bytes, fonts[0]->source_bytes);
+    font_engine[R7F_FONT_ENGINE_R7F].destroy_font(fonts[0]);
+    font_engine[R7F_FONT_ENGINE_R7F].destroy_font(fonts[1]);
+    /* a character without a cell is measured by the library, from the file's bytes */
+    const char *text = "x\xe2\x82\xacy";
+    EXPECT_EQ(_r7f_source_text_width(fonts[2], text), al_get_text_width(library, text));
+    font_engine[R7F_FONT_ENGINE_R7F].destroy_font(fonts[2]);
+    font_engine[R7F_FONT_ENGINE_R7F].destroy_font(alone);
+    al_destroy_font(library);
+}
+
 TEST(FontKerningTest, KerningTablesAreFoundInTheTableDirectory)
 {
     /* a table directory: version, table count, three words, then 16-byte records */
