@@ -78,17 +78,22 @@ std::vector<std::string> temp_entries(const std::string &prefix)
 // its end; the wait status, or -1 when it did not get that far (then it is killed).
 int run_and_close(const std::string &dir, const std::string &out, const std::vector<std::string> &args = {})
 {
-    pid_t pid = qb_start_program(dir, out, true, args);
-    Display *x = XOpenDisplay(nullptr);
-    if(pid <= 0 || !x)
+    Display *x = qb_open_display();
+    if(!x)
         return -1;
+    pid_t pid = qb_start_program(dir, out, true, args);
+    if(pid <= 0)
+    {
+        XCloseDisplay(x);
+        return -1;
+    }
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     int status = -1;
     // a close request is honoured whenever it comes; ask (and answer the exit
     // dialog) until the program ends
     for(int attempt = 0; attempt < 10 && status == -1; attempt++)
     {
-        if(Window window = qb_wait_for_window(x, "Quorblex FE"))
+        if(Window window = qb_wait_for_window(x, "Quorblex FE", pid))
             qb_close_through_exit_dialog(x, window);
         status = qb_wait_for_exit(pid, 6.0 * slow);
     }
@@ -232,10 +237,10 @@ TEST(HostileStart, ACloseRequestDuringLoadingEndsTheProgram)
     std::string out = qb_scratch_dir() + "/close_while_loading.txt";
     std::string elsewhere = qb_scratch_dir() + "/started_here";
     mkdir(elsewhere.c_str(), 0700);
-    pid_t pid = qb_start_program(elsewhere, out, true);
-    Display *x = XOpenDisplay(nullptr);
+    Display *x = qb_open_display();
     ASSERT_NE(x, nullptr);
-    Window window = qb_wait_for_window(x, "Quorblex FE");
+    pid_t pid = qb_start_program(elsewhere, out, true);
+    Window window = qb_wait_for_window(x, "Quorblex FE", pid);
     // the framework's start ends by changing into the directory beside data/; the
     // game's loading follows
     std::string cwd_link = "/proc/" + std::to_string(pid) + "/cwd";
@@ -249,7 +254,7 @@ TEST(HostileStart, ACloseRequestDuringLoadingEndsTheProgram)
     int status = -1;
     for(int attempt = 0; attempt < 5 && status == -1; attempt++)
     {
-        if(Window current = qb_wait_for_window(x, "Quorblex FE"))
+        if(Window current = qb_wait_for_window(x, "Quorblex FE", pid))
             window = current;
         qb_close_through_exit_dialog(x, window);
         status = qb_wait_for_exit(pid, 6.0 * slow);

@@ -64,7 +64,28 @@ inline int qb_wait_for_exit(pid_t pid, double seconds)
     return -1;
 }
 
-inline Window qb_find_window(Display *x, Window root, const char *title)
+// The process id a window announces in _NET_WM_PID; 0 when it has none.
+inline pid_t qb_window_pid(Display *x, Window window)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    pid_t pid = 0;
+    if(XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                          &count, &after, &data) == Success &&
+       data)
+    {
+        if(format == 32 && count == 1)
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+// A window below root with this title and, when pid is given, of that process:
+// another program still on the server must not get the requests meant for this one.
+inline Window qb_find_window(Display *x, Window root, const char *title, pid_t pid = 0)
 {
     Window parent, *children = nullptr;
     unsigned int count = 0;
@@ -77,12 +98,12 @@ inline Window qb_find_window(Display *x, Window root, const char *title)
         if(XGetTextProperty(x, children[i], &name, XInternAtom(x, "_NET_WM_NAME", False)) && name.value)
         {
             std::string text(reinterpret_cast<char *>(name.value), name.nitems);
-            if(text == title)
+            if(text == title && (pid == 0 || qb_window_pid(x, children[i]) == pid))
                 found = children[i];
             XFree(name.value);
         }
         if(!found)
-            found = qb_find_window(x, children[i], title);
+            found = qb_find_window(x, children[i], title, pid);
     }
     if(children)
         XFree(children);
@@ -90,16 +111,31 @@ inline Window qb_find_window(Display *x, Window root, const char *title)
 }
 
 // Polls for the window for up to ten seconds.
-inline Window qb_wait_for_window(Display *x, const char *title)
+inline Window qb_wait_for_window(Display *x, const char *title, pid_t pid = 0)
 {
     Window window = 0;
     for(int i = 0; i < 250 && !window; i++)
     {
-        window = qb_find_window(x, DefaultRootWindow(x), title);
+        window = qb_find_window(x, DefaultRootWindow(x), title, pid);
         if(!window)
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     return window;
+}
+
+// The test's own connection to its X server, tried for up to five seconds: a
+// server under load can turn a connection away for a moment.
+inline Display *qb_open_display()
+{
+    for(int i = 0; i < 50; i++)
+    {
+        if(Display *x = XOpenDisplay(nullptr))
+            return x;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const char *name = getenv("DISPLAY");
+    ADD_FAILURE() << "cannot connect to the X server " << (name ? name : "(DISPLAY unset)");
+    return nullptr;
 }
 
 inline void qb_send_close_request(Display *x, Window window)
