@@ -149,6 +149,9 @@ struct BENCH_SOUND_SERVER
    does not come up within five seconds. */
 inline bool bench_start_sound_server(BENCH_SOUND_SERVER *sound)
 {
+    const char *previous = getenv("PULSE_SERVER");
+    sound->had_previous = previous != nullptr;
+    sound->previous = previous ? previous : "";
     char folder[] = "/tmp/bench_sound.XXXXXX";
     if(!mkdtemp(folder))
         return false;
@@ -171,9 +174,6 @@ inline bool bench_start_sound_server(BENCH_SOUND_SERVER *sound)
     {
         if(access(socket.c_str(), F_OK) == 0)
         {
-            const char *previous = getenv("PULSE_SERVER");
-            sound->had_previous = previous != nullptr;
-            sound->previous = previous ? previous : "";
             setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
             return true;
         }

@@ -196,8 +196,9 @@ static void font_engine_draw_textf_allegro(const void *data, ALLEGRO_COLOR color
 /* ---- glyph-sheet engine: generation ----------------------------------------- */
 
 /* A TrueType file read whole, so the library reads glyphs from memory and not
-   through a seek and a read of the file per glyph. Every library font opened over
-   it holds a reference: the sheets of one source in a batch share one copy. */
+   through a seek and a read of the file per glyph. Every sheet whose library font
+   reads it holds a reference, and so does a batch's kept font: the sheets of one
+   source in a batch share one copy. */
 struct R7F_FONT_BYTES
 {
     std::atomic<int> references;
