@@ -56,6 +56,14 @@ def crlf_dictionary(root):
     _rewrite(root, "misc/dictionary.txt", lambda d: d.replace(b"\n", b"\r\n"))
 
 
+def censor_lets_a_form_through(root):
+    _rewrite(root, "misc/censored.txt", lambda d: d.replace(b"SLUTTIEST 0\n", b""))
+
+
+def censor_hides_an_ordinary_word(root):
+    _rewrite(root, "misc/censored.txt", lambda d: d + b"ASSESS 0\n")
+
+
 def bad_nine_patch_marker(root):
     path = os.path.join(root, CORE, "box_85_2x.png")
     img = Image.open(path).convert("RGBA")
@@ -293,6 +301,8 @@ BROKEN = [
     (drop_letter_q, "no words for letters Q"),
     (crlf_dictionary, "carriage returns"),
     (q_without_u, "3 words have a Q without U"),
+    (censor_lets_a_form_through, "offensive forms left uncensored: SLUTTIEST"),
+    (censor_hides_an_ordinary_word, "ordinary words censored: ASSESS"),
     (bad_nine_patch_marker, "invalid marker colour"),
     (seventeen_shapes, "17 shapes"),
     (script_without_end, "no END event"),

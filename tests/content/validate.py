@@ -56,6 +56,18 @@ DEFAULT_CHARACTER = "Quorblex Guy"
 STORY_SCRIPTS = tuple(("%s_fn" % k, "scripts/story_main/%s.script" % k if k != "game_over" else None)
                       for k in ("intro", "ending", "pause", "continue", "quit", "game_over"))
 FOUL_MOUTH = ("FUCK", "SHIT", "DAMN", "HELL")
+# Reviewed samples of the censor list's reach. Censoring matches whole words only, so
+# every offensive form of a listed word is written out; ordinary words that merely
+# share letters with one stay playable and may drift across the title.
+CENSORED_FORMS = ("SLUT", "SLUTS", "SLUTTY", "SLUTTIER", "SLUTTIEST", "SLUTTISH", "BITCHY", "BITCHIEST",
+                  "BITCHILY", "BITCHINESS", "SONSOFBITCHES", "SHITTIEST", "SHITLOAD", "SHITFACED", "CHICKENSHIT",
+                  "HORSESHITS", "WHOREHOUSE", "WHORESON", "NIGGAZ", "NIGGERHEAD", "HORNINESS", "CRAPPIEST",
+                  "CRAPPER", "DAMNEDEST", "GODDAMMIT", "PORNOGRAPHER", "RAPERS", "VAGINAE", "BUGGERIES",
+                  "BOLLOCKING", "ARSED")
+ORDINARY_WORDS = ("ASSESS", "ASSET", "CLASSES", "SPICY", "SPICE", "TITTER", "TITLE", "RAPIER", "RAPESEED",
+                  "THERAPIST", "PRICKLY", "PRICKLIEST", "COCKPIT", "COCKATOO", "DICKER", "SCRAPPY", "STURDY",
+                  "SWANKY", "NIGGLE", "NIGGARDLY", "HELLO", "HELLISH", "JAPAN", "TRAMPOLINE", "SHIITAKE",
+                  "MISHIT", "BOOBY", "DAMNATION", "CUMULUS", "SCUMBLE", "HOMONYM", "QUEERER")
 EVENT_TYPES_TWICE = (3, 4, 5)
 SCRIPT_TYPES = (0, 1, 2, 3, 4, 5, 7, 8, 9, 18, 19, 20, 21, 255)
 SCRIPT_SCENE, SCRIPT_MUSIC, SCRIPT_SOUND = 8, 19, 20
@@ -446,11 +458,19 @@ def check_dictionary(ck):
 
 
 def check_censor(ck, dictionary):
-    words = read_word_list(ck, "misc/censored.txt")
+    rel = "misc/censored.txt"
+    words = read_word_list(ck, rel)
     if words:
         unused = [w.upper() for w, _ in words if w.upper() not in dictionary]
         if unused:
-            ck.hints.append("misc/censored.txt: %d entries match no dictionary word" % len(unused))
+            ck.hints.append("%s: %d entries match no dictionary word" % (rel, len(unused)))
+    censored = {w.upper() for w, _ in words or ()}
+    let_through = [w for w in CENSORED_FORMS if w in dictionary and w not in censored]
+    if let_through:
+        ck.error("%s: offensive forms left uncensored: %s" % (rel, ", ".join(let_through)))
+    hidden = [w for w in ORDINARY_WORDS if w in censored]
+    if hidden:
+        ck.error("%s: ordinary words censored: %s" % (rel, ", ".join(hidden)))
 
 
 # Levels, characters, scripts ------------------------------------------------------
