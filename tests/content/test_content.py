@@ -429,6 +429,12 @@ class LevelsAndTracks(unittest.TestCase):
                 self.assertLess(contrast, 0.2)
 
 
+    def test_text_over_the_board_stands_out_from_backgrounds_and_tiles(self):
+        for where, luminance, ratio in level_sheet.readability(self.views, self.pack):
+            with self.subTest(surface=where):
+                self.assertGreaterEqual(ratio, level_sheet.READABLE, "luminance %.3f" % luminance)
+
+
 class CutScenes(unittest.TestCase):
     def test_every_scene_picture_is_shown_by_a_script_and_on_the_contact_sheet(self):
         pack = contact_sheet.Pack(DATA)

@@ -613,7 +613,7 @@ TEST_F(FontTest, ShippedFontDescriptionsLoad)
         ASSERT_NE(font->data, nullptr);
         EXPECT_GT(r7f_get_text_width(font, "QUORBLEX"), 50.0f);
         EXPECT_GT(r7f_get_font_line_height(font), 20.0f);
-        EXPECT_FLOAT_EQ(sheet(font)->outline, strstr(name, "outline") ? 1.5f : 0.0f);
+        EXPECT_FLOAT_EQ(sheet(font)->outline, strstr(name, "outline") ? 2.5f : 0.0f);
         r7f_destroy_font(font);
     }
 }

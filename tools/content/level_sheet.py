@@ -2,7 +2,9 @@
 """Renders every level of a generated data/ tree as the game shows it a minute into
 play: the background turned and zoomed by the level's motion, both layers of
 tinted shapes along their diagonal, and the board over it. Prints a table of the
-board-area contrast of each background and how far it is from the closest other.
+board-area contrast of each background and how far it is from the closest other,
+and one of how well the outlined text drawn over the board stands out from each
+background and from the tiles.
 
     level_sheet.py BUILD/data sheet.png [--seconds N]
 """
@@ -18,6 +20,7 @@ import contact_sheet as cs  # noqa: E402
 
 SCREEN = (854, 480)
 BOARD = (179, 72, 515, 408)
+CORE_TILE = "graphics/core/tile_48.ini"
 SLOPE = -0.25
 LAYERS = ((0.0, 128.0, 0.75), (40.0, 0.0, 1.0))   # first shape's y, depth, darkening
 
@@ -133,6 +136,62 @@ def _luma(img):
     return a @ np.array([0.2126, 0.7152, 0.0722])
 
 
+# Where text is drawn over the game: the board with its margin and the rows above it.
+TEXT_AREA = (143, 12, 551, 444)
+# The board's tile tints (plain, power-up, danger) and their alpha; empty and far tiles are darker.
+TILE_TINTS = ((162, 180, 213), (255, 223, 96), (255, 155, 155))
+TILE_ALPHA = 204 / 255.0
+TEXT_PX = 24
+READABLE = 4.5
+
+
+def _linear_luminance(rgb):
+    """Relative luminance (0 black, 1 white) of sRGB values in 0..1, as contrast ratios use it."""
+    c = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
+    return c @ np.array([0.2126, 0.7152, 0.0722])
+
+
+def stem_width():
+    """The stroke width of the outlined text's font at its size, in units."""
+    k = 8
+    img = Image.new("L", (TEXT_PX * k * 2, TEXT_PX * k * 2))
+    ImageDraw.Draw(img).text((TEXT_PX * k // 2, 0), "l", font=cs.font(TEXT_PX * k), fill=255)
+    row = np.asarray(img)[TEXT_PX * k // 2] > 127
+    return float(row.sum()) / k
+
+
+def text_contrast(surround, outline, stem):
+    """Contrast ratio of white text to what lies within one stroke's width around it:
+    the dark outline, then the surface behind. A thin outline over a light surface
+    leaves the letters hardly darker than their surround."""
+    behind = surround * max(0.0, stem - outline) / stem
+    return 1.05 / (behind + 0.05)
+
+
+def readability(views, pack):
+    """(surface, its luminance, contrast of outlined white text over it): each level's
+    lightest background in the text area, and the brightest face of each tile tint over it."""
+    outline = float(pack.ini("fonts/teen_outline.ini")["Font"].get("outline", "0"))
+    stem = stem_width()
+    kit = np.asarray(pack.image(CORE_TILE, 1), np.float64) / 255.0
+    face = kit[..., 3] > 0.99
+    rows = []
+    for v in views:
+        img, cx, cy = v.background()
+        screen = np.asarray(_projected(img, cx, cy, 0.0, 0.0).convert("RGB"), np.float64) / 255.0
+        area = screen[TEXT_AREA[1]:TEXT_AREA[3], TEXT_AREA[0]:TEXT_AREA[2]]
+        lum = _linear_luminance(area)
+        light = float(np.percentile(lum, 98))
+        rows.append(("%s background" % v.name, light, text_contrast(light, outline, stem)))
+        behind = area.reshape(-1, 3).mean(axis=0)
+        for tint in TILE_TINTS:
+            t = np.array(tint) / 255.0
+            shown = np.clip(kit[..., :3][face] * t + (1.0 - TILE_ALPHA) * behind, 0.0, 1.0)
+            bright = float(_linear_luminance(shown).max())
+            rows.append(("%s tile %02x%02x%02x" % ((v.name,) + tint), bright, text_contrast(bright, outline, stem)))
+    return rows
+
+
 def metrics(views):
     """Per level: (name, board-area contrast, distance to the closest other background, that level)."""
     small = {}
@@ -178,6 +237,11 @@ def main():
     print("|---|---|---|---|")
     for name, contrast, dist, near in metrics(views):
         print("| %s | %.3f | %s | %.3f |" % (name, contrast, near, dist))
+    print()
+    print("| text over | luminance | contrast of outlined text (readable from %.1f) |" % READABLE)
+    print("|---|---|---|")
+    for where, lum, ratio in readability(views, pack):
+        print("| %s | %.3f | %.2f |" % (where, lum, ratio))
 
 
 if __name__ == "__main__":
