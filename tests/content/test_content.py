@@ -277,6 +277,13 @@ def event_hidden_by_scene(root):
         ("tick = 20", "type = 8", "scene = 1"), ("tick = 30", "type = 255")))
 
 
+def name_on_two_entities(root):
+    _write_script(root, PAUSE, "[scene 1]\nbitmap 0 = pictures/shade.ini\n\n" + _events(
+        ("tick = 0", "type = 8", "scene = 1"), ("tick = 0", "type = 1", "name = shade", "bitmap = 0"),
+        ("tick = 0", "type = 1", "name = shade", "bitmap = 0"),
+        ("tick = 0", "type = 5", "name = shade", "ca = 1", "target_tick = 9"), ("tick = 9", "type = 255")))
+
+
 def tick_beyond_limit(root):
     _replace(root, [INTRO], b"tick = 40\ntype = 255", b"tick = 300000\ntype = 255")
 
@@ -344,6 +351,7 @@ BROKEN = [
     (event_never_read, "[event 10000] is never read"),
     (misspelt_key, "unknown keys target_ticks"),
     (event_hidden_by_scene, "lies after a later-numbered scene event and never runs"),
+    (name_on_two_entities, "names 'shade', which 2 entities carry then"),
     (tick_beyond_limit, "outside 0 to 216000"),
     (colour_not_premultiplied, "colour is brighter than its alpha"),
     (scene_without_section, "loads scene 9, which has no [scene 9]"),

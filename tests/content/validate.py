@@ -989,6 +989,9 @@ def _check_script_run(ck, rel, events, scenes):
             peak = max(peak, len(alive))
         elif name is not None and name not in alive:
             ck.error("%s: [event %d] names %r, which is not on screen then" % (rel, e.number, name))
+        elif name is not None and alive.count(name) > 1:
+            ck.error("%s: [event %d] names %r, which %d entities carry then; it acts on the first of them"
+                     % (rel, e.number, name, alive.count(name)))
         elif e.type == 2 and name is not None:
             alive.remove(name)
         if e.type in (1, 18) and e.number_of("bitmap") >= 0:

@@ -1,8 +1,10 @@
 // The shipped cut-scenes on a real display, inside the started game: the main story's
 // intro played from its first tick to its end with screenshots at three moments
 // (kept as build/artifacts/intro_*.png and checked for change), a select press through
-// the game's own key handling and state logic skipping to the next break point, and
-// every shipped script loading all of its scene pictures.
+// the game's own key handling and state logic skipping to the next break point,
+// every shipped script loading all of its scene pictures, and each fade to black of the
+// main story leaving nothing lit (kept halfway and at its end as
+// build/artifacts/intro_fade_*.png and ending_fade_*.png).
 #include "game/instance.h"
 #include "game/input.h"
 #include "modules/cinema.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -165,6 +168,55 @@ TEST_F(CinemaDisplay, TheMainIntroPlaysFromItsFirstTickToItsEnd)
     EXPECT_GT(live_view_draws, 0) << "the last scene shows the live game";
     for(const std::string &line : log.lines)
         EXPECT_EQ(line.find("Failed to load"), std::string::npos) << line;
+}
+
+/* Start and end ticks of every fade of the entity "shade" to opaque. */
+std::vector<std::pair<int, int>> shade_fades_to_black(const QB_CINEMA *cinema)
+{
+    std::vector<std::pair<int, int>> fades;
+    for(int i = 0; i < cinema->events; i++)
+    {
+        const QB_CINEMA_EVENT &e = cinema->event[i];
+        if(e.type == QB_CINEMA_EVENT_FADE && e.a[0].text && std::string(e.a[0].text) == "shade" &&
+           e.b[2].f >= 1.0f)
+            fades.push_back({e.tick, e.a[2].i});
+    }
+    return fades;
+}
+
+/* Halfway through each fade to black the scene is kept as a picture; once the fade
+   has run its course nothing may be left lit: not the character, not a caption. */
+TEST_F(CinemaDisplay, EveryFadeToBlackInTheMainStoryDarkensTheWholeScreen)
+{
+    for(const char *name : {"intro", "ending"})
+    {
+        SCOPED_TRACE(name);
+        std::string path = std::string("data/scripts/story_main/") + name + ".script";
+        QB_CINEMA *cinema = instance->cinema = qb_load_cinema_script(path.c_str(), instance->resource_scale);
+        ASSERT_TRUE(cinema);
+        qb_set_cinema_view_callbacks(cinema, nullptr, draw_live_view);
+        std::vector<std::pair<int, int>> fades = shade_fades_to_black(cinema);
+        ASSERT_FALSE(fades.empty());
+        int ended = 0;
+        while(!qb_cinema_finished(cinema) && cinema->tick <= cinema->end_tick)
+        {
+            qb_process_cinema(cinema, instance);
+            for(size_t i = 0; i < fades.size(); i++)
+            {
+                std::string n = std::string(name) + "_fade_" + std::to_string(i + 1);
+                if(cinema->tick == (fades[i].first + fades[i].second) / 2)
+                    draw_and_keep(cinema, instance, n + "_half");
+                if(cinema->tick != fades[i].second)
+                    continue;
+                Frame f = draw_and_keep(cinema, instance, n + "_black");
+                EXPECT_LT(lit(f), 0.005) << "at tick " << f.tick << " the character and captions are dark too";
+                ended++;
+            }
+        }
+        EXPECT_EQ(ended, static_cast<int>(fades.size()));
+        qb_destroy_cinema(cinema);
+        instance->cinema = nullptr;
+    }
 }
 
 TEST_F(CinemaDisplay, ASelectPressSkipsToTheNextBreakPoint)

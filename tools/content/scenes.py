@@ -314,8 +314,12 @@ def _caption_out(sc, name, ticks=20):
 
 
 def _from_black(sc, bitmap, ticks):
+    """A shade in front fades away and then leaves: an event acts on the first entity of
+    its name, so a later shade added in front would otherwise never be the one faded."""
     sc.ev(ADD, name="shade", bitmap=bitmap, x=-40, y=-40, s=60.0, cr=0, cg=0, cb=0, ca=1)
     sc.ev(FADE, name="shade", ca=0, target_tick=ticks)
+    start = sc.t
+    sc.at(start + ticks).ev(REMOVE, name="shade").at(start)
 
 
 def _to_black(sc, bitmap, ticks):
@@ -386,9 +390,9 @@ def main_intro():
     pic = sc.scene(2, ["trail_map", "shade", "guy", "cap_words"])
     sc.at(780).ev(SCENE, scene=2)
     sc.ev(ADD, name="map", bitmap=pic["trail_map"])
-    _from_black(sc, pic["shade"], 30)
     x0, y0, _ = TRAIL_STOPS[0]
     sc.ev(ADD, name="guy", bitmap=pic["guy"], x=x0 - 48, y=y0 - 80)
+    _from_black(sc, pic["shade"], 30)
     for i, ((xa, ya, _), (x, y, _)) in enumerate(zip(TRAIL_STOPS, TRAIL_STOPS[1:])):
         t = 820 + i * 44
         sc.at(t).ev(SOUND, filename="data/sounds/jump.wav", s=(xa - 427) / 427.0)
@@ -424,8 +428,8 @@ def main_ending():
     sc.at(60)
     sc.ev(SCENE, scene=1)
     sc.ev(ADD, name="summit", bitmap=pic["summit_top"])
-    _from_black(sc, pic["shade"], 40)
     sc.ev(ADD, name="guy", bitmap=pic["guy"], x=300, y=500)
+    _from_black(sc, pic["shade"], 40)
     sc.at(80).ev(SOUND, filename="data/sounds/jump.wav")
     _leap(sc, "guy", (300, 500), (420, 246), 68, rise=50)
     sc.at(148).ev(SOUND, filename="data/sounds/land.wav")
