@@ -268,6 +268,20 @@ static const char *_qb_tile_text(char code, char *buffer)
     }
 }
 
+/* "Qu" in the letter font is wider than a tile's face, so it alone is set smaller. */
+float qb_tile_text_scale(const R7F_FONT *font, const char *text, float width)
+{
+    float w = font && text ? r7f_get_text_width(font, text) : 0.0f;
+    return width > 0.0f && w > width ? width / w : 1.0f;
+}
+
+void qb_draw_tile_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float width, const char *text)
+{
+    float scale = qb_tile_text_scale(font, text, width);
+    float lowered = (1.0f - scale) * r7f_get_font_line_height(font) / 2.0f;
+    r7f_draw_scaled_text(font, color, x, y + lowered, 0.0f, scale, R7F_FONT_ALIGN_CENTER, text);
+}
+
 void qb_board_render(QB_INSTANCE *instance)
 {
     const QB_TILE *kit = instance->tile[QB_TILE_KIT_BOARD];
@@ -288,8 +302,8 @@ void qb_board_render(QB_INSTANCE *instance)
         {
             const char *text = _qb_tile_text(_qb_tile(instance, column, row)->letter, buffer);
             if(text)
-                r7f_draw_scaled_text(instance->font[QB_FONT_LETTERS], black, 203.0f + 48.0f * column,
-                                     74.0f + 48.0f * row, 0.0f, 1.0f, R7F_FONT_ALIGN_CENTER, text);
+                qb_draw_tile_text(instance->font[QB_FONT_LETTERS], black, 203.0f + 48.0f * column,
+                                  74.0f + 48.0f * row, QB_TILE_TEXT_WIDTH, text);
         }
 }
 

@@ -42,8 +42,12 @@
 
 #define QB_LETTERS 26
 
+/* widest a tile's text is drawn: the tile's face less a margin on each side */
+#define QB_TILE_TEXT_WIDTH 38.0f
+
 struct QB_GAME;
 struct QB_INSTANCE;
+struct R7F_FONT;
 
 typedef struct QB_BOARD_TILE
 {
@@ -67,6 +71,11 @@ void qb_board_generate_new_letters(QB_INSTANCE *instance);
 void qb_board_regenerate(QB_INSTANCE *instance);
 void qb_board_logic(QB_INSTANCE *instance);
 void qb_board_render(QB_INSTANCE *instance);
+/* the scale that keeps a text within the width: 1, or less for a wider text */
+float qb_tile_text_scale(const R7F_FONT *font, const char *text, float width);
+/* a tile's text centred at x with its line's top at y, scaled down to the width when wider */
+void qb_draw_tile_text(const R7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float width,
+                       const char *text);
 void qb_add_board_particle(ALLEGRO_COLOR color, int column, int row, int life, QB_INSTANCE *instance);
 void qb_generate_board_particles(ALLEGRO_COLOR color, int column, int row, int steps, QB_INSTANCE *instance);
 

@@ -44,6 +44,8 @@
 #define QB_FONT_SMALL   0
 #define QB_FONT_LARGE   2
 #define QB_FONT_OUTLINE 4
+/* room the magnifier's letter leaves on each side inside the pop-up's width */
+#define QB_MAGNIFIER_MARGIN 7.0f
 
 #define QB_LIST_ROWS      5
 #define QB_RECENT_ROWS    6
@@ -419,8 +421,9 @@ static void _qb_render_magnifier(QB_INSTANCE *instance)
     char text[3] = {code, 0, 0};
     if(code == 'Q')
         strcpy(text, "Qu");
-    r7f_draw_text(instance->font[QB_FONT_LARGE], al_map_rgba_f(0.0f, 0.0f, 0.0f, 1.0f), cx,
-                  18.0f + QB_BOARD_TILE_SIZE * player->hover_row, 0.0f, R7F_FONT_ALIGN_CENTER, text);
+    qb_draw_tile_text(instance->font[QB_FONT_LARGE], al_map_rgba_f(0.0f, 0.0f, 0.0f, 1.0f), cx,
+                      18.0f + QB_BOARD_TILE_SIZE * player->hover_row, _qb_width(popup) - 2.0f * QB_MAGNIFIER_MARGIN,
+                      text);
 }
 
 void qb_game_render(QB_INSTANCE *instance)

@@ -1,5 +1,6 @@
 // Board: weighted letters from a fixed seed, the power-up bag and its injections,
-// the refill, tile states and colours, frame pieces and particle rings.
+// the refill, tile states and colours, frame pieces and particle rings, and the
+// letters in the shipped font inside their tiles.
 #include "game/board.h"
 #include "game/instance.h"
 #include "game/particles.h"
@@ -11,6 +12,7 @@
 #include "r7f/bitmap.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
+#include "r7f/font.h"
 #include "r7f/resource.h"
 #include "r7f/resource_internal.h"
 #include "r7f/rng.h"
@@ -19,10 +21,14 @@
 #include "support/memory_target.h"
 #include "support/test_images.h"
 
+#include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
+#include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -617,3 +623,82 @@ TEST_F(BoardDrawing, TilesShowTheirStateAndPalette)
     QB_RGBA outside = qb_pixel(target, 516, 100);
     EXPECT_EQ(outside[0] + outside[1] + outside[2], 0);
 }
+
+// The tile letters in the shipped letter font (size 40) at every resource scale, over
+// the white kit: a letter's dark ink stays inside its tile's face with a margin, "Qu"
+// included, and every single letter keeps the font's own size.
+struct LetterCase
+{
+    float scale;
+    char code;
+};
+
+class BoardLetters : public BoardDrawing, public ::testing::WithParamInterface<LetterCase>
+{
+protected:
+    void SetUp() override
+    {
+        BoardDrawing::SetUp();
+        ASSERT_TRUE(al_init_font_addon() && al_init_ttf_addon());
+        r7f_color_white = al_map_rgb_f(1, 1, 1); // the glyph sheet is drawn in it
+        r7f_color_black = al_map_rgb_f(0, 0, 0);
+        char name[64];
+        snprintf(name, sizeof(name), "/data/fonts/teen.ini#Size %.1f", GetParam().scale);
+        font = r7f_load_font((qb_build_dir() + name).c_str(), 0, 40, 0, false);
+        ASSERT_TRUE(font && font->data) << name;
+        instance->font[2] = font;
+    }
+    void TearDown() override
+    {
+        instance->font[2] = nullptr;
+        r7f_destroy_font(font);
+        BoardDrawing::TearDown();
+    }
+    R7F_FONT *font = nullptr;
+};
+
+TEST_P(BoardLetters, StayInsideTheTileFace)
+{
+    const int column = 2, row = 2, left = QB_BOARD_X + 48 * column;
+    const int face_left = left + 2, face_right = left + 46, margin = 2;
+    for(QB_BOARD_TILE &t : instance->game.tiles)
+        t.letter = QB_TILE_EMPTY;
+    tile(column, row).letter = GetParam().code;
+    qb_setup_board_tiles(instance);
+    qb_board_logic(instance);
+    qb_board_render(instance);
+    int ink_left = 854, ink_right = -1;
+    for(int y = QB_BOARD_Y + 48 * row; y < QB_BOARD_Y + 48 * (row + 1); y++)
+        for(int x = left - 24; x < left + 72; x++)
+        {
+            QB_RGBA p = qb_pixel(target, x, y);
+            if(p[0] + p[1] + p[2] < 3 * 60)
+            {
+                ink_left = std::min(ink_left, x);
+                ink_right = std::max(ink_right, x);
+            }
+        }
+    ASSERT_GE(ink_right, ink_left) << "the letter is drawn";
+    EXPECT_GE(ink_left, face_left + margin) << "ink from x " << ink_left << " to " << ink_right;
+    EXPECT_LE(ink_right, face_right - margin) << "ink from x " << ink_left << " to " << ink_right;
+    const char text[2] = {GetParam().code, 0};
+    if(GetParam().code != 'Q')
+    {
+        EXPECT_FLOAT_EQ(qb_tile_text_scale(font, text, QB_TILE_TEXT_WIDTH), 1.0f) << "a single letter keeps its size";
+    }
+}
+
+std::vector<LetterCase> letter_cases()
+{
+    std::vector<LetterCase> cases;
+    for(float scale : {1.0f, 2.0f, 3.0f, 4.0f})
+        for(char code = 'A'; code <= 'Z'; code++)
+            cases.push_back({scale, code});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScale, BoardLetters, ::testing::ValuesIn(letter_cases()),
+                         [](const ::testing::TestParamInfo<LetterCase> &info) {
+                             return std::string(1, info.param.code) + "_at_" +
+                                    std::to_string(static_cast<int>(info.param.scale));
+                         });

@@ -2,7 +2,9 @@
 // fixed seed played by keyboard events through the game's own event hook (hops,
 // a word exchanged, the score, the refill and the profile's history), a screenshot
 // with the game's screenshot key checked for the board's tile colours, a puzzle
-// game ended on the home tile and a guru game that runs out of life.
+// game ended on the home tile and a guru game that runs out of life; a Qu tile on the
+// board and in the magnifier, kept as screenshots (build/artifacts/qu_tile.png,
+// qu_magnifier.png).
 #include "game/characters.h"
 #include "game/instance.h"
 #include "game/level_list.h"
@@ -11,6 +13,7 @@
 #include "game/random.h"
 #include "game/random_internal.h"
 #include "game/scoring.h"
+#include "game/screen.h"
 #include "game/session.h"
 #include "modules/dictionary.h"
 #include "modules/profile.h"
@@ -26,6 +29,7 @@
 #include <cmath>
 #include <dirent.h>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -135,6 +139,75 @@ std::vector<std::string> screenshots()
     }
     closedir(dir);
     return names;
+}
+
+/* The frame the game's screenshot key saves, kept as build/artifacts/<name>.png and
+   loaded; the saved file beside the data directory is removed again. */
+ALLEGRO_BITMAP *keep_screenshot(Play &play, const std::string &name)
+{
+    for(const std::string &old : screenshots())
+        remove(old.c_str());
+    play.key(ALLEGRO_KEY_BACKQUOTE, true);
+    r7f_render(false);
+    play.tick();
+    play.key(ALLEGRO_KEY_BACKQUOTE, false);
+    std::vector<std::string> shots = screenshots();
+    if(shots.size() != 1)
+        return nullptr;
+    std::string artifacts = qb_build_dir() + "/artifacts";
+    mkdir(artifacts.c_str(), 0755);
+    qb_write_file(artifacts + "/" + name + ".png", qb_read_file(shots[0]));
+    ALLEGRO_BITMAP *shot = al_load_bitmap(shots[0].c_str());
+    remove(shots[0].c_str());
+    return shot;
+}
+
+/* The game screen drawn into the back buffer as it stands, kept as
+   build/artifacts/<name>.png and loaded back. */
+ALLEGRO_BITMAP *render_and_keep(QB_INSTANCE *instance, const std::string &name)
+{
+    al_set_target_backbuffer(r7f_display);
+    r7f_select_view(r7f_default_view);
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+    qb_game_render(instance);
+    al_hold_bitmap_drawing(false);
+    std::string artifacts = qb_build_dir() + "/artifacts";
+    mkdir(artifacts.c_str(), 0755);
+    std::string path = artifacts + "/" + name + ".png";
+    if(!al_save_bitmap(path.c_str(), al_get_backbuffer(r7f_display)))
+        return nullptr;
+    al_flip_display();
+    return al_load_bitmap(path.c_str());
+}
+
+/* The columns of ink (pixels whose channels add up to less than dark) in a rectangle
+   of the screen (units), in pixels: first and last, or last below first when there
+   is none. */
+std::pair<int, int> ink_columns(ALLEGRO_BITMAP *shot, float x0, float y0, float x1, float y1, int dark = 3 * 50)
+{
+    al_transform_coordinates(&r7f_current_view->transform, &x0, &y0);
+    al_transform_coordinates(&r7f_current_view->transform, &x1, &y1);
+    int first = 1 << 20, last = -1;
+    for(int y = std::max(0, static_cast<int>(y0)); y < static_cast<int>(y1); y++)
+        for(int x = std::max(0, static_cast<int>(x0)); x < static_cast<int>(x1); x++)
+        {
+            unsigned char r, g, b;
+            al_unmap_rgb(al_get_pixel(shot, x, y), &r, &g, &b);
+            if(r + g + b < dark)
+            {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    return {first, last};
+}
+
+/* A screen x in units, in the screenshot's pixels. */
+int pixel_x(float x)
+{
+    float y = 0.0f;
+    al_transform_coordinates(&r7f_current_view->transform, &x, &y);
+    return static_cast<int>(x);
 }
 
 /* The tile kit is tinted by each tile's colour: the channels at a tile's centre
@@ -332,6 +405,44 @@ TEST_F(PlayTest, AGuruGameEndsWhenLifeRunsOut)
     EXPECT_FLOAT_EQ(play.player().life, 0.0f);
     EXPECT_EQ(instance->tally_delay, 0);
     EXPECT_EQ(instance->profile->games_played, games);
+}
+
+// "Qu" is the one two-letter tile: on the drawn board its ink stays inside the tile's
+// face, a margin from either side (ink spilling over reaches the face's edges), and
+// in the touch magnifier over it inside the pop-up's white body.
+TEST_F(PlayTest, AQuTileOnTheBoardAndInTheMagnifierStaysInsideItsFace)
+{
+    Play play(instance);
+    start(QB_MODE_CASUAL, play);
+    const int column = 1, row = 1;
+    instance->game.tiles[row * QB_BOARD_COLUMNS + column].letter = 'Q';
+    instance->game.tiles[5 * QB_BOARD_COLUMNS + 5].letter = 'Q';
+    play.tick();
+    ALLEGRO_BITMAP *shot = keep_screenshot(play, "qu_tile");
+    ASSERT_NE(shot, nullptr);
+    float left = QB_BOARD_X + 48.0f * column, top = QB_BOARD_Y + 48.0f * row;
+    std::pair<int, int> ink = ink_columns(shot, left + 2.0f, top + 4.0f, left + 46.0f, top + 44.0f);
+    al_destroy_bitmap(shot);
+    ASSERT_GE(ink.second, ink.first) << "Qu is drawn";
+    EXPECT_GE(ink.first, pixel_x(left + 4.0f)) << "ink " << ink.first << " to " << ink.second;
+    EXPECT_LE(ink.second, pixel_x(left + 44.0f)) << "ink " << ink.first << " to " << ink.second;
+
+    // a finger on the tile: the pop-up above it shows the letter, 64 wide with its
+    // white body 60 wide; the letter, to the faintest of its ink, keeps 7 from either side
+    instance->input_type = QB_INPUT_TOUCH;
+    instance->user_input.select.held = true;
+    play.player().hover_column = column;
+    play.player().hover_row = row;
+    shot = render_and_keep(instance, "qu_magnifier");
+    instance->user_input.select.held = false;
+    instance->input_type = QB_INPUT_KEYBOARD;
+    ASSERT_NE(shot, nullptr);
+    float cx = left + 24.0f, popup_top = top - 72.0f;
+    ink = ink_columns(shot, cx - 27.0f, popup_top + 16.0f, cx + 27.0f, popup_top + 48.0f, 3 * 200);
+    al_destroy_bitmap(shot);
+    ASSERT_GE(ink.second, ink.first) << "the magnifier shows Qu";
+    EXPECT_GE(ink.first, pixel_x(cx - 25.0f)) << "ink " << ink.first << " to " << ink.second;
+    EXPECT_LE(ink.second, pixel_x(cx + 25.0f)) << "ink " << ink.first << " to " << ink.second;
 }
 
 } // namespace
