@@ -3,8 +3,8 @@
 // a word exchanged, the score, the refill and the profile's history), a screenshot
 // with the game's screenshot key checked for the board's tile colours, a puzzle
 // game ended on the home tile and a guru game that runs out of life; a Qu tile on the
-// board and in the magnifier, kept as screenshots (build/artifacts/qu_tile.png,
-// qu_magnifier.png).
+// board and in the magnifier, and the puzzle tally, kept as screenshots
+// (build/artifacts/qu_tile.png, qu_magnifier.png, puzzle_tally.png).
 #include "game/characters.h"
 #include "game/instance.h"
 #include "game/level_list.h"
@@ -208,6 +208,12 @@ int pixel_x(float x)
     float y = 0.0f;
     al_transform_coordinates(&r7f_current_view->transform, &x, &y);
     return static_cast<int>(x);
+}
+
+/* A screen point in units, in the screenshot's pixels. */
+void to_pixels(float *x, float *y)
+{
+    al_transform_coordinates(&r7f_current_view->transform, x, y);
 }
 
 /* The tile kit is tinted by each tile's colour: the channels at a tile's centre
@@ -443,6 +449,41 @@ TEST_F(PlayTest, AQuTileOnTheBoardAndInTheMagnifierStaysInsideItsFace)
     ASSERT_GE(ink.second, ink.first) << "the magnifier shows Qu";
     EXPECT_GE(ink.first, pixel_x(cx - 25.0f)) << "ink " << ink.first << " to " << ink.second;
     EXPECT_LE(ink.second, pixel_x(cx + 25.0f)) << "ink " << ink.first << " to " << ink.second;
+}
+
+// The puzzle tally's penalty over the board, kept as a screenshot: its white text
+// shows over the tiles.
+TEST_F(PlayTest, ThePuzzleTallyShowsItsPenaltyOverTheBoard)
+{
+    Play play(instance);
+    start(QB_MODE_PUZZLE, play);
+    std::vector<Tile> path;
+    int index = -1;
+    ASSERT_TRUE(play.find_word(path, &index));
+    for(Tile t : path)
+        play.hop(t);
+    play.press(ALLEGRO_KEY_ENTER);
+    play.tick(2);
+    instance->preference[QB_PREFERENCE_UPLOAD_SCORES] = 0;
+    play.hop({3, 3});
+    ASSERT_EQ(instance->state, QB_STATE_GAME_TALLY);
+    ASSERT_GT(instance->game.unused_tiles, 0);
+    play.tick(10);
+    ALLEGRO_BITMAP *shot = keep_screenshot(play, "puzzle_tally");
+    ASSERT_NE(shot, nullptr);
+    float x0 = QB_BOARD_X, y0 = QB_BOARD_Y - 60.0f, x1 = QB_BOARD_X + 336.0f, y1 = QB_BOARD_Y + 336.0f;
+    to_pixels(&x0, &y0);
+    to_pixels(&x1, &y1);
+    int white = 0;
+    for(int y = std::max(0, static_cast<int>(y0)); y < static_cast<int>(y1); y++)
+        for(int x = static_cast<int>(x0); x < static_cast<int>(x1); x++)
+        {
+            unsigned char r, g, b;
+            al_unmap_rgb(al_get_pixel(shot, x, y), &r, &g, &b);
+            white += r > 245 && g > 245 && b > 245;
+        }
+    al_destroy_bitmap(shot);
+    EXPECT_GT(white, 200) << "the penalty's white text is over the board";
 }
 
 } // namespace
