@@ -13,25 +13,25 @@
 #include <cstdio>
 
 #define QB_OURS "The Quorblex developers"
-#define QB_GENERATOR "Quorblex content generator"
+#define QB_LEAD "The Quorblex lead developer"
 
+/* Every line fits a 4:3 screen in the credits font with a margin on both sides. */
 const QB_CREDITS_SECTION qb_credits_section[] = {
     {"Producer", {QB_OURS}, 1},
-    {"Game Design", {QB_OURS, "The Quorblex lead developer"}, 2},
+    {"Game Design", {QB_OURS, QB_LEAD}, 2},
     {"Programming", {QB_OURS}, 1},
-    {"Level Art", {QB_GENERATOR " (scenery.py)"}, 1},
+    {"Level Art", {"Painted in code with NumPy"}, 1},
     {"Story", {QB_OURS}, 1},
-    {"Cinema Art", {QB_GENERATOR " (scenes.py)"}, 1},
+    {"Cinema Art", {"Drawn in code with Pillow"}, 1},
     {"Cinema Storyboard", {QB_OURS}, 1},
     {"Cinema Programming", {QB_OURS}, 1},
-    {"Additional Graphics", {QB_GENERATOR " (graphics.py)"}, 1},
-    {"Sound", {QB_GENERATOR " (audio.py)", "oggenc from vorbis-tools"}, 2},
-    {"Music", {QB_GENERATOR " (music.py)", QB_GENERATOR " (audio.py)", QB_OURS}, 3},
+    {"Additional Graphics", {"Drawn in code with NumPy"}, 1},
+    {"Sound", {"Synthesized with NumPy", "Encoded with vorbis-tools"}, 2},
+    {"Music", {"Written by our sequencer", "Played on our synthesizer", QB_OURS}, 3},
     {"Testing",
-     {QB_OURS, "The Quorblex lead developer", "GoogleTest unit tests", "End-to-end tests under Xvfb",
-      "AddressSanitizer build", "UndefinedBehaviorSanitizer build", "ThreadSanitizer build", "Fuzz targets",
-      "Benchmarks", "A casual game played end to end", "A puzzle game played end to end",
-      "A guru game played end to end"},
+     {QB_OURS, QB_LEAD, "Unit tests in GoogleTest", "Robot players under Xvfb", "AddressSanitizer checks",
+      "UBSanitizer checks", "ThreadSanitizer checks", "Fuzzing with libFuzzer", "Benchmarks for speed",
+      "A robot's casual games", "A robot's puzzle games", "A robot's guru games"},
      12},
     {"Third Party Code",
      {"Allegro 5", "curl", "FreeType", "libpng", "libvorbis", "libogg", "zlib", "DUMB",

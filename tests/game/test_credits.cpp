@@ -1,10 +1,17 @@
 // The credits: how long they run with and without select, a tap, which lines are
 // drawn at the screen's edges, the list's layout and that the third-party entries
-// name what the build really uses; the privacy screen's exits.
+// name what the build really uses, that every line fits the screen in the real
+// credits font; the privacy screen's exits.
 #include "game/credits_internal.h"
 #include "game/instance.h"
 #include "game/menu.h"
+#include "r7f/font.h"
+#include "r7f/resource_internal.h"
+#include "support/test_env.h"
 
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -149,6 +156,34 @@ TEST(Credits, ListFollowsTheLayout)
     EXPECT_FALSE(credits->done);
     EXPECT_FALSE(credits->fast);
     EXPECT_FLOAT_EQ(credits->scroll, 480.0f);
+}
+
+// The credits font (the shipped outlined 40-pixel font) at every resource scale: each
+// line, outline included, leaves a margin on both sides of the narrowest screen the
+// view shows, a 4:3 display's 640 of the 854 units.
+TEST(Credits, EveryLineFitsTheScreenWithAMargin)
+{
+    const float narrowest = 480.0f * 4.0f / 3.0f, margin = 32.0f;
+    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr) && al_init_image_addon() && al_init_font_addon() &&
+                al_init_ttf_addon());
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    ASSERT_TRUE(_r7f_initialize_resource_manager(1024));
+    auto credits = std::make_unique<QB_CREDITS>();
+    qb_credits_initialize(credits.get(), 0, nullptr);
+    for(int scale = 1; scale <= 4; scale++)
+    {
+        std::string name = qb_build_dir() + "/data/fonts/teen_outline.ini#Size " + std::to_string(scale) + ".0";
+        R7F_FONT *font = r7f_load_font(name.c_str(), 0, 40, 0, false);
+        ASSERT_TRUE(font && font->data) << name;
+        float outline = static_cast<const R7F_SHEET_FONT *>(font->data)->outline;
+        for(int i = 0; i < credits->count; i++)
+        {
+            float width = r7f_get_text_width(font, credits->line[i].text) + 2.0f * outline;
+            EXPECT_LE(width, narrowest - 2.0f * margin) << credits->line[i].text << " at scale " << scale;
+        }
+        r7f_destroy_font(font);
+    }
+    _r7f_uninitialize_resource_manager();
 }
 
 std::string source_file(const char *name)

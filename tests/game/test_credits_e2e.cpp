@@ -1,6 +1,7 @@
 // The credits and privacy screens as a player meets them: the real program under
 // Xvfb driven with real X key events. CREDITS scrolls the green headings over the
-// title; holding Return runs them fast to their end and back to the main menu.
+// title (kept as screenshots when they appear and once the first heading is high up);
+// holding Return runs them fast to their end and back to the main menu.
 // PRIVACY shows the notice in its box and Escape goes back.
 #include "support/play_e2e.h"
 #include "support/program.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -18,6 +20,20 @@ namespace
 bool credits_shown(const QB_CAPTURE &capture)
 {
     return !qb_e2e_logo_shown(capture) && qb_e2e_pixels_like(capture, 51, 255, 51, 40) > 30;
+}
+
+// a green heading has risen into the top third: the lines under it fill the screen
+bool heading_high_up(const QB_CAPTURE &capture)
+{
+    int count = 0;
+    for(int y = 0; y < capture.height / 3; y += 2)
+        for(int x = 0; x < capture.width; x += 2)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            count += std::abs(rgb[0] - 51) < 40 && std::abs(rgb[1] - 255) < 40 && std::abs(rgb[2] - 51) < 40;
+        }
+    return count > 30;
 }
 
 // the light box of the notice with dark text over it, and no logo
@@ -47,6 +63,8 @@ TEST(CreditsScreen, CreditsScrollAndPrivacyShowsTheNotice)
     qb_xtest_key(run.x, XK_Return);
     ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, credits_shown));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "credits");
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 60.0, heading_high_up));
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "credits_lines");
 
     // held Return scrolls sixteen times as fast: the main menu is back within seconds
     qb_xtest_key_event(run.x, XK_Return, true);
