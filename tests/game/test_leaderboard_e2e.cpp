@@ -22,6 +22,8 @@
 namespace
 {
 
+constexpr int LAST_ROW_Y = 440; // the leaderboard's DONE or CANCEL row, in 480 lines
+
 // the letter tiles' face, darkened as rows that cannot be chosen are
 bool tile_face(const int rgb[3])
 {
@@ -35,6 +37,35 @@ int wide_row_pixels(const QB_CAPTURE &capture)
     int count = 0;
     int y = capture.height * 112 / 480;
     for(int x = capture.width * 190 / 854; x < capture.width * 330 / 854; x++)
+    {
+        int rgb[3];
+        qb_capture_pixel(capture, x, y, rgb);
+        count += tile_face(rgb);
+    }
+    return count;
+}
+
+// White pixels of the description line under the leaderboard's rows.
+int description_line_pixels(const QB_CAPTURE &capture)
+{
+    int count = 0;
+    for(int y = capture.height * 440 / 480; y < capture.height * 476 / 480; y++)
+        for(int x = capture.width * 240 / 854; x < capture.width * 620 / 854; x++)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            count += rgb[0] > 235 && rgb[1] > 235 && rgb[2] > 235;
+        }
+    return count;
+}
+
+// Tile face along the last row where only the six cells of CANCEL reach, not the
+// four of DONE.
+int cancel_only_pixels(const QB_CAPTURE &capture)
+{
+    int count = 0;
+    int y = capture.height * LAST_ROW_Y / 480;
+    for(int x = capture.width * 357 / 854; x < capture.width * 377 / 854; x++)
     {
         int rgb[3];
         qb_capture_pixel(capture, x, y, rgb);
@@ -299,4 +330,61 @@ TEST(LeaderboardScreens, AKeyIssuedToARunThatTheExitCutsShortIsKeptForTheNextSta
     ASSERT_GE(profile.size(), QB_E2E_PROFILE_SIZE);
     EXPECT_EQ(qb_e2e_get_u32(profile, casual_high_score), 777u);
     EXPECT_EQ(profile[casual_high_score + 8], 1) << "the score the service never took is still pending";
+}
+
+// A board that cannot be downloaded, with no service at the configured address and
+// with a service that answers "Error", ends its loading: the rows stay "...", the
+// last row is DONE, and the line under them says that the board could not be loaded.
+TEST(LeaderboardScreens, ABoardThatCannotBeDownloadedSaysSoAndOffersDone)
+{
+    isolate_curl_environment();
+    TestService service;
+    struct StopService
+    {
+        TestService *service;
+        ~StopService()
+        {
+            service->stop();
+        }
+    } stop_service{&service};
+    ASSERT_TRUE(service.start());
+    std::vector<std::string> no_service;
+    for(const char *key : {"leaderboard_key_url", "leaderboard_username_url", "leaderboard_upload_url",
+                           "leaderboard_download_url"})
+        no_service.insert(no_service.end(), {"--set-config-value", "Config", key, "http://127.0.0.1:1/scripts/x.php"});
+    std::vector<std::string> error_reply = service_arguments(service);
+    error_reply.back() = service.url("query.php", "/error");
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> args;
+    } cases[] = {{"leaderboard_no_service", no_service}, {"leaderboard_error_reply", error_reply}};
+    for(const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qb_e2e_prepare_home();
+        QB_RUNNING_PROGRAM run;
+        QB_E2E_RUN_GUARD guard{&run};
+        ASSERT_TRUE(qb_e2e_start_on_title(&run, "", c.args)) << qb_read_file(run.out);
+        open_leaderboards(&run);
+        auto given_up = [](const QB_CAPTURE &capture) {
+            return description_line_pixels(capture) > 150 && cancel_only_pixels(capture) == 0 &&
+                   wide_row_pixels(capture) == 0;
+        };
+        bool shown = qb_e2e_wait_for(&run, 60.0 * QB_E2E_SLOW, given_up);
+        QB_CAPTURE screen = qb_keep_screenshot(run.x, qb_e2e_window(&run), c.name);
+        EXPECT_TRUE(shown) << "line " << description_line_pixels(screen) << ", past DONE "
+                           << cancel_only_pixels(screen) << ", rows " << wide_row_pixels(screen);
+        if(std::string(c.name) == "leaderboard_error_reply")
+        {
+            EXPECT_FALSE(request_with(service, "/error/scripts/leaderboards/query.php").empty())
+                << "the board was asked for";
+        }
+
+        // DONE (Escape) leaves the screen, and its line with it
+        qb_xtest_key(run.x, XK_Escape);
+        EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0 * QB_E2E_SLOW,
+                                    [](const QB_CAPTURE &capture) { return description_line_pixels(capture) < 20; }));
+        end_through_exit_dialog(&run);
+    }
 }
