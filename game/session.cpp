@@ -592,7 +592,7 @@ static void _qb_story_lost(QB_INSTANCE *instance, const QB_STORY_MODE *story)
         return;
     }
     instance->state = QB_STATE_GAME_OVER;
-    instance->current_menu = QB_MENU_GAME_OVER;
+    qb_select_menu(QB_MENU_GAME_OVER, instance);
 }
 
 void qb_game_end_story(QB_INSTANCE *instance)

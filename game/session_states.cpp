@@ -395,7 +395,7 @@ void qb_game_tally_logic(QB_INSTANCE *instance)
     if(_qb_game_uploads_follow(instance))
         _qb_game_show_leaderboard(instance);
     else
-        instance->current_menu = QB_MENU_RETRY;
+        qb_select_menu(QB_MENU_RETRY, instance);
 }
 
 void qb_game_tally_render(QB_INSTANCE *instance)

@@ -333,4 +333,51 @@ TEST_F(FlowTest, ALostGameOffersItsRetryAndTheRetryPlaysTheSameLevelAgain)
     }
 }
 
+// The menu that a game's end brings up starts with no row chosen, however the last
+// game left it: a select pressed as the next game ends does not restart it at once.
+TEST_F(FlowTest, TheMenuAtAGamesEndStartsWithNoRowChosen)
+{
+    struct Case
+    {
+        int mode;
+        int level;
+        int lost_state;
+        int menu;
+        int scene_ticks;
+        const char *retry;
+        int retry_ticks;
+    } cases[] = {
+        {QB_MODE_GURU, 0, QB_STATE_GAME_DONE, QB_MENU_RETRY, 0, "PLAY AGAIN", 0},
+        {QB_MODE_STORY, 1, QB_STATE_GAME_OVER, QB_MENU_GAME_OVER, 15, "RETRY", 20},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        ASSERT_TRUE(start(c.mode, c.level, 0));
+        for(int game = 0; game < 2; game++)
+        {
+            SCOPED_TRACE(testing::Message() << "game " << game + 1);
+            state_ticks(40);
+            ASSERT_EQ(instance->state, QB_STATE_GAME);
+            instance->game.players[0].score = 0;
+            lose_all_life();
+            for(int i = 0; i < 3 && instance->state != c.lost_state; i++)
+                state_ticks(1);
+            ASSERT_EQ(instance->state, c.lost_state);
+            ASSERT_EQ(instance->current_menu, c.menu);
+            state_ticks(c.scene_ticks);
+            EXPECT_EQ(instance->menu[c.menu]->selected, -1) << "a row is already chosen";
+            instance->user_input.select.pressed = true;
+            state_ticks(1);
+            instance->user_input = QB_USER_INPUT{};
+            EXPECT_EQ(instance->state, c.lost_state) << "select alone chose a row";
+            choose(c.retry);
+            for(int i = 0; i < c.retry_ticks && instance->state == QB_STATE_GAME_INTRO; i++)
+                state_ticks(1);
+            ASSERT_EQ(instance->state, QB_STATE_GAME);
+        }
+        qb_game_exit(instance);
+    }
+}
+
 } // namespace
