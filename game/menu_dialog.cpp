@@ -318,7 +318,7 @@ int qb_menu_proc_game_paused_view_tutorial(void *data, int, R7F_GUI *)
     qb_destroy_cinema(instance->cinema);
     instance->cinema = nullptr;
     instance->tutorial_forced = true;
-    qb_dialog_calls.game_initialize(instance, QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL);
+    qb_dialog_calls.game_initialize(instance, QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL | QB_GAME_INIT_UNCOUNTED);
     instance->state = QB_STATE_GAME;
     return 1;
 }

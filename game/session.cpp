@@ -327,7 +327,8 @@ bool qb_game_initialize(QB_INSTANCE *instance, int flags)
     game->apparition.bob_direction = -1.0f;
     if(instance->profile)
     {
-        instance->profile->games_played++;
+        if(!(flags & QB_GAME_INIT_UNCOUNTED))
+            instance->profile->games_played++;
         if(!qb_expand_profile(instance->profile, QB_HISTORY_GROWTH))
             return false;
     }

@@ -325,7 +325,9 @@ TEST_F(Dialog, ViewTutorialRestartsTheLevelWithTheTutorial)
     qb_show_pause_menu(instance);
     choose("VIEW TUTORIAL", QB_MENU_GAME_PAUSED);
     EXPECT_TRUE(instance->tutorial_forced);
-    EXPECT_EQ(game_starts, (std::vector<int>{QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL}));
+    EXPECT_EQ(game_starts,
+              (std::vector<int>{QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL | QB_GAME_INIT_UNCOUNTED}))
+        << "viewing the tutorial starts no game of its own";
     EXPECT_EQ(instance->state, QB_STATE_GAME);
 }
 

@@ -10,6 +10,7 @@
 #include "game/player.h"
 #include "game/scoring.h"
 #include "game/session_states.h"
+#include "game/title.h"
 #include "modules/cinema.h"
 #include "r7f/core.h"
 #include "support/session_fixture.h"
@@ -44,6 +45,7 @@ protected:
         instance->menu[QB_MENU_GAME_PAUSED] = qb_create_game_paused_menu(instance);
         instance->menu[QB_MENU_GAME_OVER] = qb_create_game_over_menu(instance);
         instance->menu[QB_MENU_RETRY] = qb_create_retry_menu(instance);
+        instance->menu[QB_MENU_TUTORIAL] = qb_create_tutorial_menu(instance);
     }
 
     void TearDown() override
@@ -376,6 +378,96 @@ TEST_F(FlowTest, TheMenuAtAGamesEndStartsWithNoRowChosen)
                 state_ticks(1);
             ASSERT_EQ(instance->state, QB_STATE_GAME);
         }
+        qb_game_exit(instance);
+    }
+}
+
+// Every way into play counts the game the player started once: from the title with
+// or without the story's intro, through the tutorial at the start or viewed from the
+// pause menu; a retry or PLAY AGAIN is one more game.
+TEST_F(FlowTest, EachGameThePlayerStartsCountsOnceInGamesPlayed)
+{
+    enum Step
+    {
+        FROM_THE_TITLE,    // the title's start, the story's intro when it has one
+        SKIP_THE_TUTORIAL, // the tutorial that runs at the landing, skipped at once
+        VIEW_THE_TUTORIAL, // VIEW TUTORIAL from the pause menu, then skipped
+        LOSE_AND_RETRY,    // the game lost, then RETRY or PLAY AGAIN
+    };
+    struct Case
+    {
+        const char *name;
+        int mode;
+        bool tutorials;
+        std::vector<Step> steps;
+        int games;
+    } cases[] = {
+        {"casual with its tutorial", QB_MODE_CASUAL, true, {FROM_THE_TITLE, SKIP_THE_TUTORIAL}, 1},
+        {"casual, tutorial viewed in play", QB_MODE_CASUAL, false, {FROM_THE_TITLE, VIEW_THE_TUTORIAL}, 1},
+        {"story through its intro", QB_MODE_STORY, false, {FROM_THE_TITLE}, 1},
+        {"story through its intro and tutorial", QB_MODE_STORY, true, {FROM_THE_TITLE, SKIP_THE_TUTORIAL}, 1},
+        {"story retried", QB_MODE_STORY, false, {FROM_THE_TITLE, LOSE_AND_RETRY}, 2},
+        {"guru played again", QB_MODE_GURU, false, {FROM_THE_TITLE, LOSE_AND_RETRY, LOSE_AND_RETRY}, 3},
+        {"guru with its tutorial, played again", QB_MODE_GURU, true,
+         {FROM_THE_TITLE, SKIP_THE_TUTORIAL, LOSE_AND_RETRY}, 2},
+    };
+    auto tick_until = [&](int state, int limit) {
+        for(int i = 0; i < limit && instance->state != state; i++)
+            state_ticks(1);
+        return instance->state == state;
+    };
+    auto skip_tutorial = [&]() {
+        ASSERT_TRUE(tick_until(QB_STATE_GAME_TUTORIAL, 100)) << "no tutorial at the landing";
+        press_back();
+        ASSERT_EQ(instance->current_menu, QB_MENU_TUTORIAL);
+        choose("YES");
+        ASSERT_TRUE(tick_until(QB_STATE_GAME, 600)) << "the game after the tutorial did not start";
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        instance->profile->games_played = 0;
+        if(c.tutorials)
+            instance->profile->flags = 0;
+        else
+            instance->profile->flags = QB_PROFILE_FLAG_NO_TUTORIALS;
+        for(Step step : c.steps)
+        {
+            switch(step)
+            {
+            case FROM_THE_TITLE:
+                instance->game.mode = c.mode;
+                instance->game.players[0].start_level = qb_game_mode_is_story(c.mode) ? -1 : 0;
+                instance->state = QB_STATE_TITLE_TO_GAME;
+                qb_title_to_game_logic(instance);
+                ASSERT_EQ(instance->state, qb_game_mode_is_story(c.mode) ? QB_STATE_GAME_INTRO : QB_STATE_GAME);
+                ASSERT_TRUE(tick_until(QB_STATE_GAME, 100)) << "the intro did not lead into play";
+                break;
+            case SKIP_THE_TUTORIAL:
+                skip_tutorial();
+                break;
+            case VIEW_THE_TUTORIAL:
+                state_ticks(40);
+                press_back();
+                ASSERT_EQ(instance->current_menu, QB_MENU_GAME_PAUSED);
+                choose("VIEW TUTORIAL");
+                skip_tutorial();
+                break;
+            case LOSE_AND_RETRY:
+                state_ticks(40);
+                ASSERT_EQ(instance->state, QB_STATE_GAME);
+                lose_all_life();
+                ASSERT_TRUE(tick_until(qb_game_mode_is_story(c.mode) ? QB_STATE_GAME_OVER : QB_STATE_GAME_DONE, 3));
+                state_ticks(20); // the game-over scene
+                choose(qb_game_mode_is_story(c.mode) ? "RETRY" : "PLAY AGAIN");
+                ASSERT_TRUE(tick_until(QB_STATE_GAME, 30));
+                break;
+            }
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        state_ticks(40);
+        EXPECT_EQ(instance->state, QB_STATE_GAME) << "play goes on";
+        EXPECT_EQ(games_played(), c.games);
         qb_game_exit(instance);
     }
 }
