@@ -472,4 +472,72 @@ TEST_F(FlowTest, EachGameThePlayerStartsCountsOnceInGamesPlayed)
     }
 }
 
+// A story dialog whose cut-scene cannot be read does what the scene's end would:
+// CONTINUE plays on, RETRY plays the level again, and GIVE UP and QUIT leave
+// through the game's exit (the profile saved, the level freed) to the title, which
+// fades in from black.
+TEST_F(FlowTest, AStoryDialogWithoutItsSceneLeadsWhereTheSceneWould)
+{
+    struct Case
+    {
+        const char *row;
+        bool lost;             // chosen on the game-over menu rather than the pause menu
+        const char **missing;  // the script that cannot be read
+        int end_state;
+    } cases[] = {
+        {"CONTINUE", false, &story.continue_script, QB_STATE_GAME},
+        {"QUIT", false, &story.quit_script, QB_STATE_TITLE},
+        {"RETRY", true, &story.continue_script, QB_STATE_GAME},
+        {"GIVE UP", true, &story.quit_script, QB_STATE_TITLE},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.row);
+        unlink(profile_path.c_str());
+        instance->profile->games_played = 0;
+        const char *script = *c.missing;
+        *c.missing = "data/scripts/missing.script";
+        ASSERT_TRUE(start(QB_MODE_STORY, 1, 0));
+        state_ticks(40);
+        ASSERT_EQ(instance->state, QB_STATE_GAME);
+        if(c.lost)
+        {
+            lose_all_life();
+            for(int i = 0; i < 3 && instance->state != QB_STATE_GAME_OVER; i++)
+                state_ticks(1);
+            ASSERT_EQ(instance->state, QB_STATE_GAME_OVER);
+            state_ticks(15); // the game-over scene
+        }
+        else
+            press_back();
+        choose(c.row);
+        for(int i = 0; i < 3 && instance->state != c.end_state; i++)
+            state_ticks(1);
+        *c.missing = script;
+        EXPECT_EQ(instance->state, c.end_state);
+        EXPECT_EQ(instance->cinema, nullptr);
+        bool left = c.end_state == QB_STATE_TITLE;
+        EXPECT_EQ(profile_saved(), left) << "leaving saves the profile";
+        EXPECT_EQ(instance->level == nullptr, left) << "leaving frees the game's level";
+        EXPECT_EQ(games_played(), c.lost && !left ? 2 : 1);
+        if(left)
+        {
+            EXPECT_EQ(instance->current_menu, QB_MENU_MAIN);
+            EXPECT_TRUE(instance->effects->active) << "the title fades in";
+            EXPECT_FLOAT_EQ(instance->effects->from_color.a, 1.0f);
+            EXPECT_FLOAT_EQ(instance->effects->to_color.a, 0.0f);
+            continue;
+        }
+        EXPECT_EQ(instance->game.players[0].level, 1);
+        if(c.lost)
+        {
+            EXPECT_FLOAT_EQ(instance->game.players[0].life, 100.0f) << "the level starts again";
+            EXPECT_EQ(instance->game.players[0].motion, QB_PLAYER_MOTION_DROP_IN);
+        }
+        else
+            EXPECT_EQ(instance->game.players[0].motion, QB_PLAYER_MOTION_STAND) << "play goes on where it stood";
+        qb_game_exit(instance);
+    }
+}
+
 } // namespace
