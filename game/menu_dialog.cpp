@@ -17,7 +17,6 @@
 #include "game/session.h"
 #include "game/session_states.h"
 #include "game/text.h"
-#include "game/title.h"
 #include "game/tutorial.h"
 #include "modules/cinema.h"
 #include "modules/profile.h"

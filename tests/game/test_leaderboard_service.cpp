@@ -1,7 +1,8 @@
 // Leaderboard runs through the real curl against the project's loopback test
 // service: a first run's key, upload (the exact query) and name, scores kept pending
 // after an "Error" reply and after a stalled service and cleared by a later
-// success, each mode's board downloaded on its own, nothing sent with uploads off,
+// success, each mode's board downloaded on its own, a download that ends without a
+// board ending the screen's loading, nothing sent with uploads off,
 // a stop during a stall that ends at once, and the leaderboard's share of the logic
 // tick staying far under a frame while the service stalls.
 #include "game/instance.h"

@@ -2,7 +2,9 @@
 // fixture scripts: the intro before play (and back pressed during it), the continue
 // and quit scenes after a pause, the ending followed by the credits and the way
 // back to the title; and the pause, game-over and retry dialogs chosen through
-// their menus in play, each leading where the player expects.
+// their menus in play, each leading where the player expects, also when a dialog's
+// scene cannot be read; the menus at a game's end with no row chosen, and every
+// way into play counted once in games played.
 #include "game/effects.h"
 #include "game/input.h"
 #include "game/menu.h"
