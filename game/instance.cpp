@@ -106,14 +106,13 @@ void _qb_render_plain_background(void)
     al_clear_to_color(al_map_rgb(20, 28, 44));
 }
 
-/* Shows a finished download where a screen waits for it, else frees it. */
+/* Shows a finished download where a screen waits for it, else frees it. A run
+   that ends without a board ends the screen's loading as well. */
 static void _qb_take_finished_leaderboard(QB_INSTANCE *instance)
 {
     instance->leaderboard = qb_fetch_leaderboard(instance);
-    bool waiting = instance->state == QB_STATE_TITLE_LEADERBOARDS ||
-                   ((instance->state == QB_STATE_GAME_OVER_WAIT || instance->state == QB_STATE_GAME_DONE) &&
-                    instance->current_menu == QB_MENU_DYNAMIC);
-    if(instance->leaderboard && waiting)
+    instance->leaderboard_failed = !instance->leaderboard;
+    if(qb_leaderboard_screen_shown(instance))
     {
         /* the rows arrive under the player's cursor: it stays where it was */
         int selection = qb_menu_current_selection(instance);
@@ -129,7 +128,7 @@ static void _qb_take_finished_leaderboard(QB_INSTANCE *instance)
 }
 
 /* Starts a requested download, or collects the one that has landed. */
-static void _qb_leaderboard_logic(QB_INSTANCE *instance)
+void _qb_leaderboard_logic(QB_INSTANCE *instance)
 {
     R7F_OBJECT_LOADER *loader = instance->leaderboard_loader;
     if(!loader)

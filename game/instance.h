@@ -135,6 +135,7 @@ typedef struct QB_INSTANCE
     int32_t highlighted_row;
     int32_t highlight_on;
     bool download_request;
+    bool leaderboard_failed; /* the last download ended without a board */
     bool tutorial_forced;
     int32_t tutorial_step;
     int32_t tutorial_sprite;

@@ -11,4 +11,8 @@ void _qb_render_plain_background(void);
 /* the display size seen by the last logic tick; zero before the first */
 void _qb_reset_display_size_memory(void);
 
+/* the logic tick's leaderboard step: starts a requested download, or takes the one
+   that has ended and shows it where a screen waits for it */
+void _qb_leaderboard_logic(QB_INSTANCE *instance);
+
 #endif

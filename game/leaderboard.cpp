@@ -338,6 +338,7 @@ void qb_free_leaderboard_data(QB_INSTANCE *instance)
 
 void _qb_unload_leaderboard(QB_INSTANCE *instance)
 {
+    instance->leaderboard_failed = false; /* a new download follows */
     if(instance->leaderboard_loader && r7f_object_loading(instance->leaderboard_loader))
         return;
     r7net_destroy_leaderboard(instance->leaderboard);
@@ -347,5 +348,6 @@ void _qb_unload_leaderboard(QB_INSTANCE *instance)
 bool qb_download_scores(QB_INSTANCE *instance)
 {
     instance->download_request = true;
+    instance->leaderboard_failed = false;
     return true;
 }

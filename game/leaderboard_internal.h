@@ -62,7 +62,7 @@ bool qb_update_leaderboard_username(QB_LEADERBOARD_RUN *run);
 void *_qb_leaderboard_download_proc(void *data);
 void _qb_leaderboard_destroy_proc(void *object);
 
-/* destroys the shown leaderboard unless a run is loading */
+/* forgets a failed download, and destroys the shown leaderboard unless a run is loading */
 void _qb_unload_leaderboard(QB_INSTANCE *instance);
 
 #endif

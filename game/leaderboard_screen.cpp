@@ -198,10 +198,29 @@ static const char *_qb_mode_title(const QB_INSTANCE *instance, int slot)
     return "";
 }
 
+static bool _qb_run_going(const QB_INSTANCE *instance)
+{
+    return instance->leaderboard_loader && r7f_object_loading(instance->leaderboard_loader);
+}
+
+/* A download that ended without a board is over too: nothing more is coming. */
 static bool _qb_board_loading(const QB_INSTANCE *instance)
 {
-    return !instance->leaderboard ||
-           (instance->leaderboard_loader && r7f_object_loading(instance->leaderboard_loader));
+    return _qb_run_going(instance) || (!instance->leaderboard && !instance->leaderboard_failed);
+}
+
+bool qb_leaderboard_screen_shown(const QB_INSTANCE *instance)
+{
+    int state = instance->state;
+    bool after_game = state == QB_STATE_GAME_OVER_WAIT || state == QB_STATE_GAME_DONE;
+    return state == QB_STATE_TITLE_LEADERBOARDS || (after_game && instance->current_menu == QB_MENU_DYNAMIC);
+}
+
+const char *qb_leaderboard_screen_line(const QB_INSTANCE *instance)
+{
+    bool failed = instance->leaderboard_failed && !instance->leaderboard && !_qb_run_going(instance);
+    bool on_show = instance->current_menu == QB_MENU_DYNAMIC && qb_leaderboard_screen_shown(instance);
+    return failed && on_show ? "The leaderboard could not be loaded." : nullptr;
 }
 
 /* the ten rows; filled entries of a landed board, "..." for the rest */

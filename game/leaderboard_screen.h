@@ -12,6 +12,10 @@ struct QB_INSTANCE;
 /* builds the leaderboard screen of a mode slot and type into the dynamic slot; false
    when the menu cannot be made */
 bool qb_create_leaderboard_menu(int slot, int type, QB_INSTANCE *instance);
+/* true while the leaderboard screen is the menu on show */
+bool qb_leaderboard_screen_shown(const QB_INSTANCE *instance);
+/* the line the leaderboard screen shows under its rows, or none */
+const char *qb_leaderboard_screen_line(const QB_INSTANCE *instance);
 /* builds the high-score screen of a mode slot into the dynamic slot (the type is unused) */
 bool qb_create_high_scores_menu(int slot, int type, QB_INSTANCE *instance);
 

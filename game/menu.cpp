@@ -4,6 +4,7 @@
 #include "game/effects.h"
 #include "game/input.h"
 #include "game/instance.h"
+#include "game/leaderboard_screen.h"
 #include "game/text.h"
 #include "game/tile.h"
 #include "r7f/font.h"
@@ -292,11 +293,14 @@ void qb_title_render_menu(QB_INSTANCE *instance)
     r7f_render_gui(menu, QB_MENU_RENDER_SHADOW);
     r7f_render_gui(menu, instance->input_type == QB_INPUT_TOUCH ? R7F_GUI_RENDER_ALL : 0);
     menu = _qb_menu_slot(instance->current_menu, instance);
-    if(!_qb_menu_has(menu, menu ? menu->selected : -1) || !menu->element[menu->selected].description)
+    const char *line = qb_leaderboard_screen_line(instance);
+    if(!line && _qb_menu_has(menu, menu ? menu->selected : -1))
+        line = menu->element[menu->selected].description;
+    if(!line)
         return;
     qb_draw_text(instance->font[QB_MENU_DESCRIPTION_FONT], al_map_rgba_f(1.0f, 1.0f, 1.0f, 1.0f),
                  al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.0f), al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.25f), 430.0f, 448.0f, 8.0f,
-                 0.0f, QB_TEXT_FLAG_CENTRE | QB_TEXT_FLAG_SHADOW, menu->element[menu->selected].description);
+                 0.0f, QB_TEXT_FLAG_CENTRE | QB_TEXT_FLAG_SHADOW, line);
 }
 
 int qb_menu_proc_nop(void *, int, R7F_GUI *)

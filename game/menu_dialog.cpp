@@ -17,7 +17,6 @@
 #include "game/session.h"
 #include "game/session_states.h"
 #include "game/text.h"
-#include "game/title.h"
 #include "game/tutorial.h"
 #include "modules/cinema.h"
 #include "modules/profile.h"
@@ -185,18 +184,6 @@ static void _qb_dialog_fade_to_black(QB_INSTANCE *instance)
                QB_DIALOG_FADE_TICKS);
 }
 
-static void _qb_dialog_fade_from_black(QB_INSTANCE *instance)
-{
-    qb_fade_to(instance->effects, al_map_rgba_f(0.0f, 0.0f, 0.0f, 1.0f), al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.0f),
-               QB_DIALOG_FADE_TICKS);
-}
-
-static void _qb_dialog_back_to_title(QB_INSTANCE *instance)
-{
-    qb_title_load_data(instance, true);
-    qb_select_menu(QB_MENU_MAIN, instance);
-    instance->state = QB_STATE_TITLE;
-}
 
 static bool _qb_dialog_story_mode(const QB_INSTANCE *instance)
 {
@@ -282,33 +269,27 @@ int qb_menu_proc_game_paused_2_continue(void *data, int, R7F_GUI *)
     return 1;
 }
 
-/* A story's quit scene that cannot be read leaves for the title, which then fades
-   in from black rather than staying behind a black screen. */
+/* A story's quit scene that cannot be read still leaves through the game's exit,
+   to the title's theme fading in from black rather than a black screen. */
 int qb_menu_proc_game_paused_quit(void *data, int, R7F_GUI *)
 {
     QB_INSTANCE *instance = _qb_dialog_instance(data);
-    bool to_title = false;
     if(_qb_dialog_story_mode(instance))
     {
-        if(_qb_dialog_load_story_scene(instance, &QB_STORY_MODE::quit_script))
-        {
-            _qb_dialog_still_view(instance);
-            instance->state = QB_STATE_GAME_QUIT;
-        }
-        else
-        {
-            _qb_dialog_back_to_title(instance);
-            to_title = true;
-        }
+        bool scene = _qb_dialog_load_story_scene(instance, &QB_STORY_MODE::quit_script);
         qb_block_cinema_skip();
+        if(!scene)
+        {
+            qb_game_quit_to_title(instance);
+            return 1;
+        }
+        _qb_dialog_still_view(instance);
+        instance->state = QB_STATE_GAME_QUIT;
     }
     else
         instance->state = instance->paused_from_state == QB_STATE_MUSIC ? QB_STATE_MUSIC_QUIT : QB_STATE_GAME_QUIT;
     qb_finish_current_song(instance->music_queue, QB_DIALOG_SONG_FINISH);
-    if(to_title)
-        _qb_dialog_fade_from_black(instance);
-    else
-        _qb_dialog_fade_to_black(instance);
+    _qb_dialog_fade_to_black(instance);
     return 1;
 }
 
@@ -318,7 +299,7 @@ int qb_menu_proc_game_paused_view_tutorial(void *data, int, R7F_GUI *)
     qb_destroy_cinema(instance->cinema);
     instance->cinema = nullptr;
     instance->tutorial_forced = true;
-    qb_dialog_calls.game_initialize(instance, QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL);
+    qb_dialog_calls.game_initialize(instance, QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL | QB_GAME_INIT_UNCOUNTED);
     instance->state = QB_STATE_GAME;
     return 1;
 }
@@ -328,13 +309,14 @@ int qb_menu_proc_game_paused_continue(void *data, int, R7F_GUI *)
     QB_INSTANCE *instance = _qb_dialog_instance(data);
     if(_qb_dialog_story_mode(instance))
     {
+        /* without its scene play resumes as when the scene is over */
         if(_qb_dialog_load_story_scene(instance, &QB_STORY_MODE::continue_script))
         {
             _qb_dialog_still_view(instance);
             instance->state = QB_STATE_GAME_CONTINUE;
         }
         else
-            _qb_dialog_back_to_title(instance);
+            instance->state = qb_play_state_after_pause(instance);
         qb_block_cinema_skip();
     }
     else if(instance->game.mode == QB_MODE_MUSIC)
@@ -350,14 +332,12 @@ int qb_menu_proc_game_paused_continue(void *data, int, R7F_GUI *)
 int qb_menu_proc_game_over_retry(void *data, int, R7F_GUI *)
 {
     QB_INSTANCE *instance = _qb_dialog_instance(data);
+    /* without its scene the intro state finds no scene to wait for and restarts
+       the level on its next tick, as when the scene is over */
     if(_qb_dialog_load_story_scene(instance, &QB_STORY_MODE::continue_script))
-    {
         qb_set_cinema_view_callbacks(instance->cinema, qb_game_view_logic, qb_game_view_render);
-        instance->game.players[0].start_level = instance->game.players[0].level;
-        instance->state = QB_STATE_GAME_INTRO;
-    }
-    else
-        _qb_dialog_back_to_title(instance);
+    instance->game.players[0].start_level = instance->game.players[0].level;
+    instance->state = QB_STATE_GAME_INTRO;
     qb_finish_current_song(instance->music_queue, QB_DIALOG_RETRY_SONG_FINISH);
     instance->game.board_animates_in = true;
     qb_block_cinema_skip();
@@ -367,13 +347,13 @@ int qb_menu_proc_game_over_retry(void *data, int, R7F_GUI *)
 int qb_menu_proc_game_over_give_up(void *data, int, R7F_GUI *)
 {
     QB_INSTANCE *instance = _qb_dialog_instance(data);
-    if(!_qb_dialog_load_story_scene(instance, &QB_STORY_MODE::quit_script))
-    {
-        _qb_dialog_back_to_title(instance);
-        return 1;
-    }
     if(instance->menu[QB_MENU_GAME_OVER])
         instance->menu[QB_MENU_GAME_OVER]->selected = -1;
+    if(!_qb_dialog_load_story_scene(instance, &QB_STORY_MODE::quit_script))
+    {
+        qb_game_quit_to_title(instance);
+        return 1;
+    }
     _qb_dialog_still_view(instance);
     instance->state = QB_STATE_GAME_QUIT;
     _qb_dialog_fade_to_black(instance);

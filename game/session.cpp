@@ -327,7 +327,8 @@ bool qb_game_initialize(QB_INSTANCE *instance, int flags)
     game->apparition.bob_direction = -1.0f;
     if(instance->profile)
     {
-        instance->profile->games_played++;
+        if(!(flags & QB_GAME_INIT_UNCOUNTED))
+            instance->profile->games_played++;
         if(!qb_expand_profile(instance->profile, QB_HISTORY_GROWTH))
             return false;
     }
@@ -592,7 +593,7 @@ static void _qb_story_lost(QB_INSTANCE *instance, const QB_STORY_MODE *story)
         return;
     }
     instance->state = QB_STATE_GAME_OVER;
-    instance->current_menu = QB_MENU_GAME_OVER;
+    qb_select_menu(QB_MENU_GAME_OVER, instance);
 }
 
 void qb_game_end_story(QB_INSTANCE *instance)

@@ -22,6 +22,9 @@
 #define QB_GAME_INIT_NO_MUSIC      1
 #define QB_GAME_INIT_KEEP_LEVEL    2
 #define QB_GAME_INIT_ANIMATE_BOARD 4
+/* not a game of its own: the tutorial's restarts, and the set-up behind an intro
+   whose end starts the game the player asked for */
+#define QB_GAME_INIT_UNCOUNTED     8
 
 #define QB_GAME_PANEL_X          747.0f
 #define QB_LEVEL_TRANSITION_TICKS 240

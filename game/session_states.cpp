@@ -318,6 +318,11 @@ void qb_game_quit_logic(QB_INSTANCE *instance)
         if(_qb_fade_running(instance))
             return;
     }
+    qb_game_quit_to_title(instance);
+}
+
+void qb_game_quit_to_title(QB_INSTANCE *instance)
+{
     qb_game_exit(instance);
     qb_play_music(instance->music_queue, "data/music/theme.ogg");
     _qb_fade(instance, 1.0f, 0.0f);
@@ -395,7 +400,7 @@ void qb_game_tally_logic(QB_INSTANCE *instance)
     if(_qb_game_uploads_follow(instance))
         _qb_game_show_leaderboard(instance);
     else
-        instance->current_menu = QB_MENU_RETRY;
+        qb_select_menu(QB_MENU_RETRY, instance);
 }
 
 void qb_game_tally_render(QB_INSTANCE *instance)

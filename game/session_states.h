@@ -27,6 +27,8 @@ void qb_game_paused_render(QB_INSTANCE *instance);
 void qb_game_exit_logic(QB_INSTANCE *instance);
 void qb_game_continue_logic(QB_INSTANCE *instance);
 void qb_game_quit_logic(QB_INSTANCE *instance);
+/* leaves the game through its exit for the title, with the theme and a fade in from black */
+void qb_game_quit_to_title(QB_INSTANCE *instance);
 void qb_game_win_logic(QB_INSTANCE *instance);
 void qb_game_win_render(QB_INSTANCE *instance);
 void qb_game_tally_logic(QB_INSTANCE *instance);

@@ -487,10 +487,8 @@ static bool qb_title_start_story_intro(QB_INSTANCE *instance, const QB_STORY_MOD
     }
     qb_set_cinema_view_callbacks(instance->cinema, qb_game_view_logic, qb_game_view_render);
     instance->game.board_animates_in = false;
-    bool started = qb_title_hand_over.game_initialize(instance, QB_GAME_INIT_NO_MUSIC);
     /* the intro's end starts this same game again and counts it then */
-    if(started && instance->profile && instance->profile->games_played > 0)
-        instance->profile->games_played--;
+    bool started = qb_title_hand_over.game_initialize(instance, QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_UNCOUNTED);
     instance->state = QB_STATE_GAME_INTRO;
     return started;
 }

@@ -580,7 +580,7 @@ static void _qb_tutorial_end(QB_INSTANCE *instance)
     if(instance->profile)
         instance->profile->flags |= _qb_seen_flags(instance->game.mode);
     qb_achievements_logic(instance->achievements, QB_ACHIEVEMENT_GOOD_PUPIL, instance);
-    if(!qb_game_initialize(instance, QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL))
+    if(!qb_game_initialize(instance, QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL | QB_GAME_INIT_UNCOUNTED))
         r7f_log(R7F_LOG_WARNING, "the game after the tutorial could not be set up again");
     _qb_pupil(instance)->no_tutorial = true;
     instance->state = QB_STATE_GAME;

@@ -5,6 +5,8 @@
 // rows; DONE goes back; PROFILE -> HIGH SCORES shows the player's own bests. A casual
 // game played from the menus ends with its score on the service and nothing left
 // pending, and a key the service issued to a run that the exit cuts short is kept.
+// With no service, or one that answers "Error", the screen ends its loading with
+// DONE and the line saying that the board could not be loaded.
 #include "game/leaderboard.h"
 #include "online/leaderboard.h"
 #include "online/online_helpers.h"
@@ -22,6 +24,8 @@
 namespace
 {
 
+constexpr int LAST_ROW_Y = 448; // the leaderboard's DONE or CANCEL row, in 480 lines
+
 // the letter tiles' face, darkened as rows that cannot be chosen are
 bool tile_face(const int rgb[3])
 {
@@ -35,6 +39,35 @@ int wide_row_pixels(const QB_CAPTURE &capture)
     int count = 0;
     int y = capture.height * 112 / 480;
     for(int x = capture.width * 190 / 854; x < capture.width * 330 / 854; x++)
+    {
+        int rgb[3];
+        qb_capture_pixel(capture, x, y, rgb);
+        count += tile_face(rgb);
+    }
+    return count;
+}
+
+// White pixels of the description line under the leaderboard's rows.
+int description_line_pixels(const QB_CAPTURE &capture)
+{
+    int count = 0;
+    for(int y = capture.height * 440 / 480; y < capture.height * 476 / 480; y++)
+        for(int x = capture.width * 240 / 854; x < capture.width * 620 / 854; x++)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            count += rgb[0] > 235 && rgb[1] > 235 && rgb[2] > 235;
+        }
+    return count;
+}
+
+// Tile face along the last row where only the six cells of CANCEL reach, not the
+// four of DONE.
+int cancel_only_pixels(const QB_CAPTURE &capture)
+{
+    int count = 0;
+    int y = capture.height * LAST_ROW_Y / 480;
+    for(int x = capture.width * 357 / 854; x < capture.width * 377 / 854; x++)
     {
         int rgb[3];
         qb_capture_pixel(capture, x, y, rgb);
@@ -82,6 +115,42 @@ std::vector<std::string> service_arguments(const TestService &service, const std
         args.insert(args.end(),
                     {"--set-config-value", "Config", endpoint.key, service.url(endpoint.endpoint, endpoint.prefix)});
     return args;
+}
+
+// the four endpoint settings at a loopback port where nothing listens
+std::vector<std::string> no_service_arguments()
+{
+    std::vector<std::string> args;
+    for(const char *key : {"leaderboard_key_url", "leaderboard_username_url", "leaderboard_upload_url",
+                           "leaderboard_download_url"})
+        args.insert(args.end(), {"--set-config-value", "Config", key, "http://127.0.0.1:1/scripts/x.php"});
+    return args;
+}
+
+// the lighter face of the row under the pointer
+bool selected_tile_face(const int rgb[3])
+{
+    return std::abs(rgb[0] - 151) < 30 && std::abs(rgb[1] - 171) < 30 && std::abs(rgb[2] - 206) < 30;
+}
+
+// the middle tiles of the leaderboard's ten rows, each of them "..." or longer
+int row_tiles(const QB_CAPTURE &capture)
+{
+    int count = 0;
+    for(int row = 0; row < 10; row++)
+    {
+        int rgb[3];
+        qb_capture_pixel(capture, capture.width * 427 / 854, capture.height * (112 + 32 * row) / 480, rgb);
+        count += tile_face(rgb) || selected_tile_face(rgb);
+    }
+    return count;
+}
+
+// the leaderboard screen that gave up: ten rows of "...", DONE, and its line
+bool board_given_up(const QB_CAPTURE &capture)
+{
+    return row_tiles(capture) == 10 && wide_row_pixels(capture) == 0 && cancel_only_pixels(capture) == 0 &&
+           description_line_pixels(capture) > 150;
 }
 
 std::string checksum_text(const std::string &dictionary)
@@ -299,4 +368,86 @@ TEST(LeaderboardScreens, AKeyIssuedToARunThatTheExitCutsShortIsKeptForTheNextSta
     ASSERT_GE(profile.size(), QB_E2E_PROFILE_SIZE);
     EXPECT_EQ(qb_e2e_get_u32(profile, casual_high_score), 777u);
     EXPECT_EQ(profile[casual_high_score + 8], 1) << "the score the service never took is still pending";
+}
+
+// A board that cannot be downloaded, with no service at the configured address and
+// with a service that answers "Error", ends its loading: the rows stay "...", the
+// last row is DONE, and the line under them says that the board could not be loaded.
+TEST(LeaderboardScreens, ABoardThatCannotBeDownloadedSaysSoAndOffersDone)
+{
+    isolate_curl_environment();
+    TestService service;
+    struct StopService
+    {
+        TestService *service;
+        ~StopService()
+        {
+            service->stop();
+        }
+    } stop_service{&service};
+    ASSERT_TRUE(service.start());
+    std::vector<std::string> no_service = no_service_arguments();
+    std::vector<std::string> error_reply = service_arguments(service);
+    error_reply.back() = service.url("query.php", "/error");
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> args;
+    } cases[] = {{"leaderboard_no_service", no_service}, {"leaderboard_error_reply", error_reply}};
+    for(const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qb_e2e_prepare_home();
+        QB_RUNNING_PROGRAM run;
+        QB_E2E_RUN_GUARD guard{&run};
+        ASSERT_TRUE(qb_e2e_start_on_title(&run, "", c.args)) << qb_read_file(run.out);
+        open_leaderboards(&run);
+        bool shown = qb_e2e_wait_for(&run, 60.0 * QB_E2E_SLOW, board_given_up);
+        QB_CAPTURE screen = qb_keep_screenshot(run.x, qb_e2e_window(&run), c.name);
+        EXPECT_TRUE(shown) << "line " << description_line_pixels(screen) << ", past DONE "
+                           << cancel_only_pixels(screen) << ", rows " << row_tiles(screen) << ", wide "
+                           << wide_row_pixels(screen);
+        if(std::string(c.name) == "leaderboard_error_reply")
+        {
+            EXPECT_FALSE(request_with(service, "/error/scripts/leaderboards/query.php").empty())
+                << "the board was asked for";
+        }
+
+        // DONE (Escape) leaves the screen, and its line with it
+        qb_xtest_key(run.x, XK_Escape);
+        EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0 * QB_E2E_SLOW,
+                                    [](const QB_CAPTURE &capture) { return description_line_pixels(capture) < 20; }));
+        end_through_exit_dialog(&run);
+    }
+}
+
+// The board shown at the end of a casual game, with no service to upload to or
+// download from, gives up the same way, and its DONE leads to the retry dialog.
+TEST(LeaderboardScreens, TheBoardAfterAGameWithNoServiceSaysSoAndOffersDone)
+{
+    std::string tree = qb_e2e_word_tree("casual_words", qb_e2e_every_three_tile_word());
+    ASSERT_FALSE(tree.empty());
+    qb_e2e_prepare_home("Upload Scores=1\n");
+    QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
+    ASSERT_TRUE(qb_e2e_start_on_title(&run, tree, no_service_arguments())) << qb_read_file(run.out);
+    qb_e2e_open_game_type(&run, 2); // CASUAL
+    qb_e2e_choose_row(&run, 2);     // START GAME
+    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << qb_read_file(run.out);
+    qb_pause_ms(1500); // the board's letters fall into place
+    make_ten_words(&run);
+    if(HasFatalFailure())
+        qb_keep_screenshot(run.x, qb_e2e_window(&run), "casual_words_not_made");
+    ASSERT_FALSE(HasFatalFailure());
+
+    bool shown = qb_e2e_wait_for(&run, 60.0 * QB_E2E_SLOW, board_given_up);
+    QB_CAPTURE screen = qb_keep_screenshot(run.x, qb_e2e_window(&run), "leaderboard_after_game_no_service");
+    EXPECT_TRUE(shown) << "line " << description_line_pixels(screen) << ", past DONE " << cancel_only_pixels(screen)
+                       << ", rows " << row_tiles(screen) << ", wide " << wide_row_pixels(screen);
+    qb_xtest_key(run.x, XK_Escape);
+    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0 * QB_E2E_SLOW,
+                                [](const QB_CAPTURE &capture) { return description_line_pixels(capture) < 20; }))
+        << "DONE leads on to the retry dialog";
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "retry_after_board_no_service");
+    end_through_exit_dialog(&run);
 }

@@ -1,13 +1,16 @@
 // Leaderboard runs through the real curl against the project's loopback test
 // service: a first run's key, upload (the exact query) and name, scores kept pending
 // after an "Error" reply and after a stalled service and cleared by a later
-// success, each mode's board downloaded on its own, nothing sent with uploads off,
+// success, each mode's board downloaded on its own, a download that ends without a
+// board ending the screen's loading, nothing sent with uploads off,
 // a stop during a stall that ends at once, and the leaderboard's share of the logic
 // tick staying far under a frame while the service stalls.
 #include "game/instance.h"
+#include "game/instance_internal.h"
 #include "game/leaderboard.h"
 #include "game/leaderboard_internal.h"
 #include "game/leaderboard_screen.h"
+#include "game/menu.h"
 #include "game/preferences.h"
 #include "game/scoring.h"
 #include "game/session_internal.h"
@@ -255,6 +258,91 @@ TEST_F(LeaderboardService, HugeMalformedAndSlowRepliesLeaveTheScreenWhole)
         EXPECT_GE(find(c.board ? "DONE" : "CANCEL"), 0) << c.prefix;
     }
     EXPECT_EQ(rows()[6].caption.substr(0, 4), "late");
+}
+
+// A download that ends without a board ends the screen's loading: the rows stay
+// "...", the last row reads DONE and the line under them says so, on the title's
+// screen and on the one after a game, until the next download is asked for.
+TEST_F(LeaderboardService, ADownloadWithoutABoardEndsTheLoadingWithItsLine)
+{
+    _r7net_set_time_limits(4, 1);
+    const std::string line = "The leaderboard could not be loaded.";
+    struct Case
+    {
+        const char *name;
+        std::string key_url, download_prefix;
+        bool after_game;
+    } cases[] = {
+        {"no service", "http://127.0.0.1:1/scripts/leaderboards/get_user_key.php", "", false},
+        {"an Error reply", "", "/error", false},
+        {"a cut reply", "", "/reset", false},
+        {"an Error reply after a game", "", "/error", true},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        point_at("", c.download_prefix);
+        if(!c.key_url.empty())
+            al_set_config_value(r7f_config, "Config", "leaderboard_key_url", c.key_url.c_str());
+        instance->game.mode = QB_MODE_CASUAL;
+        instance->game.players[0].word_count = 1;
+        instance->current_menu = QB_MENU_DYNAMIC;
+        if(c.after_game)
+        {
+            instance->state = QB_STATE_GAME_DONE;
+            _qb_game_show_leaderboard(instance);
+        }
+        else
+        {
+            instance->state = QB_STATE_TITLE_LEADERBOARDS;
+            _qb_unload_leaderboard(instance);
+            qb_create_leaderboard_menu(0, QB_LEADERBOARD_HIGH_SCORE, instance);
+            qb_download_scores(instance);
+        }
+        EXPECT_GE(find("CANCEL"), 0) << "loading at first";
+        EXPECT_EQ(qb_leaderboard_screen_line(instance), nullptr);
+        double until = now_seconds() + 60.0;
+        do
+        {
+            _qb_leaderboard_logic(instance);
+            usleep(5000);
+        } while((instance->download_request || r7f_object_loading(instance->leaderboard_loader)) &&
+                now_seconds() < until);
+        _qb_leaderboard_logic(instance);
+        ASSERT_FALSE(r7f_object_loading(instance->leaderboard_loader)) << "the run did not end";
+
+        std::vector<std::string> shown = captions();
+        ASSERT_GE(shown.size(), 11u);
+        EXPECT_EQ(std::vector<std::string>(shown.end() - 11, shown.end() - 1), std::vector<std::string>(10, "..."));
+        EXPECT_EQ(shown.back(), "DONE");
+        const char *shown_line = qb_leaderboard_screen_line(instance);
+        EXPECT_EQ(shown_line ? shown_line : "", line);
+        EXPECT_EQ(rows().back().procedure, qb_menu_proc_leaderboards_done);
+
+        // the next download asked for takes the line away and loads again
+        qb_menu_proc_leaderboard_toggle_type(instance, 0, nullptr);
+        EXPECT_EQ(qb_leaderboard_screen_line(instance), nullptr);
+        EXPECT_GE(find("CANCEL"), 0);
+        instance->download_request = false;
+        qb_free_leaderboard_data(instance);
+    }
+
+    // a board that lands shows its rows and no line
+    point_at("");
+    instance->state = QB_STATE_TITLE_LEADERBOARDS;
+    instance->current_menu = QB_MENU_DYNAMIC;
+    instance->leaderboard_type = QB_LEADERBOARD_HIGH_SCORE;
+    qb_create_leaderboard_menu(0, QB_LEADERBOARD_HIGH_SCORE, instance);
+    qb_download_scores(instance);
+    double until = now_seconds() + 60.0;
+    while(find("DONE") < 0 && now_seconds() < until)
+    {
+        _qb_leaderboard_logic(instance);
+        usleep(5000);
+    }
+    ASSERT_NE(instance->leaderboard, nullptr);
+    EXPECT_GE(find("DONE"), 0);
+    EXPECT_EQ(qb_leaderboard_screen_line(instance), nullptr);
 }
 
 TEST_F(LeaderboardService, UploadsSwitchedOffSendNothing)

@@ -259,7 +259,8 @@ TEST_F(Dialog, PauseQuitLeavesByTheModeAndTheQuitScene)
         choose("QUIT", id);
         EXPECT_EQ(instance->state, c.state);
         EXPECT_TRUE(fading(c.fade_from, c.fade_to));
-        EXPECT_EQ(instance->music_queue->state, QB_MUSIC_QUEUE_FADING);
+        // leaving for the title at once, the theme takes over from the level's song
+        EXPECT_EQ(instance->music_queue->state == QB_MUSIC_QUEUE_FADING, c.state != QB_STATE_TITLE);
         if(c.mode == QB_MODE_STORY)
         {
             EXPECT_EQ(scenes_read, (std::vector<std::string>{"data/scripts/story_main/quit.script"}));
@@ -287,7 +288,8 @@ TEST_F(Dialog, PauseContinueResumesEachMode)
         {"casual", QB_MODE_CASUAL, false, QB_STATE_GAME, false},
         {"music", QB_MODE_MUSIC, false, QB_STATE_MUSIC, true},
         {"story with its scene", QB_MODE_STORY, true, QB_STATE_GAME_CONTINUE, false},
-        {"story without its scene", QB_MODE_STORY, false, QB_STATE_TITLE, false},
+        // without its scene play resumes as when the scene is over
+        {"story without its scene", QB_MODE_STORY, false, QB_STATE_GAME, false},
     };
     for(const Case &c : cases)
     {
@@ -325,7 +327,9 @@ TEST_F(Dialog, ViewTutorialRestartsTheLevelWithTheTutorial)
     qb_show_pause_menu(instance);
     choose("VIEW TUTORIAL", QB_MENU_GAME_PAUSED);
     EXPECT_TRUE(instance->tutorial_forced);
-    EXPECT_EQ(game_starts, (std::vector<int>{QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL}));
+    EXPECT_EQ(game_starts,
+              (std::vector<int>{QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_KEEP_LEVEL | QB_GAME_INIT_UNCOUNTED}))
+        << "viewing the tutorial starts no game of its own";
     EXPECT_EQ(instance->state, QB_STATE_GAME);
 }
 
@@ -343,13 +347,18 @@ TEST_F(Dialog, GameOverRetryRestartsTheLostLevel)
     EXPECT_FLOAT_EQ(instance->music_queue->fade_speed, 1.0f / 120.0f);
     EXPECT_EQ(scenes_read, (std::vector<std::string>{"data/scripts/story_main/continue.script"}));
 
+    // without its scene the level is restarted all the same, as when the scene ends
     free(instance->cinema);
     instance->cinema = nullptr;
     scenes_load = false;
+    instance->game.players[0].level = 1;
+    instance->game.board_animates_in = false;
     instance->state = QB_STATE_GAME_OVER;
     choose("RETRY", QB_MENU_GAME_OVER);
-    EXPECT_EQ(instance->state, QB_STATE_TITLE);
-    EXPECT_EQ(instance->current_menu, QB_MENU_MAIN);
+    EXPECT_EQ(instance->state, QB_STATE_GAME_INTRO);
+    EXPECT_EQ(instance->cinema, nullptr);
+    EXPECT_EQ(instance->game.players[0].start_level, 1);
+    EXPECT_TRUE(instance->game.board_animates_in);
 }
 
 TEST_F(Dialog, GiveUpPlaysTheQuitScene)

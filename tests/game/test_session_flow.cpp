@@ -2,7 +2,9 @@
 // fixture scripts: the intro before play (and back pressed during it), the continue
 // and quit scenes after a pause, the ending followed by the credits and the way
 // back to the title; and the pause, game-over and retry dialogs chosen through
-// their menus in play, each leading where the player expects.
+// their menus in play, each leading where the player expects, also when a dialog's
+// scene cannot be read; the menus at a game's end with no row chosen, and every
+// way into play counted once in games played.
 #include "game/effects.h"
 #include "game/input.h"
 #include "game/menu.h"
@@ -10,6 +12,7 @@
 #include "game/player.h"
 #include "game/scoring.h"
 #include "game/session_states.h"
+#include "game/title.h"
 #include "modules/cinema.h"
 #include "r7f/core.h"
 #include "support/session_fixture.h"
@@ -44,6 +47,7 @@ protected:
         instance->menu[QB_MENU_GAME_PAUSED] = qb_create_game_paused_menu(instance);
         instance->menu[QB_MENU_GAME_OVER] = qb_create_game_over_menu(instance);
         instance->menu[QB_MENU_RETRY] = qb_create_retry_menu(instance);
+        instance->menu[QB_MENU_TUTORIAL] = qb_create_tutorial_menu(instance);
     }
 
     void TearDown() override
@@ -329,6 +333,211 @@ TEST_F(FlowTest, ALostGameOffersItsRetryAndTheRetryPlaysTheSameLevelAgain)
         EXPECT_EQ(instance->cinema, nullptr);
         EXPECT_EQ(games_played(), 2) << "the retry is a new game";
         EXPECT_FALSE(profile_saved()) << "nothing left the game";
+        qb_game_exit(instance);
+    }
+}
+
+// The menu that a game's end brings up starts with no row chosen, however the last
+// game left it: a select pressed as the next game ends does not restart it at once.
+TEST_F(FlowTest, TheMenuAtAGamesEndStartsWithNoRowChosen)
+{
+    struct Case
+    {
+        int mode;
+        int level;
+        int lost_state;
+        int menu;
+        int scene_ticks;
+        const char *retry;
+        int retry_ticks;
+    } cases[] = {
+        {QB_MODE_GURU, 0, QB_STATE_GAME_DONE, QB_MENU_RETRY, 0, "PLAY AGAIN", 0},
+        {QB_MODE_STORY, 1, QB_STATE_GAME_OVER, QB_MENU_GAME_OVER, 15, "RETRY", 20},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        ASSERT_TRUE(start(c.mode, c.level, 0));
+        for(int game = 0; game < 2; game++)
+        {
+            SCOPED_TRACE(testing::Message() << "game " << game + 1);
+            state_ticks(40);
+            ASSERT_EQ(instance->state, QB_STATE_GAME);
+            instance->game.players[0].score = 0;
+            lose_all_life();
+            for(int i = 0; i < 3 && instance->state != c.lost_state; i++)
+                state_ticks(1);
+            ASSERT_EQ(instance->state, c.lost_state);
+            ASSERT_EQ(instance->current_menu, c.menu);
+            state_ticks(c.scene_ticks);
+            EXPECT_EQ(instance->menu[c.menu]->selected, -1) << "a row is already chosen";
+            instance->user_input.select.pressed = true;
+            state_ticks(1);
+            instance->user_input = QB_USER_INPUT{};
+            EXPECT_EQ(instance->state, c.lost_state) << "select alone chose a row";
+            choose(c.retry);
+            for(int i = 0; i < c.retry_ticks && instance->state == QB_STATE_GAME_INTRO; i++)
+                state_ticks(1);
+            ASSERT_EQ(instance->state, QB_STATE_GAME);
+        }
+        qb_game_exit(instance);
+    }
+}
+
+// Every way into play counts the game the player started once: from the title with
+// or without the story's intro, through the tutorial at the start or viewed from the
+// pause menu; a retry or PLAY AGAIN is one more game.
+TEST_F(FlowTest, EachGameThePlayerStartsCountsOnceInGamesPlayed)
+{
+    enum Step
+    {
+        FROM_THE_TITLE,    // the title's start, the story's intro when it has one
+        SKIP_THE_TUTORIAL, // the tutorial that runs at the landing, skipped at once
+        VIEW_THE_TUTORIAL, // VIEW TUTORIAL from the pause menu, then skipped
+        LOSE_AND_RETRY,    // the game lost, then RETRY or PLAY AGAIN
+    };
+    struct Case
+    {
+        const char *name;
+        int mode;
+        bool tutorials;
+        std::vector<Step> steps;
+        int games;
+    } cases[] = {
+        {"casual with its tutorial", QB_MODE_CASUAL, true, {FROM_THE_TITLE, SKIP_THE_TUTORIAL}, 1},
+        {"casual, tutorial viewed in play", QB_MODE_CASUAL, false, {FROM_THE_TITLE, VIEW_THE_TUTORIAL}, 1},
+        {"story through its intro", QB_MODE_STORY, false, {FROM_THE_TITLE}, 1},
+        {"story through its intro and tutorial", QB_MODE_STORY, true, {FROM_THE_TITLE, SKIP_THE_TUTORIAL}, 1},
+        {"story retried", QB_MODE_STORY, false, {FROM_THE_TITLE, LOSE_AND_RETRY}, 2},
+        {"guru played again", QB_MODE_GURU, false, {FROM_THE_TITLE, LOSE_AND_RETRY, LOSE_AND_RETRY}, 3},
+        {"guru with its tutorial, played again", QB_MODE_GURU, true,
+         {FROM_THE_TITLE, SKIP_THE_TUTORIAL, LOSE_AND_RETRY}, 2},
+    };
+    auto tick_until = [&](int state, int limit) {
+        for(int i = 0; i < limit && instance->state != state; i++)
+            state_ticks(1);
+        return instance->state == state;
+    };
+    auto skip_tutorial = [&]() {
+        ASSERT_TRUE(tick_until(QB_STATE_GAME_TUTORIAL, 100)) << "no tutorial at the landing";
+        press_back();
+        ASSERT_EQ(instance->current_menu, QB_MENU_TUTORIAL);
+        choose("YES");
+        ASSERT_TRUE(tick_until(QB_STATE_GAME, 600)) << "the game after the tutorial did not start";
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        instance->profile->games_played = 0;
+        if(c.tutorials)
+            instance->profile->flags = 0;
+        else
+            instance->profile->flags = QB_PROFILE_FLAG_NO_TUTORIALS;
+        for(Step step : c.steps)
+        {
+            switch(step)
+            {
+            case FROM_THE_TITLE:
+                instance->game.mode = c.mode;
+                instance->game.players[0].start_level = qb_game_mode_is_story(c.mode) ? -1 : 0;
+                instance->state = QB_STATE_TITLE_TO_GAME;
+                qb_title_to_game_logic(instance);
+                ASSERT_EQ(instance->state, qb_game_mode_is_story(c.mode) ? QB_STATE_GAME_INTRO : QB_STATE_GAME);
+                ASSERT_TRUE(tick_until(QB_STATE_GAME, 100)) << "the intro did not lead into play";
+                break;
+            case SKIP_THE_TUTORIAL:
+                skip_tutorial();
+                break;
+            case VIEW_THE_TUTORIAL:
+                state_ticks(40);
+                press_back();
+                ASSERT_EQ(instance->current_menu, QB_MENU_GAME_PAUSED);
+                choose("VIEW TUTORIAL");
+                skip_tutorial();
+                break;
+            case LOSE_AND_RETRY:
+                state_ticks(40);
+                ASSERT_EQ(instance->state, QB_STATE_GAME);
+                lose_all_life();
+                ASSERT_TRUE(tick_until(qb_game_mode_is_story(c.mode) ? QB_STATE_GAME_OVER : QB_STATE_GAME_DONE, 3));
+                state_ticks(20); // the game-over scene
+                choose(qb_game_mode_is_story(c.mode) ? "RETRY" : "PLAY AGAIN");
+                ASSERT_TRUE(tick_until(QB_STATE_GAME, 30));
+                break;
+            }
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        state_ticks(40);
+        EXPECT_EQ(instance->state, QB_STATE_GAME) << "play goes on";
+        EXPECT_EQ(games_played(), c.games);
+        qb_game_exit(instance);
+    }
+}
+
+// A story dialog whose cut-scene cannot be read does what the scene's end would:
+// CONTINUE plays on, RETRY plays the level again, and GIVE UP and QUIT leave
+// through the game's exit (the profile saved, the level freed) to the title, which
+// fades in from black.
+TEST_F(FlowTest, AStoryDialogWithoutItsSceneLeadsWhereTheSceneWould)
+{
+    struct Case
+    {
+        const char *row;
+        bool lost;             // chosen on the game-over menu rather than the pause menu
+        const char **missing;  // the script that cannot be read
+        int end_state;
+    } cases[] = {
+        {"CONTINUE", false, &story.continue_script, QB_STATE_GAME},
+        {"QUIT", false, &story.quit_script, QB_STATE_TITLE},
+        {"RETRY", true, &story.continue_script, QB_STATE_GAME},
+        {"GIVE UP", true, &story.quit_script, QB_STATE_TITLE},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.row);
+        unlink(profile_path.c_str());
+        instance->profile->games_played = 0;
+        const char *script = *c.missing;
+        *c.missing = "data/scripts/missing.script";
+        ASSERT_TRUE(start(QB_MODE_STORY, 1, 0));
+        state_ticks(40);
+        ASSERT_EQ(instance->state, QB_STATE_GAME);
+        if(c.lost)
+        {
+            lose_all_life();
+            for(int i = 0; i < 3 && instance->state != QB_STATE_GAME_OVER; i++)
+                state_ticks(1);
+            ASSERT_EQ(instance->state, QB_STATE_GAME_OVER);
+            state_ticks(15); // the game-over scene
+        }
+        else
+            press_back();
+        choose(c.row);
+        for(int i = 0; i < 3 && instance->state != c.end_state; i++)
+            state_ticks(1);
+        *c.missing = script;
+        EXPECT_EQ(instance->state, c.end_state);
+        EXPECT_EQ(instance->cinema, nullptr);
+        bool left = c.end_state == QB_STATE_TITLE;
+        EXPECT_EQ(profile_saved(), left) << "leaving saves the profile";
+        EXPECT_EQ(instance->level == nullptr, left) << "leaving frees the game's level";
+        EXPECT_EQ(games_played(), c.lost && !left ? 2 : 1);
+        if(left)
+        {
+            EXPECT_EQ(instance->current_menu, QB_MENU_MAIN);
+            EXPECT_TRUE(instance->effects->active) << "the title fades in";
+            EXPECT_FLOAT_EQ(instance->effects->from_color.a, 1.0f);
+            EXPECT_FLOAT_EQ(instance->effects->to_color.a, 0.0f);
+            continue;
+        }
+        EXPECT_EQ(instance->game.players[0].level, 1);
+        if(c.lost)
+        {
+            EXPECT_FLOAT_EQ(instance->game.players[0].life, 100.0f) << "the level starts again";
+            EXPECT_EQ(instance->game.players[0].motion, QB_PLAYER_MOTION_DROP_IN);
+        }
+        else
+            EXPECT_EQ(instance->game.players[0].motion, QB_PLAYER_MOTION_STAND) << "play goes on where it stood";
         qb_game_exit(instance);
     }
 }

@@ -340,7 +340,8 @@ TEST_F(HandOverTest, EveryModeStartsItsOwnWay)
     } cases[] = {
         {"music", QB_MODE_MUSIC, -1, true, {0}, {}, QB_STATE_MUSIC, -1, true, false},
         {"casual", QB_MODE_CASUAL, 3, true, {0}, {}, QB_STATE_GAME, 3, true, false},
-        {"story from its intro", QB_MODE_STORY, -1, true, {1}, {"data/scripts/story_main/intro.script"},
+        {"story from its intro", QB_MODE_STORY, -1, true, {QB_GAME_INIT_NO_MUSIC | QB_GAME_INIT_UNCOUNTED},
+         {"data/scripts/story_main/intro.script"},
          QB_STATE_GAME_INTRO, 7, false, false},
         // without its intro the story's board still animates in, straight away
         {"story whose intro fails", QB_MODE_STORY, -1, false, {0}, {"data/scripts/story_main/intro.script"},
