@@ -558,6 +558,18 @@ bool _r7f_read_description_name(const char *name, const char *const *fallbacks, 
     return found;
 }
 
+bool r7f_get_described_file(const char *name, const char *const *fallbacks, char *buffer, int size)
+{
+    float width, height;
+    if(!name || !buffer || size <= 0)
+        return false;
+    if(_r7f_read_description_name(name, fallbacks, buffer, size, &width, &height))
+        return true;
+    const char *hash = strchr(name, '#');
+    int length = hash ? static_cast<int>(hash - name) : static_cast<int>(strlen(name));
+    return snprintf(buffer, static_cast<size_t>(size), "%.*s", length, name) < size;
+}
+
 /* Fills the request's path and the record's target size from the name. */
 static bool _r7f_read_bitmap_name(const char *name, R7F_BITMAP *bitmap, R7F_BITMAP_REQUEST *request)
 {

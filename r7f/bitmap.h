@@ -86,6 +86,9 @@ ALLEGRO_BITMAP *r7f_load_allegro_bitmap_f(ALLEGRO_FILE *file, int flags);
 ALLEGRO_BITMAP *r7f_load_image(const char *filename);
 /* writes the image as a file of its extension's type (al_save_bitmap through the file check); false when refused */
 bool r7f_save_image(const char *filename, ALLEGRO_BITMAP *image);
+/* the file a load name comes from: for "x.ini#Section" the file the description names there or in the first
+   fallback section that has one, else the description itself; false when it does not fit the buffer */
+bool r7f_get_described_file(const char *name, const char *const *fallbacks, char *buffer, int size);
 
 /* resizing */
 /* replaces the image with a copy scaled to w x h; false for a bad size or when no copy can be made */
