@@ -166,7 +166,7 @@ static void _qb_screenshot_logic(QB_INSTANCE *instance)
     {
         char name[64];
         snprintf(name, sizeof(name), "screenshot_%d.png", instance->tick);
-        al_save_bitmap(name, al_get_backbuffer(r7f_display));
+        r7f_save_image(name, al_get_backbuffer(r7f_display));
     }
     r7f_use_key_press(ALLEGRO_KEY_TILDE);
     r7f_use_key_press(ALLEGRO_KEY_BACKQUOTE);

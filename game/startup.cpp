@@ -185,9 +185,21 @@ void _qb_show_load_icon(R7F_BITMAP *icon)
 
 /* ---- slot loaders ------------------------------------------------------- */
 
-static void _qb_fail_line(const char *what, int slot)
+const char *const qb_bitmap_sections[] = {"Bitmap", nullptr};
+const char *const qb_animation_sections[] = {"Animation", "Bitmap", nullptr};
+const char *const qb_font_sections[] = {"Font", nullptr};
+const char *const qb_nine_patch_sections[] = {"Nine Patch Bitmap", nullptr};
+
+const char *qb_described_file(const char *name, const char *const *fallbacks, char *buffer, int size)
 {
-    r7f_log(R7F_LOG_ERROR, "Failed to load %s %d!", what, slot);
+    return r7f_get_described_file(name, fallbacks, buffer, size) ? buffer : name;
+}
+
+static void _qb_fail_line(const char *what, int slot, const char *name, const char *const *fallbacks)
+{
+    char file[R7F_PATH_SIZE];
+    r7f_log(R7F_LOG_ERROR, "Failed to load %s %d (%s)!", what, slot,
+            qb_described_file(name, fallbacks, file, sizeof(file)));
 }
 
 bool qb_load_bitmap(int slot, const char *name, int flags, float scale, QB_INSTANCE *instance)
@@ -196,7 +208,7 @@ bool qb_load_bitmap(int slot, const char *name, int flags, float scale, QB_INSTA
     _qb_show_load_icon(instance->bitmap[QB_BITMAP_LOAD_ICON]);
     instance->bitmap[slot] = r7f_load_bitmap(qb_scaled_name(scaled, sizeof(scaled), name, scale), flags, false);
     if(!instance->bitmap[slot])
-        _qb_fail_line("bitmap", slot);
+        _qb_fail_line("bitmap", slot, scaled, qb_bitmap_sections);
     return instance->bitmap[slot] != nullptr;
 }
 
@@ -207,7 +219,7 @@ bool qb_load_animation(int slot, const char *name, float scale, QB_INSTANCE *ins
     instance->animation[slot] = r7f_load_animation(qb_scaled_name(scaled, sizeof(scaled), name, scale), QB_PAD_ALL,
                                                    false);
     if(!instance->animation[slot])
-        _qb_fail_line("animation", slot);
+        _qb_fail_line("animation", slot, scaled, qb_animation_sections);
     return instance->animation[slot] != nullptr;
 }
 
@@ -216,8 +228,9 @@ bool qb_load_font(int slot, const char *name, int size, float scale, QB_INSTANCE
     char scaled[QB_SCALED_NAME_SIZE];
     _qb_show_load_icon(instance->bitmap[QB_BITMAP_LOAD_ICON]);
     instance->font[slot] = r7f_load_font(qb_scaled_name(scaled, sizeof(scaled), name, scale), 0, size, 0, false);
-    if(!instance->font[slot])
-        _qb_fail_line("font", slot);
+    /* a handle without data draws nothing; the game runs on without that text */
+    if(!instance->font[slot] || !instance->font[slot]->data)
+        _qb_fail_line("font", slot, scaled, qb_font_sections);
     return instance->font[slot] != nullptr;
 }
 
@@ -226,7 +239,7 @@ bool qb_load_tileset(int slot, const char *name, int mask, float scale, QB_INSTA
     char scaled[QB_SCALED_NAME_SIZE];
     instance->tile[slot] = qb_load_tile(qb_scaled_name(scaled, sizeof(scaled), name, scale), mask);
     if(!instance->tile[slot])
-        _qb_fail_line("tile", slot);
+        _qb_fail_line("tile", slot, scaled, qb_bitmap_sections);
     return instance->tile[slot] != nullptr;
 }
 
@@ -234,14 +247,18 @@ bool qb_load_sample(int slot, const char *name, QB_INSTANCE *instance)
 {
     instance->sample[slot] = r7f_may_read_file(name) ? al_load_sample(name) : nullptr;
     if(!instance->sample[slot])
-        _qb_fail_line("sample", slot);
+        _qb_fail_line("sample", slot, name, nullptr);
     return instance->sample[slot] != nullptr;
 }
 
 bool qb_load_nine_patch(NINE_PATCH_BITMAP **slot, const char *name, float scale)
 {
-    char scaled[QB_SCALED_NAME_SIZE];
-    return np_load_nine_patch_bitmap(slot, qb_scaled_name(scaled, sizeof(scaled), name, scale)) != nullptr;
+    char scaled[QB_SCALED_NAME_SIZE], file[R7F_PATH_SIZE];
+    if(np_load_nine_patch_bitmap(slot, qb_scaled_name(scaled, sizeof(scaled), name, scale)))
+        return true;
+    r7f_log(R7F_LOG_ERROR, "Failed to load the box picture %s!",
+            qb_described_file(scaled, qb_nine_patch_sections, file, sizeof(file)));
+    return false;
 }
 
 /* ---- data --------------------------------------------------------------- */

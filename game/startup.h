@@ -25,7 +25,8 @@ bool qb_load_data(QB_INSTANCE *instance);
 void qb_exit(QB_INSTANCE *instance);
 void qb_free_data(QB_INSTANCE *instance);
 
-/* slot loaders; each prints its failure line and returns false when the slot stays empty */
+/* slot loaders; each prints its failure line, naming the file, and returns false when the slot
+   stays empty (a font that does not load is named, and its slot keeps a handle that draws nothing) */
 bool qb_load_bitmap(int slot, const char *name, int flags, float scale, QB_INSTANCE *instance);
 bool qb_load_animation(int slot, const char *name, float scale, QB_INSTANCE *instance);
 bool qb_load_font(int slot, const char *name, int size, float scale, QB_INSTANCE *instance);
@@ -35,6 +36,14 @@ bool qb_load_nine_patch(NINE_PATCH_BITMAP **slot, const char *name, float scale)
 
 /* the name with "#Size %1.1f" of the scale appended */
 const char *qb_scaled_name(char *buffer, int size, const char *name, float scale);
+/* the data file a load name comes from, for failure lines: the file its description names in its
+   section or the first fallback section that has one, else the description, else the name itself */
+const char *qb_described_file(const char *name, const char *const *fallbacks, char *buffer, int size);
+/* the fallback sections of the descriptions of bitmaps, animations, fonts and nine-patch pictures */
+extern const char *const qb_bitmap_sections[];
+extern const char *const qb_animation_sections[];
+extern const char *const qb_font_sections[];
+extern const char *const qb_nine_patch_sections[];
 /* pixel size of an atlas at a resource scale, truncated */
 void qb_atlas_size(int atlas, float scale, int *width, int *height);
 

@@ -68,6 +68,15 @@ static R7F_BITMAP *qb_title_load_picture(const char *name, int flags, float scal
     return r7f_load_bitmap(qb_scaled_name(scaled, sizeof(scaled), name, scale), flags, threaded);
 }
 
+/* The failure line of a picture the title cannot show; it names the picture's file. */
+static void qb_title_picture_failed(const char *name, float scale)
+{
+    char scaled[QB_SCALED_NAME_SIZE], file[R7F_PATH_SIZE];
+    qb_scaled_name(scaled, sizeof(scaled), name, scale);
+    r7f_log(R7F_LOG_ERROR, "Failed to load the title picture %s!",
+            qb_described_file(scaled, qb_bitmap_sections, file, sizeof(file)));
+}
+
 void qb_title_start_loading_pictures(QB_INSTANCE *instance)
 {
     for(const auto &picture : qb_title_picture)
@@ -85,6 +94,8 @@ static bool qb_title_take_picture(int slot, const char *name, R7F_BITMAP_COVER *
     r7f_destroy_bitmap(picture);
     picture = qb_title_load_picture(name, 0, instance->resource_scale, false);
     r7f_measure_bitmap_cover(picture, cover);
+    if(!picture)
+        qb_title_picture_failed(name, instance->resource_scale);
     return picture != nullptr;
 }
 
@@ -98,7 +109,10 @@ static bool qb_title_load_pictures(QB_INSTANCE *instance)
         snprintf(name, sizeof(name), "data/graphics/core/logo_%c.ini", QB_TITLE_LOGO_NAME[i]);
         instance->title.letter[i].bitmap = qb_title_load_picture(name, R7F_BITMAP_PAD_ALL, scale, false);
         if(!instance->title.letter[i].bitmap)
+        {
+            qb_title_picture_failed(name, scale);
             return false;
+        }
     }
     int size = static_cast<int>(QB_TITLE_LOGO_ATLAS * scale);
     instance->title.logo_atlas = r7f_create_atlas(size, size);

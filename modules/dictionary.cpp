@@ -1,7 +1,7 @@
 /* dictionary: loading, lookups, censor marks, sorting, trimming and saving of word
    lists of lines "WORD number". */
 #include "modules/dictionary.h"
-#include "r7f/config.h"
+#include "r7f/file.h"
 
 #include <climits>
 #include <cstdlib>
@@ -156,7 +156,7 @@ QB_DICTIONARY *qb_load_dictionary_f(ALLEGRO_FILE *file)
 
 QB_DICTIONARY *qb_load_dictionary(const char *path)
 {
-    ALLEGRO_FILE *file = r7f_may_read_file(path) ? al_fopen(path, "rb") : nullptr;
+    ALLEGRO_FILE *file = r7f_fopen(path, "rb");
     if(!file)
         return nullptr;
     QB_DICTIONARY *dictionary = qb_load_dictionary_f(file);
@@ -265,7 +265,7 @@ void qb_trim_dictionary(QB_DICTIONARY *dictionary)
 
 bool qb_save_dictionary(const QB_DICTIONARY *dictionary, const char *path)
 {
-    ALLEGRO_FILE *file = dictionary && path ? al_fopen(path, "wb") : nullptr;
+    ALLEGRO_FILE *file = dictionary ? r7f_fopen(path, "wb") : nullptr;
     if(!file)
         return false;
     bool ok = true;

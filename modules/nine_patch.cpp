@@ -271,7 +271,7 @@ static NINE_PATCH_BITMAP *_np_create_owning(ALLEGRO_BITMAP *bitmap)
 
 NINE_PATCH_BITMAP *load_nine_patch_bitmap(const char *filename)
 {
-    return filename ? _np_create_owning(al_load_bitmap(filename)) : nullptr;
+    return filename ? _np_create_owning(r7f_load_image(filename)) : nullptr;
 }
 
 void destroy_nine_patch_bitmap(NINE_PATCH_BITMAP *p9)
@@ -400,7 +400,7 @@ bool _np_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *fp, const char 
     al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
     al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PRESERVE_TEXTURE);
     if(!fp && offset == 0)
-        *slot = filename ? _np_create_owning(al_load_bitmap(filename)) : nullptr;
+        *slot = filename ? _np_create_owning(r7f_load_image(filename)) : nullptr;
     al_restore_state(&state);
     return *slot != nullptr;
 }

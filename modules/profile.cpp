@@ -6,6 +6,7 @@
 #include "modules/profile_internal.h"
 #include "r7f/core.h"
 #include "r7f/config.h"
+#include "r7f/file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -183,12 +184,7 @@ bool _qb_read_profile_f(ALLEGRO_FILE *file, QB_PROFILE *profile)
 
 static ALLEGRO_FILE *_qb_open_standard_file(const char *path, const char *mode)
 {
-    const ALLEGRO_FILE_INTERFACE *previous = al_get_new_file_interface();
-    al_set_standard_file_interface();
-    bool reading = mode && mode[0] == 'r';
-    ALLEGRO_FILE *file = path && (!reading || r7f_may_read_file(path)) ? al_fopen(path, mode) : nullptr;
-    al_set_new_file_interface(previous);
-    return file;
+    return r7f_fopen(path, mode); /* through stdio, whatever file interface is set */
 }
 
 /* Moves a refused file aside so that the next save cannot overwrite it: to

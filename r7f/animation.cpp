@@ -350,7 +350,7 @@ static bool _r7f_read_animation_name(const char *name, R7F_ANIMATION *animation,
 /* The request's file as an animation file, else as a plain image; untracked. */
 static R7F_ANIMATION_DATA *_r7f_read_animation_source(R7F_ANIMATION_REQUEST *request)
 {
-    ALLEGRO_FILE *file = r7f_may_read_file(request->path) ? al_fopen(request->path, "rb") : nullptr;
+    ALLEGRO_FILE *file = r7f_fopen(request->path, "rb");
     R7F_ANIMATION_DATA *data = file ? _r7f_read_animation_data(file, request->flags, &request->origin) : nullptr;
     if(file)
         al_fclose(file);
@@ -647,7 +647,7 @@ bool r7f_save_animation_f(const R7F_ANIMATION *animation, ALLEGRO_FILE *file)
 
 bool r7f_save_animation(const R7F_ANIMATION *animation, const char *filename)
 {
-    ALLEGRO_FILE *file = filename ? al_fopen(filename, "wb") : nullptr;
+    ALLEGRO_FILE *file = r7f_fopen(filename, "wb");
     if(!file)
         return false;
     bool saved = r7f_save_animation_f(animation, file);

@@ -5,6 +5,7 @@
 #include "r7f/atlas.h"
 #include "r7f/config.h"
 #include "r7f/core.h"
+#include "r7f/file.h"
 #include "r7f/log.h"
 #include "r7f/resource.h"
 #include "r7f/resource_internal.h"
@@ -251,7 +252,7 @@ static ALLEGRO_BITMAP *_r7f_load_padded_in_memory(const char *filename, int flag
     al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
     al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
-    ALLEGRO_BITMAP *memory = al_load_bitmap(filename);
+    ALLEGRO_BITMAP *memory = r7f_load_image(filename);
     al_restore_state(&state);
     ALLEGRO_BITMAP *video = memory ? _r7f_upload_image(memory, _r7f_padding(flags)) : nullptr;
     if(memory)
@@ -259,14 +260,33 @@ static ALLEGRO_BITMAP *_r7f_load_padded_in_memory(const char *filename, int flag
     return video;
 }
 
+/* Decodes as al_load_bitmap does: by the file's contents, else by its extension. */
+ALLEGRO_BITMAP *r7f_load_image(const char *filename)
+{
+    ALLEGRO_FILE *file = r7f_fopen(filename, "rb");
+    if(!file)
+        return nullptr;
+    const char *type = al_identify_bitmap_f(file);
+    ALLEGRO_BITMAP *image = al_load_bitmap_flags_f(file, type ? type : r7f_get_path_extension(filename), 0);
+    al_fclose(file);
+    return image;
+}
+
+bool r7f_save_image(const char *filename, ALLEGRO_BITMAP *image)
+{
+    ALLEGRO_FILE *file = image ? r7f_fopen(filename, "wb") : nullptr;
+    if(!file)
+        return false;
+    bool saved = al_save_bitmap_f(file, r7f_get_path_extension(filename), image);
+    return al_fclose(file) && saved;
+}
+
 ALLEGRO_BITMAP *_r7f_load_allegro_bitmap_padded(const char *filename, int flags)
 {
-    if(!r7f_may_read_file(filename))
-        return nullptr;
     ALLEGRO_BITMAP *image = _r7f_load_padded_in_memory(filename, flags);
     if(image)
         return image;
-    image = al_load_bitmap(filename);
+    image = r7f_load_image(filename);
     if(image && !_r7f_pad_bitmap(&image, flags))
     {
         al_destroy_bitmap(image);
@@ -303,10 +323,10 @@ static bool _r7f_copy_file_bytes(ALLEGRO_FILE *in, ALLEGRO_FILE *out)
 bool r7f_save_allegro_bitmap_f(ALLEGRO_FILE *file, ALLEGRO_BITMAP *image)
 {
     char path[R7F_PATH_SIZE];
-    if(!file || !image || !_r7f_saver_path(path, sizeof(path)) || !al_save_bitmap(path, image))
+    if(!file || !image || !_r7f_saver_path(path, sizeof(path)) || !r7f_save_image(path, image))
         return false;
     bool written = false;
-    ALLEGRO_FILE *in = al_fopen(path, "rb");
+    ALLEGRO_FILE *in = r7f_fopen(path, "rb");
     if(in)
     {
         int64_t size = al_fsize(in);
@@ -411,7 +431,7 @@ bool r7f_bitmap_resource_handler_proc(void **slot, ALLEGRO_FILE *file, const cha
         *slot = _r7f_read_bitmap_at(file, option, data);
     else if(offset != 0)
     {
-        ALLEGRO_FILE *in = r7f_may_read_file(filename) ? al_fopen(filename, "rb") : nullptr;
+        ALLEGRO_FILE *in = r7f_fopen(filename, "rb");
         if(in)
         {
             *slot = al_fseek(in, offset, ALLEGRO_SEEK_SET) ? _r7f_read_bitmap_at(in, option, data) : nullptr;
@@ -536,6 +556,18 @@ bool _r7f_read_description_name(const char *name, const char *const *fallbacks, 
         *target_height = _r7f_atof(height);
     al_destroy_config(config);
     return found;
+}
+
+bool r7f_get_described_file(const char *name, const char *const *fallbacks, char *buffer, int size)
+{
+    float width, height;
+    if(!name || !buffer || size <= 0)
+        return false;
+    if(_r7f_read_description_name(name, fallbacks, buffer, size, &width, &height))
+        return true;
+    const char *hash = strchr(name, '#');
+    int length = hash ? static_cast<int>(hash - name) : static_cast<int>(strlen(name));
+    return snprintf(buffer, static_cast<size_t>(size), "%.*s", length, name) < size;
 }
 
 /* Fills the request's path and the record's target size from the name. */

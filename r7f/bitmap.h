@@ -82,6 +82,13 @@ void r7f_set_bitmap_placeholder(ALLEGRO_BITMAP *image);
 bool r7f_save_allegro_bitmap_f(ALLEGRO_FILE *file, ALLEGRO_BITMAP *image);
 /* reads a size-prefixed PNG at the file's position as a new image, padded as the flags say; null when damaged */
 ALLEGRO_BITMAP *r7f_load_allegro_bitmap_f(ALLEGRO_FILE *file, int flags);
+/* an image read from a regular file (al_load_bitmap through the file check); null for a pipe, device or directory */
+ALLEGRO_BITMAP *r7f_load_image(const char *filename);
+/* writes the image as a file of its extension's type (al_save_bitmap through the file check); false when refused */
+bool r7f_save_image(const char *filename, ALLEGRO_BITMAP *image);
+/* the file a load name comes from: for "x.ini#Section" the file the description names there or in the first
+   fallback section that has one, else the description itself; false when it does not fit the buffer */
+bool r7f_get_described_file(const char *name, const char *const *fallbacks, char *buffer, int size);
 
 /* resizing */
 /* replaces the image with a copy scaled to w x h; false for a bad size or when no copy can be made */

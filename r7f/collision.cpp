@@ -179,7 +179,7 @@ R7F_COLLISION_OBJECT *r7f_load_collision_object_f(ALLEGRO_FILE *fp, int step_x, 
 
 R7F_COLLISION_OBJECT *r7f_load_collision_object(const char *path, int step_x, int step_y)
 {
-    ALLEGRO_FILE *fp = path ? al_fopen(path, "rb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(path, "rb");
     if(!fp)
         return nullptr;
     R7F_COLLISION_OBJECT *object = r7f_load_collision_object_f(fp, step_x, step_y);
@@ -209,7 +209,7 @@ bool r7f_save_collision_object_f(const R7F_COLLISION_OBJECT *object, ALLEGRO_FIL
 
 bool r7f_save_collision_object(const R7F_COLLISION_OBJECT *object, const char *path)
 {
-    ALLEGRO_FILE *fp = path ? al_fopen(path, "wb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(path, "wb");
     if(!fp)
         return false;
     bool saved = r7f_save_collision_object_f(object, fp);

@@ -230,7 +230,7 @@ R7F_COLLISION_TILEMAP *r7f_load_collision_tilemap_f(ALLEGRO_FILE *fp)
 
 R7F_COLLISION_TILEMAP *r7f_load_collision_tilemap(const char *path)
 {
-    ALLEGRO_FILE *fp = path ? al_fopen(path, "rb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(path, "rb");
     if(!fp)
         return nullptr;
     R7F_COLLISION_TILEMAP *map = r7f_load_collision_tilemap_f(fp);
@@ -297,7 +297,7 @@ bool r7f_save_collision_tilemap(const R7F_COLLISION_TILEMAP *map, const char *pa
 {
     if(!_r7f_map_is_writable(map))
         return false;
-    ALLEGRO_FILE *fp = path ? al_fopen(path, "wb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(path, "wb");
     if(!fp)
         return false;
     bool ok = r7f_save_collision_tilemap_f(map, fp);

@@ -2,7 +2,6 @@
    string encodings. Numbers are written and read in the "C" locale whatever the
    process locale is, so files are the same on every system. */
 #include "r7f/file.h"
-#include "r7f/config.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <ftw.h>
 #include <locale.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 typedef struct
@@ -226,12 +228,57 @@ static std::string _r7f_join_path(ALLEGRO_PATH *path, const char *filename)
     return result;
 }
 
+/* The open(2) flags of an fopen mode, or -1 for a mode that is none. */
+static int _r7f_open_flags(const char *mode)
+{
+    int access = strchr(mode, '+') ? O_RDWR : -1;
+    switch(mode[0])
+    {
+    case 'r':
+        return access < 0 ? O_RDONLY : access;
+    case 'w':
+        return (access < 0 ? O_WRONLY : access) | O_CREAT | O_TRUNC;
+    case 'a':
+        return (access < 0 ? O_WRONLY : access) | O_CREAT | O_APPEND;
+    default:
+        return -1;
+    }
+}
+
+/* The open itself does not wait (a pipe with nothing at its other end would hold a
+   plain open for ever) and the kind is asked of the open descriptor, so nothing can
+   be swapped in between the check and the open. */
+int _r7f_open_regular_fd(const char *filename, const char *mode)
+{
+    int flags = filename && filename[0] && mode ? _r7f_open_flags(mode) : -1;
+    if(flags < 0)
+        return -1;
+    int fd = open(filename, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if(fd < 0)
+        return -1;
+    struct stat info;
+    int status = fcntl(fd, F_GETFL);
+    if(fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && status >= 0 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+ALLEGRO_FILE *r7f_fopen(const char *filename, const char *mode)
+{
+    int fd = _r7f_open_regular_fd(filename, mode);
+    ALLEGRO_FILE *file = fd >= 0 ? al_fopen_fd(fd, mode) : nullptr;
+    if(!file && fd >= 0)
+        close(fd);
+    return file;
+}
+
 ALLEGRO_FILE *r7f_open_file(ALLEGRO_PATH *path, const char *filename, const char *mode)
 {
     std::string joined = _r7f_join_path(path, filename);
     if(joined.empty())
         return nullptr;
-    return al_fopen(joined.c_str(), mode);
+    return r7f_fopen(joined.c_str(), mode);
 }
 
 /* The buffer holding the joined path, or none (buffer unchanged) when it does not fit. */
@@ -247,7 +294,7 @@ char *r7f_get_filename(ALLEGRO_PATH *path, const char *filename, char *buffer, i
 /* The sum of all byte values, modulo 2^32; 0 when the file cannot be opened. */
 uint32_t r7f_checksum_file(const char *filename)
 {
-    ALLEGRO_FILE *fp = r7f_may_read_file(filename) ? al_fopen(filename, "rb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(filename, "rb");
     if(!fp)
         return 0;
     uint32_t sum = 0;
@@ -265,10 +312,10 @@ uint32_t r7f_checksum_file(const char *filename)
 /* True when both files opened and every byte was written. */
 bool r7f_copy_file(const char *source, const char *destination)
 {
-    ALLEGRO_FILE *in = al_fopen(source, "rb");
+    ALLEGRO_FILE *in = r7f_fopen(source, "rb");
     if(!in)
         return false;
-    ALLEGRO_FILE *out = al_fopen(destination, "wb");
+    ALLEGRO_FILE *out = r7f_fopen(destination, "wb");
     if(!out)
     {
         al_fclose(in);

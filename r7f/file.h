@@ -37,7 +37,9 @@ bool r7f_fwrite_float(ALLEGRO_FILE *fp, float value);
 char *r7f_load_string_f(ALLEGRO_FILE *fp);
 /* writes a framework string (null as empty); false when too long or not written whole */
 bool r7f_save_string_f(ALLEGRO_FILE *fp, const char *text);
-/* opens the file of that name in the directory with the mode; null when it cannot be opened */
+/* opens a regular file with an fopen mode, never waiting: null for a missing file, a pipe, a device or a directory */
+ALLEGRO_FILE *r7f_fopen(const char *filename, const char *mode);
+/* opens the file of that name in the directory with the mode (as r7f_fopen); null when it cannot be opened */
 ALLEGRO_FILE *r7f_open_file(ALLEGRO_PATH *path, const char *filename, const char *mode);
 /* writes the directory joined with the file name into the buffer; null when it does not fit */
 char *r7f_get_filename(ALLEGRO_PATH *path, const char *filename, char *buffer, int size);

@@ -223,7 +223,7 @@ static void _r7f_release_font_bytes(R7F_FONT_BYTES *bytes)
 
 static R7F_FONT_BYTES *_r7f_read_font_bytes(const char *source)
 {
-    ALLEGRO_FILE *file = al_fopen(source, "rb");
+    ALLEGRO_FILE *file = r7f_fopen(source, "rb");
     if(!file)
         return nullptr;
     int64_t size = al_fsize(file);
@@ -243,9 +243,9 @@ static R7F_FONT_BYTES *_r7f_batch_font_bytes(const char *source);
    of the file when it has one. The library font owns the memory file it reads. */
 static ALLEGRO_FONT *_r7f_open_ttf(const R7F_SHEET_FONT *font, const char *source, int size)
 {
-    if(!font->source_bytes)
-        return al_load_ttf_font(source, size, 0);
-    ALLEGRO_FILE *file = al_open_memfile(font->source_bytes->data, font->source_bytes->size, "r");
+    ALLEGRO_FILE *file = font->source_bytes
+                             ? al_open_memfile(font->source_bytes->data, font->source_bytes->size, "r")
+                             : r7f_fopen(source, "rb");
     return file ? al_load_ttf_font_f(file, source, size, 0) : nullptr;
 }
 
@@ -260,7 +260,7 @@ static ALLEGRO_FONT *_r7f_load_source_font(R7F_SHEET_FONT *font, const char *sou
             font->source_bytes = _r7f_read_font_bytes(source);
         return _r7f_open_ttf(font, source, size);
     }
-    ALLEGRO_FILE *file = al_fopen(source, "rb");
+    ALLEGRO_FILE *file = r7f_fopen(source, "rb");
     if(!file)
         return nullptr;
     ALLEGRO_FONT *loaded = _r7f_grab_image_font_f(file, source);
@@ -1468,7 +1468,7 @@ void *r7f_load_font_data_with_engine(const R7F_FONT_ENGINE *engine, const char *
     if(!engine || !filename)
         return nullptr;
     bool ttf = _r7f_is_ttf(filename);
-    ALLEGRO_FILE *file = r7f_may_read_file(filename) ? al_fopen(filename, "rb") : nullptr;
+    ALLEGRO_FILE *file = r7f_fopen(filename, "rb");
     if(!file)
         return nullptr;
     void *data = engine->load_font_f(filename, file, size, flags);
@@ -1516,7 +1516,7 @@ static bool _r7f_save_square_sheet(ALLEGRO_BITMAP *sheet, const char *filename)
 {
     int side = al_get_bitmap_width(sheet), height = al_get_bitmap_height(sheet);
     if(height >= side)
-        return al_save_bitmap(filename, sheet);
+        return r7f_save_image(filename, sheet);
     ALLEGRO_STATE state;
     al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
@@ -1543,7 +1543,7 @@ static bool _r7f_save_square_sheet(ALLEGRO_BITMAP *sheet, const char *filename)
         al_unlock_bitmap(sheet);
     if(to)
         al_unlock_bitmap(square);
-    bool saved = from && to && al_save_bitmap(filename, square);
+    bool saved = from && to && r7f_save_image(filename, square);
     al_destroy_bitmap(square);
     return saved;
 }
@@ -1574,7 +1574,9 @@ bool r7f_save_font(const R7F_SHEET_FONT *font, const char *filename)
             }
         }
         al_set_path_extension(path, ".ini");
-        saved = al_save_config_file(al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP), config) && saved;
+        ALLEGRO_FILE *file = r7f_fopen(al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP), "wb");
+        bool written = file && al_save_config_file_f(file, config);
+        saved = file && al_fclose(file) && written && saved;
     }
     else
         saved = false;

@@ -4,7 +4,6 @@
 #include "r7f/core.h"
 #include "r7f/sound.h"
 #include "r7f/sound_internal.h"
-#include "r7f/config.h"
 
 #include <atomic>
 #include <cmath>
@@ -169,8 +168,7 @@ void *r7f_play_music_thread(ALLEGRO_THREAD *, void *arg)
     R7F_MUSIC_TRACE("music thread start\n");
     R7F_MUSIC_TRACE("setting file interface\n");
     al_set_new_file_interface(worker->file_interface);
-    ALLEGRO_AUDIO_STREAM *stream =
-        r7f_may_read_file(worker->filename) ? al_load_audio_stream(worker->filename, 4, 4096) : nullptr;
+    ALLEGRO_AUDIO_STREAM *stream = _r7f_open_audio_stream(worker->filename);
     float gain = 1.0f;
     if(stream)
     {

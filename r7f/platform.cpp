@@ -2,7 +2,9 @@
    the debug log, the primitives cache, the window icon and the text conversion. */
 #include "r7f/platform.h"
 #include "r7f/platform_internal.h"
+#include "r7f/bitmap.h"
 #include "r7f/core.h"
+#include "r7f/file_internal.h"
 
 #include <allegro5/allegro_image.h>
 #include <cerrno>
@@ -110,7 +112,10 @@ bool r7f_open_debug_log(const char *path)
     r7f_close_debug_log();
     if(!path)
         return false;
-    r7f_debug_file = fopen(path, "w");
+    int fd = _r7f_open_regular_fd(path, "w");
+    r7f_debug_file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if(!r7f_debug_file && fd >= 0)
+        close(fd);
     return r7f_debug_file != nullptr;
 }
 
@@ -239,20 +244,21 @@ int r7f_flush_cached_primitives(R7F_PRIMITIVES_CACHE *cache, ALLEGRO_BITMAP *tex
 
 /* ---- window icon -------------------------------------------------------- */
 
+ALLEGRO_BITMAP *_r7f_load_icon_image(const char *name)
+{
+    return al_filename_exists(name) ? r7f_load_image(name) : nullptr;
+}
+
 /* The icon file beside the working directory, else beside the program. */
 static ALLEGRO_BITMAP *_r7f_load_icon_file(void)
 {
-    ALLEGRO_BITMAP *icon = nullptr;
-    if(al_filename_exists(R7F_WINDOW_ICON_FILE))
-        icon = al_load_bitmap(R7F_WINDOW_ICON_FILE);
+    ALLEGRO_BITMAP *icon = _r7f_load_icon_image(R7F_WINDOW_ICON_FILE);
     ALLEGRO_PATH *resources = icon ? nullptr : al_get_standard_path(ALLEGRO_RESOURCES_PATH);
     if(resources)
     {
         ALLEGRO_PATH *file = al_create_path(R7F_WINDOW_ICON_FILE);
         al_rebase_path(resources, file);
-        const char *name = al_path_cstr(file, ALLEGRO_NATIVE_PATH_SEP);
-        if(al_filename_exists(name))
-            icon = al_load_bitmap(name);
+        icon = _r7f_load_icon_image(al_path_cstr(file, ALLEGRO_NATIVE_PATH_SEP));
         al_destroy_path(file);
         al_destroy_path(resources);
     }

@@ -9,4 +9,7 @@
    its process id, or -1 when refused or not started */
 pid_t _r7f_spawn_url_opener(const char *url);
 
+/* the image of one place the window icon may be; none when there is no regular file */
+ALLEGRO_BITMAP *_r7f_load_icon_image(const char *name);
+
 #endif

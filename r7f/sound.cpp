@@ -43,6 +43,11 @@ double _r7f_parse_float(const char *text)
 }
 
 /* The settings file of a sound: the extension of its last component replaced by ".ini". */
+ALLEGRO_AUDIO_STREAM *_r7f_open_audio_stream(const char *filename)
+{
+    return r7f_may_read_file(filename) ? al_load_audio_stream(filename, 4, 4096) : nullptr;
+}
+
 bool _r7f_get_sample_settings_path(const char *filename, char *out, int size)
 {
     if(!filename || !filename[0])
@@ -121,7 +126,7 @@ ALLEGRO_AUDIO_STREAM *r7f_stream_sample(const char *filename, float volume, floa
         al_destroy_audio_stream(_r7f_sample_stream[slot]);
         _r7f_sample_stream[slot] = nullptr;
     }
-    ALLEGRO_AUDIO_STREAM *stream = r7f_may_read_file(filename) ? al_load_audio_stream(filename, 4, 4096) : nullptr;
+    ALLEGRO_AUDIO_STREAM *stream = _r7f_open_audio_stream(filename);
     if(!stream)
         return nullptr;
     float start = 0.0f, end = 0.0f, gain = 1.0f;

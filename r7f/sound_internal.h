@@ -8,6 +8,10 @@
 extern ALLEGRO_AUDIO_STREAM *_r7f_sample_stream[R7F_MAX_SAMPLE_STREAMS];
 extern int _r7f_sample_stream_slot;
 
+/* a stream of the file as the music and sample streams read it (four buffers of
+   4096 samples); none for a pipe, a device or a directory, which could block */
+ALLEGRO_AUDIO_STREAM *_r7f_open_audio_stream(const char *filename);
+
 /* settings file */
 void _r7f_get_sample_settings(const char *filename, float *loop_start, float *loop_end,
                               bool *loop_disabled, float *gain);

@@ -209,7 +209,7 @@ R7F_TILESET *r7f_load_tileset_f(ALLEGRO_FILE *fp, const char *path)
 
 R7F_TILESET *r7f_load_tileset(const char *path)
 {
-    ALLEGRO_FILE *fp = path ? al_fopen(path, "rb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(path, "rb");
     if(!fp)
         return nullptr;
     R7F_TILESET *tileset = r7f_load_tileset_f(fp, path);
@@ -259,7 +259,7 @@ bool r7f_save_tileset(const R7F_TILESET *tileset, const char *path)
 {
     if(!_r7f_tileset_is_writable(tileset))
         return false;
-    ALLEGRO_FILE *fp = path ? al_fopen(path, "wb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(path, "wb");
     if(!fp)
         return false;
     bool ok = r7f_save_tileset_f(tileset, fp);
@@ -377,7 +377,7 @@ R7F_TILEMAP *r7f_load_tilemap_f(ALLEGRO_FILE *fp)
 
 R7F_TILEMAP *r7f_load_tilemap(const char *path)
 {
-    ALLEGRO_FILE *fp = path ? al_fopen(path, "rb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(path, "rb");
     if(!fp)
         return nullptr;
     R7F_TILEMAP *map = r7f_load_tilemap_f(fp);
@@ -438,7 +438,7 @@ bool r7f_save_tilemap(const R7F_TILEMAP *map, const char *path)
 {
     if(!_r7f_tilemap_is_writable(map))
         return false;
-    ALLEGRO_FILE *fp = path ? al_fopen(path, "wb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(path, "wb");
     if(!fp)
         return false;
     bool ok = r7f_save_tilemap_f(map, fp);

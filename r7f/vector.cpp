@@ -192,7 +192,7 @@ R7F_VECTOR_OBJECT *r7f_load_vector_object_f(ALLEGRO_FILE *fp)
 
 R7F_VECTOR_OBJECT *r7f_load_vector_object(const char *filename)
 {
-    ALLEGRO_FILE *fp = filename ? al_fopen(filename, "rb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(filename, "rb");
     if(!fp)
         return nullptr;
     R7F_VECTOR_OBJECT *object = r7f_load_vector_object_f(fp);
@@ -226,7 +226,7 @@ bool r7f_save_vector_object_f(const R7F_VECTOR_OBJECT *object, ALLEGRO_FILE *fp)
 
 bool r7f_save_vector_object(const R7F_VECTOR_OBJECT *object, const char *filename)
 {
-    ALLEGRO_FILE *fp = filename ? al_fopen(filename, "wb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(filename, "wb");
     if(!fp)
         return false;
     bool ok = r7f_save_vector_object_f(object, fp);
@@ -279,7 +279,7 @@ R7F_VECTOR_FONT *r7f_load_vector_font_f(ALLEGRO_FILE *fp)
 
 R7F_VECTOR_FONT *r7f_load_vector_font(const char *filename)
 {
-    ALLEGRO_FILE *fp = filename ? al_fopen(filename, "rb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(filename, "rb");
     if(!fp)
         return nullptr;
     R7F_VECTOR_FONT *font = r7f_load_vector_font_f(fp);
@@ -304,7 +304,7 @@ bool r7f_save_vector_font_f(const R7F_VECTOR_FONT *font, ALLEGRO_FILE *fp)
 
 bool r7f_save_vector_font(const R7F_VECTOR_FONT *font, const char *filename)
 {
-    ALLEGRO_FILE *fp = filename ? al_fopen(filename, "wb") : nullptr;
+    ALLEGRO_FILE *fp = r7f_fopen(filename, "wb");
     if(!fp)
         return false;
     bool ok = r7f_save_vector_font_f(font, fp);

@@ -1,7 +1,9 @@
 // The real program against hostile files and interrupted runs: damaged settings
 // and user data, hostile level and character files, named pipes in the data tree,
 // hostile command-line text, leftovers of a killed run, files whose loss ends the
-// start, and a close request while start-up is still loading.
+// start, a damaged font the game runs on without, and a close request while
+// start-up is still loading.
+#include "support/play_e2e.h"
 #include "support/program.h"
 #include "support/test_env.h"
 #include "support/xinput.h"
@@ -58,6 +60,13 @@ void replace(const std::string &path, const std::string *bytes)
         qb_write_file(path, *bytes);
     else
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// The first half of a built data file.
+std::string cut(const std::string &file)
+{
+    std::string bytes = qb_read_file(qb_build_dir() + "/" + file);
+    return bytes.substr(0, bytes.size() / 2);
 }
 
 // Entries of the temporary directory that begin with the prefix.
@@ -189,6 +198,13 @@ TEST(HostileStart, LeftoversOfAKilledRunAreRemovedAtTheNextStart)
 TEST(HostileStart, FilesWhoseLossEndsTheStartAreNamed)
 {
     std::string truncated_icon = qb_read_file(qb_build_dir() + "/data/graphics/core/load_icon.png").substr(0, 40);
+    const std::string empty;
+    std::string cut_animation = cut("data/graphics/core/bomb_1x.ani");
+    std::string cut_popup = cut("data/graphics/core/popup_1x.png");
+    std::string cut_box = cut("data/graphics/core/box_85_1x.png");
+    std::string cut_logo = cut("data/graphics/core/logo_q_1x.png");
+    std::string cut_background = cut("data/graphics/core/title_bg_1x.png");
+    std::string cut_header = qb_read_file(qb_build_dir() + "/data/sounds/land.wav").substr(0, 20);
     struct Case
     {
         const char *name;
@@ -200,8 +216,26 @@ TEST(HostileStart, FilesWhoseLossEndsTheStartAreNamed)
         {"icon", "data/graphics/core/load_icon.png", &truncated_icon, false,
          "Failed to load the load icon data/graphics/core/load_icon.png!\n"},
         {"levels", "data/levels", nullptr, true, "No levels found in data/levels!\n"},
-        {"hostile_description", "data/graphics/core/popup.ini", &beyond_unicode, false, "Failed to load bitmap 5!\n"},
-        {"piped_description", "data/graphics/core/popup.ini", nullptr, false, "Failed to load bitmap 5!\n"},
+        {"hostile_description", "data/graphics/core/popup.ini", &beyond_unicode, false,
+         "Failed to load bitmap 5 (data/graphics/core/popup.ini)!\n"},
+        {"piped_description", "data/graphics/core/popup.ini", nullptr, false,
+         "Failed to load bitmap 5 (data/graphics/core/popup.ini)!\n"},
+        // a damaged file a description names is the file the line names
+        {"cut_animation", "data/graphics/core/bomb_1x.ani", &cut_animation, false,
+         "Failed to load animation 5 (data/graphics/core/bomb_1x.ani)!\n"},
+        {"empty_animation", "data/graphics/core/guru_1x.png", &empty, false,
+         "Failed to load animation 4 (data/graphics/core/guru_1x.png)!\n"},
+        {"cut_picture", "data/graphics/core/popup_1x.png", &cut_popup, false,
+         "Failed to load bitmap 5 (data/graphics/core/popup_1x.png)!\n"},
+        {"cut_box", "data/graphics/core/box_85_1x.png", &cut_box, false,
+         "Failed to load the box picture data/graphics/core/box_85_1x.png!\n"},
+        {"cut_logo", "data/graphics/core/logo_q_1x.png", &cut_logo, false,
+         "Failed to load the title picture data/graphics/core/logo_q_1x.png!\n"},
+        {"cut_title_background", "data/graphics/core/title_bg_1x.png", &cut_background, false,
+         "Failed to load the title picture data/graphics/core/title_bg_1x.png!\n"},
+        {"empty_sample", "data/sounds/menu_tap.ogg", &empty, false,
+         "Failed to load sample 23 (data/sounds/menu_tap.ogg)!\n"},
+        {"cut_sample", "data/sounds/land.wav", &cut_header, false, "Failed to load sample 1 (data/sounds/land.wav)!\n"},
     };
     for(const Case &c : cases)
     {
@@ -225,6 +259,43 @@ TEST(HostileStart, FilesWhoseLossEndsTheStartAreNamed)
         EXPECT_EQ(WEXITSTATUS(status), 255) << c.name;
         EXPECT_EQ(qb_read_file(out), std::string(c.line) + "Failed to initialize game!\n") << c.name;
     }
+}
+
+// A TrueType file that is empty, cut short or a link to itself loads no font: the
+// line names the file, and the game runs on without that text, as it does when the
+// font is missing.
+TEST(HostileStart, ADamagedFontIsNamedAndTheGameRunsOnWithoutIt)
+{
+    const char *font = "data/fonts/Quicksand-Bold.ttf";
+    std::string bytes = qb_read_file(qb_build_dir() + "/" + font);
+    const std::string empty, cut = bytes.substr(0, bytes.size() / 8);
+    struct Case
+    {
+        const char *name;
+        const std::string *bytes; // none: a link to itself
+    } cases[] = {{"empty", &empty}, {"cut", &cut}, {"looping", nullptr}};
+    for(const Case &c : cases)
+    {
+        std::string tree = qb_linked_data_tree(std::string("font_") + c.name);
+        ASSERT_FALSE(tree.empty());
+        std::string path = tree + "/" + font;
+        unlink(path.c_str());
+        if(c.bytes)
+            qb_write_file(path, *c.bytes);
+        else
+            ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0);
+        qb_e2e_prepare_home();
+        QB_RUNNING_PROGRAM run;
+        QB_E2E_RUN_GUARD guard{&run};
+        ASSERT_TRUE(qb_e2e_start_on_title(&run, tree)) << c.name << ": " << qb_read_file(run.out);
+        qb_keep_screenshot(run.x, qb_e2e_window(&run), std::string("hostile_font_") + c.name);
+        EXPECT_NE(qb_read_file(run.out).find("Failed to load font 0 (data/fonts/Quicksand-Bold.ttf)!\n"),
+                  std::string::npos)
+            << c.name << ": " << qb_read_file(run.out);
+        qb_e2e_close_through_exit_dialog(&run);
+    }
+    unlink(user_data_file().c_str());
+    unlink(qb_e2e_profile_path().c_str());
 }
 
 // The close request comes once, as soon as the framework has made its window and

@@ -435,13 +435,13 @@ TEST(Program, AMissingFilePrintsItsLineAndTheStartFails)
         const char *file;
         const char *line;
     } cases[] = {
-        {"data/sounds/land.wav", "Failed to load sample 1!\n"},
-        {"data/graphics/core/spike2.ini", "Failed to load animation 12!\n"},
-        {"data/graphics/core/popup.ini", "Failed to load bitmap 5!\n"},
+        {"data/sounds/land.wav", "Failed to load sample 1 (data/sounds/land.wav)!\n"},
+        {"data/graphics/core/spike2.ini", "Failed to load animation 12 (data/graphics/core/spike2.ini)!\n"},
+        {"data/graphics/core/popup.ini", "Failed to load bitmap 5 (data/graphics/core/popup.ini)!\n"},
         {"data/misc/dictionary.txt", "Unable to load dictionary!\n"},
         {"data/misc/censored.txt",
          "Unable to load censored word list, required because option 'Disable Censorship' is not set!\n"},
-        {"data/graphics/core/logo_x.ini", ""}, // the title's last letter: no line of its own
+        {"data/graphics/core/logo_x.ini", "Failed to load the title picture data/graphics/core/logo_x.ini!\n"},
     };
     int n = 0;
     for(const Case &c : cases)
