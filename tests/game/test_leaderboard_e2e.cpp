@@ -102,6 +102,33 @@ void open_leaderboards(QB_RUNNING_PROGRAM *run)
     qb_xtest_key(run->x, XK_Return);
 }
 
+// Sends a key and waits until the program has drawn two new pictures of its animated
+// screen, so that a tick has taken the key before the next one comes: keys that land
+// in one tick of a slow build count as one press.
+bool key_taken(QB_RUNNING_PROGRAM *run, KeySym key)
+{
+    QB_CAPTURE last = qb_capture_window(run->x, qb_e2e_window(run));
+    qb_xtest_key(run->x, key);
+    int frames = 0;
+    return qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, [&](const QB_CAPTURE &c) {
+        if(qb_capture_difference(c, last) > 0.0)
+        {
+            frames++;
+            last = c;
+        }
+        return frames >= 2;
+    });
+}
+
+// GAME, then LEADERBOARDS (the third row), each key taken before the next
+bool open_leaderboards_key_by_key(QB_RUNNING_PROGRAM *run)
+{
+    for(KeySym key : {XK_Down, XK_Return, XK_Down, XK_Down, XK_Down, XK_Return})
+        if(!key_taken(run, key))
+            return false;
+    return true;
+}
+
 std::string request_with(const TestService &service, const std::string &part)
 {
     for(const std::string &line : service.requests())
@@ -248,7 +275,7 @@ TEST(LeaderboardScreens, NamesThatAreNoUtf8KeepTheProgramDrawingAndAnswering)
     QB_RUNNING_PROGRAM run;
     QB_E2E_RUN_GUARD guard{&run};
     ASSERT_TRUE(qb_e2e_start_on_title(&run, "", service_arguments(service))) << qb_read_file(run.out);
-    open_leaderboards(&run);
+    ASSERT_TRUE(open_leaderboards_key_by_key(&run)) << "the title stopped drawing";
     ASSERT_TRUE(wait_for_request(service, "query.php", 2, 60.0 * QB_E2E_SLOW)) << "the program's download";
     bool shown =
         qb_e2e_wait_for(&run, 20.0 * QB_E2E_SLOW, [](const QB_CAPTURE &c) { return wide_row_pixels(c) > 40; });
