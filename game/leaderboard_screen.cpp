@@ -1,7 +1,7 @@
 /* leaderboard_screen: the leaderboard and high-score screens. Names and extras of a
    downloaded board come from outside: they only ever stand in captions and
    descriptions as text (never as a format), are measured with the menu's own cell
-   walk, and invalid UTF-8 in them is shown as "?" in descriptions. */
+   walk, and bytes that are no UTF-8 character are shown as "?" in descriptions. */
 #include "game/leaderboard_screen.h"
 #include "game/leaderboard_screen_internal.h"
 #include "game/instance.h"
@@ -19,6 +19,7 @@
 #include "modules/profile.h"
 #include "online/leaderboard.h"
 #include "r7f/async_loader.h"
+#include "r7f/utf8.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -38,11 +39,17 @@ static QB_INSTANCE *qb_screen_instance(void *data)
 
 /* ---- rows ------------------------------------------------------------------ */
 
+/* steps of a string, counted as the menu's cell walk counts them */
+static unsigned _qb_length(const ALLEGRO_USTR *s)
+{
+    return static_cast<unsigned>(r7f_utf8_count(al_cstr(s), al_ustr_size(s)));
+}
+
 void _qb_truncate_string(ALLEGRO_USTR *s, unsigned n)
 {
-    if(!s || n < 1 || n >= al_ustr_length(s))
+    if(!s || n < 1 || n >= _qb_length(s))
         return;
-    al_ustr_truncate(s, al_ustr_offset(s, static_cast<int>(n) - 1));
+    al_ustr_truncate(s, static_cast<int>(r7f_utf8_offset(al_cstr(s), al_ustr_size(s), n - 1)));
     while(al_ustr_size(s) > 0 && al_cstr(s)[al_ustr_size(s) - 1] == ' ')
         al_ustr_truncate(s, static_cast<int>(al_ustr_size(s)) - 1);
     al_ustr_append_cstr(s, "\\.");
@@ -61,23 +68,26 @@ static const char *_qb_extra_word(const char *extra, const QB_DICTIONARY *dictio
     return qb_get_dictionary_word(dictionary, index);
 }
 
-/* Outside text for a description: valid code points only (others become "?"),
+/* Outside text for a description: characters only (refused bytes become "?"),
    long names cut with a plain ellipsis. */
 static std::string _qb_description_text(const char *text)
 {
     std::string out;
-    ALLEGRO_USTR_INFO info;
-    const ALLEGRO_USTR *s = al_ref_cstr(&info, text ? text : "");
-    int position = 0, count = 0;
-    for(int32_t c; (c = al_ustr_get_next(s, &position)) != -1; count++)
+    const char *bytes = text ? text : "";
+    size_t size = strlen(bytes), position = 0;
+    for(int count = 0;; count++)
     {
+        size_t start = position;
+        int32_t c = r7f_utf8_next(bytes, size, &position);
+        if(c == R7F_UTF8_END)
+            return out;
         if(count == QB_DESCRIPTION_NAME_LIMIT)
             return out + "...";
-        char bytes[4];
-        size_t n = c >= 0 ? al_utf8_encode(bytes, c) : 0;
-        out.append(n ? bytes : "?", n ? n : 1);
+        if(c == R7F_UTF8_REFUSED)
+            out += '?';
+        else
+            out.append(bytes + start, position - start);
     }
-    return out;
 }
 
 QB_LEADERBOARD_ROW _qb_leaderboard_row(const R7NET_LEADERBOARD_ENTRY *entry, int slot, int type,
@@ -92,16 +102,16 @@ QB_LEADERBOARD_ROW _qb_leaderboard_row(const R7NET_LEADERBOARD_ENTRY *entry, int
     {
         word = _qb_extra_word(entry->extra, dictionary);
         value = al_ustr_new(word ? word : "");
-        if(al_ustr_length(name) > QB_BEST_WORD_NAME_CELLS)
+        if(_qb_length(name) > QB_BEST_WORD_NAME_CELLS)
             _qb_truncate_string(name, QB_BEST_WORD_NAME_CELLS);
-        _qb_truncate_string(value, static_cast<unsigned>(20 - static_cast<int>(al_ustr_length(name))));
+        _qb_truncate_string(value, static_cast<unsigned>(20 - static_cast<int>(_qb_length(name))));
     }
     else
     {
         char digits[16];
         snprintf(digits, sizeof(digits), "%d", score);
         value = al_ustr_new(digits);
-        _qb_truncate_string(name, static_cast<unsigned>(20 - static_cast<int>(al_ustr_length(value))));
+        _qb_truncate_string(name, static_cast<unsigned>(20 - static_cast<int>(_qb_length(value))));
     }
     int spaces = QB_ROW_CELLS - (qb_menu_get_element_characters_u(name) + qb_menu_get_element_characters_u(value));
     QB_LEADERBOARD_ROW row;

@@ -12,6 +12,7 @@
 #include "r7f/mouse.h"
 #include "r7f/sound.h"
 #include "r7f/touch.h"
+#include "r7f/utf8.h"
 
 #define QB_MENU_SMALL_FONT   1
 #define QB_MENU_LARGE_FONT   0
@@ -40,23 +41,24 @@ QB_INSTANCE *qb_gui_data = nullptr;
 QB_MENU_OUTPUT qb_menu_output = {qb_draw_tile, r7f_draw_text, r7f_play_sample};
 
 /* Walks a caption cell by cell, calling visit for each; returns the cell count.
-   A trailing backslash ends the walk without a cell; an invalid sequence takes a
-   cell that draws nothing, so the count and the drawing always agree. */
+   A trailing backslash ends the walk without a cell; a refused byte takes a cell
+   that draws nothing, so the count and the drawing always agree. */
 template <typename VISIT> static int _qb_menu_walk(const ALLEGRO_USTR *text, VISIT visit)
 {
     if(!text)
         return 0;
-    int pos = 0;
+    const char *bytes = al_cstr(text);
+    size_t size = al_ustr_size(text), position = 0;
     int cells = 0;
     for(;;)
     {
-        QB_MENU_CELL cell = {al_ustr_get_next(text, &pos), false};
-        if(cell.codepoint == -1)
+        QB_MENU_CELL cell = {r7f_utf8_next(bytes, size, &position), false};
+        if(cell.codepoint == R7F_UTF8_END)
             break;
         if(cell.codepoint == '\\')
         {
-            cell.codepoint = al_ustr_get_next(text, &pos);
-            if(cell.codepoint == -1)
+            cell.codepoint = r7f_utf8_next(bytes, size, &position);
+            if(cell.codepoint == R7F_UTF8_END)
                 break;
             cell.escape = true;
         }

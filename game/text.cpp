@@ -1,5 +1,6 @@
 /* text: shadowed text, word wrapping by whole characters, the text box and the
-   name entry. Positions in typed text count whole UTF-8 characters. */
+   name entry. Positions in typed text count whole UTF-8 characters; a byte that
+   is no character counts as one. */
 #include "game/text.h"
 #include "game/instance.h"
 #include "game/menu_dialog.h"
@@ -7,6 +8,7 @@
 #include "r7f/core.h"
 #include "r7f/font.h"
 #include "r7f/keyboard.h"
+#include "r7f/utf8.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,35 +19,17 @@
 
 /* ---- UTF-8 helpers -------------------------------------------------------- */
 
-static bool _qb_continuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-/* Bytes of the character at text (1 for a stray byte), never past left. */
+/* Bytes of the character at text, or 1 for a refused byte; never past left. */
 static size_t _qb_utf8_size(const char *text, size_t left)
 {
-    unsigned char lead = static_cast<unsigned char>(text[0]);
-    size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    size_t i = 1;
-    while(i < size && i < left && _qb_continuation(static_cast<unsigned char>(text[i])))
-        i++;
-    return i;
-}
-
-/* The longest prefix of at most limit bytes that does not split a character. */
-static size_t _qb_utf8_prefix(const char *text, size_t size, size_t limit)
-{
-    if(size <= limit)
-        return size;
-    while(limit > 0 && _qb_continuation(static_cast<unsigned char>(text[limit])))
-        limit--;
-    return limit;
+    size_t position = 0;
+    r7f_utf8_next(text, left, &position);
+    return position;
 }
 
 size_t qb_text_prefix_size(const char *text, size_t size, size_t limit)
 {
-    return text ? _qb_utf8_prefix(text, size, limit) : 0;
+    return text ? r7f_utf8_prefix(text, size, limit) : 0;
 }
 
 /* ---- drawing -------------------------------------------------------------- */
@@ -180,7 +164,7 @@ static size_t _qb_typed_size(const QB_TEXT_ENTRY *entry)
 
 static void _qb_refresh_entry_text(QB_TEXT_ENTRY *entry)
 {
-    size_t size = _qb_utf8_prefix(al_cstr(entry->edit_string), al_ustr_size(entry->edit_string),
+    size_t size = r7f_utf8_prefix(al_cstr(entry->edit_string), al_ustr_size(entry->edit_string),
                                   QB_TEXT_ENTRY_SIZE - 1);
     memcpy(entry->text, al_cstr(entry->edit_string), size);
     entry->text[size] = 0;
@@ -215,11 +199,11 @@ void qb_begin_text_entry(QB_TEXT_ENTRY *entry, const char *initial)
     if(!entry || entry->active)
         return;
     const char *name = initial ? initial : "";
-    size_t size = _qb_utf8_prefix(name, strlen(name), QB_TEXT_ENTRY_SIZE - 1 - QB_CURSOR_SIZE);
+    size_t size = r7f_utf8_prefix(name, strlen(name), QB_TEXT_ENTRY_SIZE - 1 - QB_CURSOR_SIZE);
     r7f_clear_chars();
     ALLEGRO_USTR_INFO info;
     al_ustr_assign(entry->edit_string, al_ref_buffer(&info, name, size));
-    entry->length = static_cast<int32_t>(al_ustr_length(entry->edit_string));
+    entry->length = static_cast<int32_t>(r7f_utf8_count(name, size));
     al_ustr_append_cstr(entry->edit_string, QB_TEXT_ENTRY_CURSOR);
     _qb_refresh_entry_text(entry);
     entry->active = 1;
@@ -243,10 +227,9 @@ static bool _qb_typeable(int c)
 
 static void _qb_delete_last_character(QB_TEXT_ENTRY *entry)
 {
-    int end = static_cast<int>(_qb_typed_size(entry));
-    int start = end;
-    al_ustr_prev(entry->edit_string, &start);
-    al_ustr_remove_range(entry->edit_string, start, end);
+    size_t end = _qb_typed_size(entry);
+    size_t start = r7f_utf8_last(al_cstr(entry->edit_string), end);
+    al_ustr_remove_range(entry->edit_string, static_cast<int>(start), static_cast<int>(end));
     entry->length--;
 }
 
@@ -304,7 +287,7 @@ bool qb_take_text_entry_name(const QB_TEXT_ENTRY *entry, char *name, int size)
     if(!entry || !name || size <= 0 || qb_is_string_empty(entry))
         return false;
     const char *typed = al_cstr(entry->edit_string);
-    size_t bytes = _qb_utf8_prefix(typed, _qb_typed_size(entry), static_cast<size_t>(size) - 1);
+    size_t bytes = r7f_utf8_prefix(typed, _qb_typed_size(entry), static_cast<size_t>(size) - 1);
     memcpy(name, typed, bytes);
     name[bytes] = 0;
     return true;

@@ -26,12 +26,6 @@ static void _r7f_trace(const char *word)
         r7f_debug_message("%s\n", word);
 }
 
-static int _r7f_floor_mod(int value, int span)
-{
-    int rest = value % span;
-    return rest < 0 ? rest + span : rest;
-}
-
 /* value brought into [0, span); 0 for values that are not finite */
 static float _r7f_wrap(float value, float span)
 {
@@ -43,19 +37,17 @@ static float _r7f_wrap(float value, float span)
     return wrapped < span ? wrapped : 0.0f;
 }
 
-static int _r7f_floor_int(float value)
-{
-    if(!std::isfinite(value))
-        return 0;
-    double floored = std::floor(static_cast<double>(value));
-    return static_cast<int>(std::clamp(floored, -2147483648.0, 2147483647.0));
-}
-
-/* top (or left) edge of the tile holding a coordinate */
+/* Top (or left) edge of the tile holding a coordinate. Worked in doubles, which hold
+   every whole float exactly, so no coordinate overflows on the way. */
 static float _r7f_tile_start(float value, int size)
 {
-    int whole = _r7f_floor_int(value);
-    return static_cast<float>(whole - _r7f_floor_mod(whole, size));
+    if(!std::isfinite(value))
+        return 0.0f;
+    double whole = std::floor(static_cast<double>(value));
+    double rest = std::fmod(whole, static_cast<double>(size));
+    if(rest < 0.0)
+        rest += size;
+    return static_cast<float>(whole - rest);
 }
 
 static int _r7f_slope_index(float value, int size)

@@ -3,6 +3,7 @@
    through a memory file, so no hostile file reaches the parser and no open call
    waits on a named pipe or a device. */
 #include "r7f/config.h"
+#include "r7f/utf8.h"
 
 #include <allegro5/allegro_memfile.h>
 
@@ -20,56 +21,9 @@
 
 static const int R7F_MAX_BAD_COPIES = 100;
 
-/* Length of the UTF-8 sequence that starts with the lead byte; 0 for a byte that
-   cannot start one. Leads above F4 would encode code points above U+10FFFF. */
-static int _r7f_utf8_length(unsigned char lead)
-{
-    if(lead < 0x80)
-        return 1;
-    if(lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if(lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if(lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
-/* The range the second byte must lie in: it rules out overlong forms,
-   surrogates and everything past U+10FFFF. */
-static bool _r7f_utf8_second_ok(unsigned char lead, unsigned char second)
-{
-    unsigned char low = 0x80, high = 0xBF;
-    if(lead == 0xE0)
-        low = 0xA0;
-    else if(lead == 0xED)
-        high = 0x9F;
-    else if(lead == 0xF0)
-        low = 0x90;
-    else if(lead == 0xF4)
-        high = 0x8F;
-    return second >= low && second <= high;
-}
-
 bool r7f_config_text_valid(const char *text, size_t length)
 {
-    if(!text)
-        return false;
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
-    size_t i = 0;
-    while(i < length)
-    {
-        int n = _r7f_utf8_length(bytes[i]);
-        if(n == 0 || length - i < static_cast<size_t>(n))
-            return false;
-        if(n > 1 && !_r7f_utf8_second_ok(bytes[i], bytes[i + 1]))
-            return false;
-        for(int k = 2; k < n; k++)
-            if((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-        i += static_cast<size_t>(n);
-    }
-    return true;
+    return r7f_utf8_valid(text, length);
 }
 
 ALLEGRO_CONFIG *r7f_parse_config(const void *bytes, size_t size)

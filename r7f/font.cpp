@@ -13,6 +13,7 @@
 #include "r7f/file.h"
 #include "r7f/resource.h"
 #include "r7f/resource_internal.h"
+#include "r7f/utf8.h"
 #include "r7f/view.h"
 
 #include <allegro5/allegro_color.h>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <strings.h>
 #include <system_error>
 #include <thread>
@@ -118,6 +120,30 @@ static ALLEGRO_FONT *_r7f_grab_image_font_f(ALLEGRO_FILE *file, const char *file
 
 /* ---- library engine ------------------------------------------------------- */
 
+/* Allegro's own text walks never return on some malformed UTF-8; they are given
+   the text with every refused byte left out, as the framework's walks skip it. */
+static std::string _r7f_well_formed_text(const char *text)
+{
+    size_t size = strlen(text), position = 0;
+    std::string kept;
+    kept.reserve(size);
+    for(size_t start = 0;; start = position)
+    {
+        int32_t c = r7f_utf8_next(text, size, &position);
+        if(c == R7F_UTF8_END)
+            return kept;
+        if(c != R7F_UTF8_REFUSED)
+            kept.append(text + start, position - start);
+    }
+}
+
+static int _r7f_library_text_width(const ALLEGRO_FONT *font, const char *text)
+{
+    if(r7f_utf8_valid(text, strlen(text)))
+        return al_get_text_width(font, text);
+    return al_get_text_width(font, _r7f_well_formed_text(text).c_str());
+}
+
 static const ALLEGRO_FONT *_r7f_allegro(const void *data)
 {
     return static_cast<const ALLEGRO_FONT *>(data);
@@ -146,7 +172,7 @@ static void font_engine_destroy_font_allegro(void *data)
 
 static int font_engine_get_text_width_allegro(const void *data, const char *text)
 {
-    return al_get_text_width(_r7f_allegro(data), text);
+    return _r7f_library_text_width(_r7f_allegro(data), text);
 }
 
 static int font_engine_get_font_height_allegro(const void *data)
@@ -179,7 +205,11 @@ static int font_engine_get_glyph_advance_allegro(const void *data, int codepoint
 static void font_engine_draw_text_allegro(const void *data, ALLEGRO_COLOR color, float x, float y, float, float,
                                           int flags, const char *text)
 {
-    al_draw_text(_r7f_allegro(data), color, x, y, _r7f_allegro_align(flags), text);
+    const ALLEGRO_FONT *font = _r7f_allegro(data);
+    if(r7f_utf8_valid(text, strlen(text)))
+        al_draw_text(font, color, x, y, _r7f_allegro_align(flags), text);
+    else
+        al_draw_text(font, color, x, y, _r7f_allegro_align(flags), _r7f_well_formed_text(text).c_str());
 }
 
 static void font_engine_draw_textf_allegro(const void *data, ALLEGRO_COLOR color, float x, float y, float z,
@@ -1277,15 +1307,15 @@ static int _r7f_source_advance(const R7F_SHEET_FONT *font, int32_t codepoint, in
 int _r7f_source_text_width(const R7F_SHEET_FONT *font, const char *text)
 {
     if(!font->advances_known)
-        return al_get_text_width(font->font, text);
-    ALLEGRO_USTR_INFO info;
-    const ALLEGRO_USTR *ustr = al_ref_cstr(&info, text);
-    int position = 0, width = 0;
-    for(int32_t c = al_ustr_get_next(ustr, &position); c >= 0; c = al_ustr_get_next(ustr, &position))
+        return _r7f_library_text_width(font->font, text);
+    size_t size = strlen(text), position = 0;
+    int width = 0;
+    for(int32_t c; (c = r7f_utf8_next(text, size, &position)) != R7F_UTF8_END;)
     {
         if(c >= R7F_SHEET_GLYPHS)
-            return al_get_text_width(font->font, text);
-        width += font->advance[c];
+            return _r7f_library_text_width(font->font, text);
+        if(c >= 0)
+            width += font->advance[c];
     }
     return width;
 }
@@ -1333,8 +1363,17 @@ static int font_engine_get_glyph_advance_r7f(const void *data, int codepoint1, i
     return font_engine_get_glyph_width_r7f(data, codepoint1);
 }
 
-/* Text is read as UTF-8 up to its end or its first invalid sequence, as the
-   source font measures it; code points without a cell still advance the pen. */
+/* the next character of the text, passing over refused bytes */
+static int32_t _r7f_next_character(const char *text, size_t size, size_t *position)
+{
+    int32_t c;
+    while((c = r7f_utf8_next(text, size, position)) == R7F_UTF8_REFUSED)
+        ;
+    return c;
+}
+
+/* Refused bytes draw nothing and take no room, as the source font measures the
+   text; code points without a cell still advance the pen. */
 static void font_engine_draw_text_r7f(const void *data, ALLEGRO_COLOR color, float x, float y, float z, float scale,
                                       int flags, const char *text)
 {
@@ -1348,13 +1387,11 @@ static void font_engine_draw_text_r7f(const void *data, ALLEGRO_COLOR color, flo
         p -= scale * (_r7f_source_text_width(font, text) * fs) * 0.5f;
     else if(flags & R7F_FONT_ALIGN_RIGHT)
         p -= scale * (_r7f_source_text_width(font, text) * fs);
-    ALLEGRO_USTR_INFO info;
-    const ALLEGRO_USTR *ustr = al_ref_cstr(&info, text);
-    int position = 0;
-    int32_t codepoint = al_ustr_get_next(ustr, &position);
+    size_t size = strlen(text), position = 0;
+    int32_t codepoint = _r7f_next_character(text, size, &position);
     while(codepoint >= 0)
     {
-        int32_t next = al_ustr_get_next(ustr, &position);
+        int32_t next = _r7f_next_character(text, size, &position);
         if(codepoint != '\n')
         {
             const R7F_SHEET_GLYPH *cell = _r7f_cell(font, codepoint);
@@ -1852,19 +1889,12 @@ void r7f_draw_text_lines(const R7F_TEXT_LINE_DATA *data, ALLEGRO_COLOR color, fl
 
 /* ---- word wrap ------------------------------------------------------------ */
 
-/* Bytes of the UTF-8 character starting the text; 1 for a stray byte. */
+/* Bytes of the step starting the text: a character, or one refused byte. */
 static int _r7f_utf8_length(const char *text, int left)
 {
-    unsigned char lead = static_cast<unsigned char>(text[0]);
-    int length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if(length > left)
-        return 1;
-    for(int i = 1; i < length; i++)
-    {
-        if((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return length;
+    size_t position = 0;
+    r7f_utf8_next(text, static_cast<size_t>(left), &position);
+    return static_cast<int>(position);
 }
 
 /* The wrap's state: the line being built starts at text[start]. */

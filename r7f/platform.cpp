@@ -5,6 +5,7 @@
 #include "r7f/bitmap.h"
 #include "r7f/core.h"
 #include "r7f/file_internal.h"
+#include "r7f/utf8.h"
 
 #include <allegro5/allegro_image.h>
 #include <cerrno>
@@ -293,11 +294,8 @@ char *r7f_windows_text_to_utf8(const char *text, char *buffer, int size)
     for(const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++)
         al_ustr_append_chr(converted, *c);
     /* cut where a whole character still fits, so the result stays valid UTF-8 */
-    int length = 0;
-    int position = 0;
-    while(al_ustr_next(converted, &position) && position <= size - 1)
-        length = position;
-    memcpy(buffer, al_cstr(converted), static_cast<size_t>(length));
+    size_t length = r7f_utf8_prefix(al_cstr(converted), al_ustr_size(converted), static_cast<size_t>(size) - 1);
+    memcpy(buffer, al_cstr(converted), length);
     buffer[length] = '\0';
     al_ustr_free(converted);
     return buffer;

@@ -25,5 +25,6 @@
 #include "r7f/rng.h"
 #include "r7f/sound.h"
 #include "r7f/touch.h"
+#include "r7f/utf8.h"
 
 #endif

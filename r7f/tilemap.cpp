@@ -9,6 +9,7 @@
 #include "r7f/log.h"
 #include "r7f/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -77,17 +78,22 @@ void r7f_destroy_tile(R7F_TILE *tile)
     free(tile);
 }
 
+static bool _r7f_tile_exists(const R7F_TILESET *tileset, int n)
+{
+    return tileset && n >= 0 && n < tileset->tiles && n < R7F_TILESET_MAX_TILES && tileset->tile[n];
+}
+
 int r7f_get_tile(const R7F_TILESET *tileset, int n, int tick)
 {
-    if(!tileset || n < 0 || n >= tileset->tiles || !tileset->tile[n])
-        return 0;
+    if(!_r7f_tile_exists(tileset, n))
+        return R7F_TILE_NONE;
     const R7F_TILE *tile = tileset->tile[n];
-    int frames = tile->frames;
+    int frames = std::min<int>(tile->frames, R7F_TILE_MAX_FRAMES);
     if(!(tile->flags & R7F_TILE_FLAG_ANIMATED) || frames <= 0)
         return n;
-    if(tick >= frames && (tile->flags & R7F_TILE_FLAG_ONCE))
-        return tile->frame[frames - 1];
-    return tile->frame[_r7f_positive_mod(tick, frames)];
+    int shown = tick >= frames && (tile->flags & R7F_TILE_FLAG_ONCE) ? tile->frame[frames - 1]
+                                                                     : tile->frame[_r7f_positive_mod(tick, frames)];
+    return _r7f_tile_exists(tileset, shown) ? shown : R7F_TILE_NONE;
 }
 
 /* ---- tilesets -------------------------------------------------------------- */
@@ -489,7 +495,7 @@ static void _r7f_draw_tile(const R7F_TILESET *tileset, int number, int tick, ALL
                            float z, float scale)
 {
     int shown = r7f_get_tile(tileset, number, tick);
-    if(shown < 0 || shown >= tileset->tiles || !tileset->tile[shown])
+    if(shown == R7F_TILE_NONE)
         return;
     r7f_draw_scaled_animation(tileset->tile[shown]->animation, tint, tick, x, y, z, scale, 0);
 }

@@ -23,6 +23,8 @@
 #define R7F_TILE_MAX_FRAMES     1024
 #define R7F_TILE_DATA_COUNT     16
 #define R7F_TILEMAP_MAX_LAYERS  32
+/* what r7f_get_tile gives for a number outside the tileset: nothing is drawn */
+#define R7F_TILE_NONE           (-1)
 #define R7F_TILEMAP_MAX_SIZE    32767
 
 typedef struct R7F_TILE
@@ -64,7 +66,8 @@ typedef struct R7F_TILEMAP
 R7F_TILE *r7f_create_tile(void);
 /* destroys the tile's animation and the tile */
 void r7f_destroy_tile(R7F_TILE *tile);
-/* the tile number to draw for tile n at a tick (its frame list when animated); 0 outside the tileset */
+/* the tile number to draw for tile n at a tick (its frame list when animated); R7F_TILE_NONE outside
+   the tileset */
 int r7f_get_tile(const R7F_TILESET *tileset, int n, int tick);
 
 /* an empty tileset of that tile size, or none */

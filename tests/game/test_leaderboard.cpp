@@ -14,6 +14,7 @@
 #include "r7f/core.h"
 #include "support/dictionary.h"
 #include "support/menu_instance.h"
+#include "support/test_env.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -386,6 +388,33 @@ TEST_F(LeaderboardRun, StoppingARunKeepsWhatItSentAndSendsNoMore)
     EXPECT_EQ(instance->profile->high_score_pending[1], 1);
     r7f_destroy_object_loader(instance->leaderboard_loader);
     instance->leaderboard_loader = nullptr;
+}
+
+// A run that ends between two ticks, right before the program ends: no tick takes
+// its key over, so the exit must write it, or the next start asks for a new one.
+TEST_F(LeaderboardRun, AKeyFromARunThatEndsJustBeforeTheExitIsInTheSavedUserData)
+{
+    const std::string saved = qb_scratch_dir() + "/exit_user_data.ini";
+    unlink(saved.c_str());
+    snprintf(r7f_user_data_filename, sizeof(r7f_user_data_filename), "%s", saved.c_str());
+    r7f_data_path = al_create_path_for_directory(qb_scratch_dir().c_str()); // where the profile goes
+    instance->leaderboard_loader = r7f_create_object_loader();
+    ASSERT_NE(instance->leaderboard_loader, nullptr);
+    instance->leaderboard = qb_start_leaderboard_run(instance);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while(!r7f_object_ready(instance->leaderboard_loader) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(r7f_object_ready(instance->leaderboard_loader)) << "the run did not end";
+    ASSERT_EQ(instance->user_key, nullptr) << "no tick has taken the run over";
+
+    qb_exit(instance);
+    r7f_save_user_data(); // as the framework's finish does after the game's exit
+    r7f_user_data_filename[0] = '\0';
+    al_destroy_path(r7f_data_path);
+    r7f_data_path = nullptr;
+    std::string text = qb_read_file(saved);
+    EXPECT_NE(text.find("user_key=K1"), std::string::npos) << text;
+    EXPECT_NE(text.find("user_name=Zo\xc3\xab & Co"), std::string::npos) << text;
 }
 
 } // namespace

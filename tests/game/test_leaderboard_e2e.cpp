@@ -171,6 +171,33 @@ void open_leaderboards(QB_RUNNING_PROGRAM *run)
     qb_xtest_key(run->x, XK_Return);
 }
 
+// Sends a key and waits until the program has drawn two new pictures of its animated
+// screen, so that a tick has taken the key before the next one comes: keys that land
+// in one tick of a slow build count as one press.
+bool key_taken(QB_RUNNING_PROGRAM *run, KeySym key)
+{
+    QB_CAPTURE last = qb_capture_window(run->x, qb_e2e_window(run));
+    qb_xtest_key(run->x, key);
+    int frames = 0;
+    return qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, [&](const QB_CAPTURE &c) {
+        if(qb_capture_difference(c, last) > 0.0)
+        {
+            frames++;
+            last = c;
+        }
+        return frames >= 2;
+    });
+}
+
+// GAME, then LEADERBOARDS (the third row), each key taken before the next
+bool open_leaderboards_key_by_key(QB_RUNNING_PROGRAM *run)
+{
+    for(KeySym key : {XK_Down, XK_Return, XK_Down, XK_Down, XK_Down, XK_Return})
+        if(!key_taken(run, key))
+            return false;
+    return true;
+}
+
 std::string request_with(const TestService &service, const std::string &part)
 {
     for(const std::string &line : service.requests())
@@ -280,6 +307,55 @@ TEST(LeaderboardScreens, GameLeaderboardsShowsTheServicesCasualRowsAndProfileSho
     EXPECT_NE(user_data.find("user_key=K5"), std::string::npos) << user_data;
     EXPECT_NE(user_data.find("user_name=GUEST"), std::string::npos) << user_data;
     EXPECT_EQ(qb_read_file(run.out).find("K5"), std::string::npos);
+}
+
+// Names that are no well-formed UTF-8, one with a code point above U+10FFFF among
+// them, as a hostile service may send them: the screen shows their rows, the program
+// goes on answering, ends with status 0 when closed, and keeps the key it was issued.
+TEST(LeaderboardScreens, NamesThatAreNoUtf8KeepTheProgramDrawingAndAnswering)
+{
+    isolate_curl_environment();
+    TestService service;
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+    std::string option = checksum_text(qb_build_dir() + "/data/misc/dictionary.txt");
+    ASSERT_TRUE(r7net_setup(nullptr, test_temp_dir().c_str()));
+    const std::string names[] = {"\xf4\x90\x80\x80hi", "\xf4\x8f\xbf\xbf\xf4\x90\x80\x80", std::string(40, '\x80'),
+                                 "\xed\xa0\x80\xc0\xaf" "A\xe2\x82", "\\\xf4\x90\x80\x80"};
+    int score = 900;
+    for(const std::string &name : names)
+    {
+        char *key = r7net_get_new_leaderboard_user_key(service.url("get_user_key.php").c_str(), name.c_str());
+        ASSERT_NE(key, nullptr);
+        char extra[] = "0";
+        ASSERT_TRUE(r7net_upload_score(service.url("update.php").c_str(), "quorblex", "1.0", "high_score_casual",
+                                       option.c_str(), key, qb_obfuscate_score(score -= 100), extra));
+        free(key);
+    }
+    // the service hands the names back byte for byte
+    R7NET_LEADERBOARD *check = r7net_get_leaderboard(service.url("query.php").c_str(), "quorblex", "1.0",
+                                                     "high_score_casual", option.c_str(), 10, false);
+    ASSERT_NE(check, nullptr);
+    ASSERT_EQ(check->entries_filled, 5);
+    EXPECT_EQ(std::string(check->entry[0]->name), names[0]);
+    r7net_destroy_leaderboard(check);
+
+    qb_e2e_prepare_home();
+    QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
+    ASSERT_TRUE(qb_e2e_start_on_title(&run, "", service_arguments(service))) << qb_read_file(run.out);
+    ASSERT_TRUE(open_leaderboards_key_by_key(&run)) << "the title stopped drawing";
+    ASSERT_TRUE(wait_for_request(service, "query.php", 2, 60.0 * QB_E2E_SLOW)) << "the program's download";
+    bool shown =
+        qb_e2e_wait_for(&run, 20.0 * QB_E2E_SLOW, [](const QB_CAPTURE &c) { return wide_row_pixels(c) > 40; });
+    QB_CAPTURE board = qb_keep_screenshot(run.x, qb_e2e_window(&run), "leaderboard_hostile_names");
+    EXPECT_TRUE(shown) << "the rows are drawn (" << wide_row_pixels(board) << " face pixels)";
+
+    // the window still answers: its close request opens the exit question, and EXIT TO OS ends it
+    end_through_exit_dialog(&run);
+    service.stop();
+    std::string user_data = qb_read_file(qb_e2e_data_home() + "/user_data.ini");
+    EXPECT_NE(user_data.find("user_key=K6"), std::string::npos) << user_data;
 }
 
 TEST(LeaderboardScreens, ACasualGamePlayedFromTheMenusEndsWithItsScoreOnTheService)

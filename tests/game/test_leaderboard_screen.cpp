@@ -14,6 +14,7 @@
 #include "modules/dictionary.h"
 #include "online/leaderboard.h"
 #include "r7f/async_loader.h"
+#include "r7f/utf8.h"
 #include "support/dictionary.h"
 #include "support/menu_instance.h"
 
@@ -103,6 +104,9 @@ TEST(LeaderboardText, ShorteningCutsToCellsWithAnEllipsis)
         {"PLAYER", 6, "PLAYER"},           {"PLAYER", 9, "PLAYER"},
         {"PLAYER", 5, "PLAY\\."},          {"AB  CD", 4, "AB\\."},  // trailing spaces go
         {"ABC", 1, "\\."},                 {"Zo\xc3\xab\xc3\xab", 3, "Zo\\."},     {"\xc3\xab\xc3\xab\xc3\xab\xc3\xab", 3, "\xc3\xab\xc3\xab\\."},
+        // a byte that is no character is one cell, as the menu draws it
+        {"\x80\x80\x80\x80", 3, "\x80\x80\\."},  {"\xf4\x90\x80\x80hi", 3, "\xf4\x90\\."},
+        {"\xe2\x82" "abc", 4, "\xe2\x82" "a\\."},
     };
     for(const Case &c : cases)
         EXPECT_EQ(shorten(c.text, c.n), c.expected) << c.text << " to " << c.n;
@@ -147,30 +151,28 @@ TEST_F(LeaderboardScreen, RowsFillTwentyOneCellsWithTheValueAtTheRightEdge)
 // an escape beyond its own cell, and invalid bytes never stall the walk.
 TEST_F(LeaderboardScreen, HostileNamesAreShownAsPlainCells)
 {
-    const char *names[] = {"%s%n%x%d", "END\\", "\\\\\\", "A\\\\B", "\xff\xfe\xc3", "\xe2\x82", "x\ty\r\nz",
-                           "%1$s%99999999d"};
-    for(const char *name : names)
+    const std::string names[] = {"%s%n%x%d", "END\\", "\\\\\\", "A\\\\B", "\xff\xfe\xc3", "\xe2\x82", "x\ty\r\nz",
+                                 "%1$s%99999999d", "\xf4\x90\x80\x80hi", "\xc0\xaf\xed\xa0\x80",
+                                 std::string(30, '\x80'), "\\\xf4\x90\x80\x80"};
+    for(const std::string &name : names)
     {
-        R7NET_LEADERBOARD_ENTRY e = entry(name, 42, nullptr);
+        R7NET_LEADERBOARD_ENTRY e = entry(name.c_str(), 42, nullptr);
         QB_LEADERBOARD_ROW row = _qb_leaderboard_row(&e, 0, QB_LEADERBOARD_HIGH_SCORE, instance->dictionary);
         EXPECT_EQ(qb_menu_get_element_characters(row.caption.c_str()), 21) << name;
         EXPECT_EQ(row.caption.substr(row.caption.size() - 2), "42") << name;
         EXPECT_EQ(row.description.substr(row.description.size() - 5), " - 42") << name;
-        ALLEGRO_USTR_INFO info;
-        const ALLEGRO_USTR *d = al_ref_cstr(&info, row.description.c_str());
-        int position = 0, c;
-        while((c = al_ustr_get_next(d, &position)) >= 0)
-            ;
-        EXPECT_EQ(c, -1) << "the description of " << name << " is valid UTF-8";
+        EXPECT_TRUE(r7f_utf8_valid(row.description.data(), row.description.size()))
+            << "the description of " << name << " is valid UTF-8";
     }
     // the whole screen with such names draws 21 tiles per row
-    show_board({{"%s%n%x", "1038", nullptr}, {"END\\", "1038", nullptr}, {"\xff\xfe", "1038", nullptr}});
+    show_board({{"%s%n%x", "1038", nullptr}, {"END\\", "1038", nullptr}, {"\xff\xfe", "1038", nullptr},
+                {"\xf4\x90\x80\x80hi", "1038", nullptr}});
     ASSERT_TRUE(qb_create_leaderboard_menu(0, QB_LEADERBOARD_HIGH_SCORE, instance));
     QB_MENU_OUTPUT saved = qb_menu_output;
     qb_menu_output = {count_tile, keep_text, no_sample};
     R7F_GUI *menu = instance->menu[QB_MENU_DYNAMIC];
     int first_row = find("HIGH SCORE") + 3;
-    for(int i = 0; i < 3; i++)
+    for(int i = 0; i < 4; i++)
     {
         tiles_drawn = 0;
         r7f_render_gui_element(menu, first_row + i, false, 0);

@@ -138,6 +138,9 @@ TEST(MenuCells, CountsOneCellPerCharacterOrEscape)
     } cases[] = {
         {"", 0},        {"PLAY", 4},       {"\\|", 1},        {"A\\_", 2},      {"\\+\\-\\.\\>", 4},
         {"ab\\", 2},    {"a\\\\b", 3},     {"\xc3\xa9t\xc3\xa9", 3}, {"a\xff" "b", 3}, {"%s%n", 4},
+        // a byte that starts no character is one cell of its own
+        {"\xf4\x90\x80\x80hi", 6}, {"a\xe2\x82", 3}, {"\x80\x80", 2}, {"\xc0\xaf", 2}, {"\xed\xa0\x80", 3},
+        {"\\\xf4\x90\x80\x80", 4},
     };
     for(const Case &c : cases)
     {
@@ -452,6 +455,8 @@ TEST_F(MenuTest, EscapesDrawTheirTextsAndTheCursorBlinks)
         {"ab\\", 0, 2, {"a", "b"}},
         {"a\\\\b", 0, 3, {"a", "b"}},
         {"a\xff" "b", 0, 3, {"a", "b"}},
+        {"\xf4\x90\x80\x80hi", 0, 6, {"h", "i"}},
+        {"\\\xf4\x90\x80\x80", 0, 4, {}},
         {"\xc3\xa9", 0, 1, {"\xc3\xa9"}},
         {"", 0, 0, {}},
     };

@@ -113,6 +113,9 @@ TEST_F(TextEntryTest, KeySequences)
         {"control characters are ignored", "A", {1, 9, 10, 27, 0x85, 0x9F, 'B'}, "AB", 2},
         {"surrogates are ignored", "A", {0xD800, 0xDFFF, 'B'}, "AB", 2},
         {"spaces and backslashes are text", "", {' ', '\\', 'x'}, " \\x", 3},
+        // a stored name may hold bytes that are no character: each counts as one
+        {"stray bytes in the initial text", "A\x80\x80", {8}, "A\x80", 2},
+        {"a code point above U+10FFFF in the initial text", "\xF4\x90\x80\x80", {8, 'B'}, "\xF4\x90\x80" "B", 4},
     };
     for(const TypingCase &c : cases)
     {

@@ -197,6 +197,32 @@ TEST_F(CollisionTilemapTest, CorrectionsBelowZeroKeepTheirMeaning)
     EXPECT_FLOAT_EQ(r7f_get_tilemap_collision_y(&down, m), -32);
 }
 
+// The tile edge under a coordinate far outside the int range: moving up (or left) the
+// correction puts the box on the next tile's first pixel, with no overflow on the way.
+TEST_F(CollisionTilemapTest, CorrectionsFarFromZeroStayOnTheTileEdge)
+{
+    R7F_COLLISION_TILEMAP *m = map(4, 4, 3, 3);
+    struct
+    {
+        float coordinate, expected;
+    } cases[] = {{-3e9f, -3e9f + 3},
+                 {3e9f, 3e9f + 3},
+                 {-2147483648.0f, -2147483649.0f + 3},
+                 {2147483648.0f, 2147483646.0f + 3},
+                 {-1e30f, -1e30f},
+                 {1e30f, 1e30f},
+                 {-1.5f, 0},
+                 {-4, -3}};
+    for(const auto &c : cases)
+    {
+        float from = c.coordinate < 0 ? 0 : c.coordinate * 2 + 8;
+        R7F_COLLISION_OBJECT up = box(0, from, 0, c.coordinate, 2, 2);
+        EXPECT_FLOAT_EQ(r7f_get_tilemap_collision_y(&up, m), c.expected) << "up to " << c.coordinate;
+        R7F_COLLISION_OBJECT left = box(from, 0, c.coordinate, 0, 2, 2);
+        EXPECT_FLOAT_EQ(r7f_get_tilemap_collision_x(&left, m), c.expected) << "left to " << c.coordinate;
+    }
+}
+
 TEST_F(CollisionTilemapTest, SlopedFloorsLandRiseAndTraceWhichRuleHeld)
 {
     std::string log = qb_scratch_dir() + "/trace.txt";

@@ -431,6 +431,35 @@ TEST_F(FontTest, LatinOneCharactersHaveCellsAndOtherCodePointsOnlyAdvance)
     r7f_destroy_font(font);
 }
 
+// Text from outside may hold bytes that are no character: both engines measure and
+// draw it as the same text without them, and never stall on it.
+TEST_F(FontTest, BytesThatAreNoCharacterAreLeftOutWhereverTextIsMeasuredOrDrawn)
+{
+    const std::pair<const char *, const char *> texts[] = {
+        {"W\xf4\x90\x80\x80" "A", "WA"}, {"\x80" "WA", "WA"},         {"WA\xe2\x82", "WA"},
+        {"\xc0\xaf" "WA", "WA"},          {"W\xed\xa0\x80" "A", "WA"}, {"\xf4\x90\x80\x80", ""}};
+    for(const char *name : {"font.ini#Size 1.0", "sans.ttf"})
+    {
+        R7F_FONT *font = load(name);
+        ASSERT_NE(font->data, nullptr) << name;
+        for(const auto &[text, kept] : texts)
+        {
+            SCOPED_TRACE(std::string(name) + ": " + kept);
+            EXPECT_EQ(r7f_get_text_width(font, text), r7f_get_text_width(font, kept));
+            for(int flags : {0, R7F_FONT_ALIGN_CENTER})
+            {
+                clear();
+                r7f_draw_text(font, WHITE, 200, 10, 0, flags, kept);
+                std::vector<QB_RGBA> expected = pixels();
+                clear();
+                r7f_draw_text(font, WHITE, 200, 10, 0, flags, text);
+                EXPECT_TRUE(pixels() == expected) << "flags " << flags;
+            }
+        }
+        r7f_destroy_font(font);
+    }
+}
+
 TEST_F(FontTest, GlyphFunctionsUseTheCellSize)
 {
     R7F_FONT *font = load("font.ini#Size 1.0");
@@ -679,6 +708,9 @@ TEST_F(WrapTest, Table)
         {"ab", 40, 48, {"ab"}},
         {"abcdef", 40, 48, {"abcde", "f"}},
         {"\xC3\xA9\xC3\xA9\xC3\xA9", 16, 0, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
+        // bytes that are no character take no room and stay with their line
+        {"ab\xf4\x90\x80\x80" "cd ef", 40, 0, {"ab\xf4\x90\x80\x80" "cd", "ef"}},
+        {"\x80\x80\x80", 4, 0, {"\x80\x80\x80"}},
     };
     for(const Case &c : cases)
         EXPECT_EQ(wrap(c.text, c.max_width, c.tab), c.lines) << "\"" << c.text << "\" in " << c.max_width;
@@ -1108,8 +1140,13 @@ TEST_F(FontTest, SheetsMeasureTextAsTheirSourceDoes)
         al_utf8_encode(text, c);
         latin1 += text;
     }
-    const std::string texts[] = {"", "Hello World", "QUORBLEX 1234", "AVATAR Wa To", "a\nb\tc", latin1,
-                                 "ab\xff" "cd", "x\xe2\x82\xacy", "\xc3"};
+    /* each text and what the library is given of it: bytes that are no character
+       are left out, where the library's own walk would stop at them or never end */
+    const std::pair<std::string, std::string> texts[] = {
+        {"", ""}, {"Hello World", "Hello World"}, {"QUORBLEX 1234", "QUORBLEX 1234"},
+        {"AVATAR Wa To", "AVATAR Wa To"}, {"a\nb\tc", "a\nb\tc"}, {latin1, latin1},
+        {"ab\xff" "cd", "abcd"}, {"x\xe2\x82\xacy", "x\xe2\x82\xacy"}, {"\xc3", ""},
+        {"W\xf4\x90\x80\x80" "A", "WA"}, {"W\xed\xa0\x80\xe2\x82\xac", "W\xe2\x82\xac"}};
     for(const Case &c : cases)
     {
         /* the second, outlined sheet of a batch renders from the first one's source */
@@ -1123,8 +1160,8 @@ TEST_F(FontTest, SheetsMeasureTextAsTheirSourceDoes)
         {
             EXPECT_TRUE(font->bordered_glyphs) << c.source;
             EXPECT_EQ(font->advances_known, c.advances_known) << c.source;
-            for(const std::string &text : texts)
-                EXPECT_EQ(_r7f_source_text_width(font, text.c_str()), al_get_text_width(library, text.c_str()))
+            for(const auto &[text, measured] : texts)
+                EXPECT_EQ(_r7f_source_text_width(font, text.c_str()), al_get_text_width(library, measured.c_str()))
                     << c.source << ": \"" << text << "\"";
             font_engine[R7F_FONT_ENGINE_R7F].destroy_font(font);
         }

@@ -113,8 +113,32 @@ TEST(Tile, AnimatedTilesCycleAndOnceHoldsTheLastFrame)
     tileset->tile[1]->frames = 0;
     tileset->tile[1]->flags = R7F_TILE_FLAG_ANIMATED;
     EXPECT_EQ(r7f_get_tile(tileset, 1, 5), 1) << "an empty frame list shows the tile itself";
-    EXPECT_EQ(r7f_get_tile(tileset, 6, 0), 0) << "outside the tileset";
-    EXPECT_EQ(r7f_get_tile(tileset, -1, 0), 0);
+    r7f_destroy_tileset(tileset);
+}
+
+// A number outside the tileset, or a frame list naming one, has nothing to draw;
+// it must not stand for tile 0.
+TEST(Tile, NumbersOutsideTheTilesetGiveNoTile)
+{
+    ASSERT_TRUE(allegro_ready);
+    R7F_TILESET *tileset = animated_tileset();
+    tileset->tile[2]->flags = R7F_TILE_FLAG_ANIMATED;
+    tileset->tile[2]->frames = 2;
+    tileset->tile[2]->frame[0] = 4;
+    tileset->tile[2]->frame[1] = 6;
+    tileset->tile[3]->flags = R7F_TILE_FLAG_ANIMATED | R7F_TILE_FLAG_ONCE;
+    tileset->tile[3]->frames = R7F_TILE_MAX_FRAMES + 5;
+    struct
+    {
+        int n, tick, expected;
+    } cases[] = {
+        {6, 0, R7F_TILE_NONE},      {-1, 0, R7F_TILE_NONE}, {R7F_TILESET_MAX_TILES, 0, R7F_TILE_NONE},
+        {32767, 0, R7F_TILE_NONE},  {2, 0, 4},              {2, 1, R7F_TILE_NONE},
+        {3, 5000, 0},
+    };
+    for(const auto &c : cases)
+        EXPECT_EQ(r7f_get_tile(tileset, c.n, c.tick), c.expected) << "tile " << c.n << " tick " << c.tick;
+    EXPECT_EQ(r7f_get_tile(nullptr, 0, 0), R7F_TILE_NONE);
     r7f_destroy_tileset(tileset);
 }
 
@@ -445,6 +469,35 @@ TEST_F(TilemapDisplayTest, TwoLayersScrollAtTheirOwnSpeeds)
     EXPECT_EQ(qb_pixel(screen, 8, 8), rgba(red));
     EXPECT_EQ(qb_pixel(screen, 8, 24), rgba(red)) << "tile 0 is drawn on a static layer";
 
+    r7f_destroy_tilemap(map);
+    r7f_destroy_tileset(tileset);
+}
+
+// Tile numbers past the tileset's count draw nothing, on scrolled, solid and static
+// layers alike.
+TEST_F(TilemapDisplayTest, TileNumbersPastTheTilesetDrawNothing)
+{
+    R7F_TILESET *tileset = r7f_create_tileset(16, 16);
+    for(ALLEGRO_COLOR color : {red, green})
+        ASSERT_TRUE(r7f_add_tile(tileset, solid_animation(color)));
+    R7F_TILEMAP *map = r7f_create_tilemap(4, 2, 1);
+    R7F_TILEMAP_LAYER *layer = map->layer[0];
+    const int16_t numbers[] = {2, 3, 1024, -1};
+    for(int row = 0; row < 2; row++)
+        for(int column = 0; column < 4; column++)
+            layer->data[row][column] = numbers[column];
+    layer->data[1][3] = 1;
+    ALLEGRO_BITMAP *screen = al_get_backbuffer(display);
+    for(int flags : {0, R7F_TILEMAP_LAYER_SOLID, R7F_TILEMAP_LAYER_STATIC})
+    {
+        layer->flags = flags;
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        r7f_render_tilemap(map, tileset, 0, 0, 0, 0, 0, white);
+        for(int column = 0; column < 4; column++)
+            EXPECT_EQ(qb_pixel(screen, 16 * column + 8, 8), rgba(al_map_rgb(0, 0, 0)))
+                << "layer flags " << flags << ", tile number " << numbers[column];
+        EXPECT_EQ(qb_pixel(screen, 56, 24), rgba(green)) << "layer flags " << flags << ", a tile in the set";
+    }
     r7f_destroy_tilemap(map);
     r7f_destroy_tileset(tileset);
 }
