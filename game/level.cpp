@@ -13,6 +13,7 @@
 #include "r7f/core.h"
 #include "r7f/log.h"
 
+#include <algorithm>
 #include <allegro5/allegro.h>
 #include <charconv>
 #include <cmath>
@@ -112,6 +113,61 @@ static float _qb_config_float(const ALLEGRO_CONFIG *config, const char *section,
 {
     const char *value = al_get_config_value(config, section, key);
     return value ? _r7f_atof(value) : fallback;
+}
+
+static bool _qb_read_shape_count(const ALLEGRO_CONFIG *config, int *count);
+
+/* ---- numbers no level could mean ------------------------------------------- */
+
+/* No texture, screen position or per-tick step of a level comes near this. */
+static const float QB_LEVEL_MAX_NUMBER = 16384.0f;
+
+static bool _qb_absurd_value(const char *value, bool bounded)
+{
+    if(!value)
+        return false;
+    float number = _r7f_atof(value);
+    return !std::isfinite(number) || (bounded && std::fabs(number) > QB_LEVEL_MAX_NUMBER);
+}
+
+/* The first key of the section whose value is absurd, or none. */
+static const char *_qb_absurd_key(const ALLEGRO_CONFIG *config, const char *section, const char *const *keys,
+                                  bool bounded)
+{
+    for(int i = 0; keys[i]; i++)
+        if(_qb_absurd_value(al_get_config_value(config, section, keys[i]), bounded))
+            return keys[i];
+    return nullptr;
+}
+
+bool qb_find_absurd_level_number(const ALLEGRO_CONFIG *config, QB_LEVEL_NUMBER *found)
+{
+    static const char *const colors[] = {"color_r", "color_g", "color_b", "color_a", nullptr};
+    static const char *const looks[] = {"zoom", "rotate", "cx", "cy", "ox", "oy", nullptr};
+    static const char *const rectangle[] = {"x", "y", "w", "h", nullptr};
+    if(!config || !found)
+        return false;
+    *found = QB_LEVEL_NUMBER{};
+    snprintf(found->section, sizeof(found->section), "%s", QB_LEVEL_SECTION);
+    found->key = _qb_absurd_key(config, QB_LEVEL_SECTION, colors, false);
+    if(!found->key)
+        found->key = _qb_absurd_key(config, QB_LEVEL_SECTION, looks, true);
+    int count = 0;
+    _qb_read_shape_count(config, &count);
+    for(int i = 0; !found->key && i < count; i++)
+    {
+        snprintf(found->section, sizeof(found->section), "shape %d", i);
+        found->key = _qb_absurd_key(config, found->section, rectangle, true);
+    }
+    if(found->key)
+        found->value = al_get_config_value(config, found->section, found->key);
+    return found->key != nullptr;
+}
+
+void qb_report_absurd_level(const char *path, const QB_LEVEL_NUMBER *number)
+{
+    r7f_log(R7F_LOG_ERROR, "Refused damaged level file %s: [%s] %s = %s", path ? path : "", number->section,
+            number->key ? number->key : "", number->value ? number->value : "");
 }
 
 /* A size the rectangles are given in; 0 when absent or unusable (the texture's own). */
@@ -224,13 +280,19 @@ static void _qb_settle_level_centre(QB_LEVEL *level)
         level->cy = frame->height / 2.0f;
 }
 
+/* A tint component, kept within 0 to 1. */
+static float _qb_color_component(const ALLEGRO_CONFIG *config, const char *key, float fallback)
+{
+    return std::clamp(_qb_config_float(config, QB_LEVEL_SECTION, key, fallback), 0.0f, 1.0f);
+}
+
 static void _qb_read_level_looks(QB_LEVEL *level, const ALLEGRO_CONFIG *config, int flags)
 {
     const char *s = QB_LEVEL_SECTION;
-    level->color = al_map_rgba_f(_qb_config_float(config, s, "color_r", 0.0f),
-                                 _qb_config_float(config, s, "color_g", 0.0f),
-                                 _qb_config_float(config, s, "color_b", 0.0f),
-                                 _qb_config_float(config, s, "color_a", 1.0f));
+    level->color = al_map_rgba_f(_qb_color_component(config, "color_r", 0.0f),
+                                 _qb_color_component(config, "color_g", 0.0f),
+                                 _qb_color_component(config, "color_b", 0.0f),
+                                 _qb_color_component(config, "color_a", 1.0f));
     level->zoom = _qb_config_float(config, s, "zoom", 0.0f);
     level->rotate = _qb_config_float(config, s, "rotate", 0.0f);
     level->cx = _qb_config_float(config, s, "cx", QB_LEVEL_UNKNOWN_CENTRE);
@@ -278,6 +340,13 @@ QB_LEVEL *qb_load_level(int index, int flags, QB_INSTANCE *instance)
     if(!level)
         return nullptr;
     ALLEGRO_CONFIG *config = r7f_load_config_file(entry->path);
+    QB_LEVEL_NUMBER absurd;
+    if(config && qb_find_absurd_level_number(config, &absurd))
+    {
+        qb_report_absurd_level(entry->path, &absurd);
+        al_destroy_config(config);
+        config = nullptr;
+    }
     if(!config)
     {
         free(level);

@@ -59,6 +59,20 @@ typedef struct QB_LEVEL
     R7F_BITMAP_COVER background_cover;
 } QB_LEVEL;
 
+/* A number of a level file that no level could mean, found where it stands. */
+typedef struct QB_LEVEL_NUMBER
+{
+    char section[32];
+    const char *key;   /* none when every number is sound */
+    const char *value; /* the text as the file gives it */
+} QB_LEVEL_NUMBER;
+
+/* true, filling found, when a tint is not finite, or a step, centre, origin or shape
+   rectangle is not finite or beyond any texture or screen */
+bool qb_find_absurd_level_number(const ALLEGRO_CONFIG *config, QB_LEVEL_NUMBER *found);
+/* reports a level file refused for such a number, naming the file and the value */
+void qb_report_absurd_level(const char *path, const QB_LEVEL_NUMBER *number);
+
 /* loads entry index of the instance's level list; none on any failure */
 QB_LEVEL *qb_load_level(int index, int flags, QB_INSTANCE *instance);
 void qb_destroy_level(QB_LEVEL *level);

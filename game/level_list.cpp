@@ -1,6 +1,10 @@
 /* level_list: level catalogue, story modes and unlocking. */
 #include "game/level_list.h"
 #include "game/level_list_internal.h"
+#include "game/hazards.h"
+#include "game/level.h"
+#include "game/player.h"
+#include "game/scoring.h"
 #include "r7f/bitmap.h"
 #include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
@@ -13,11 +17,16 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #define QB_LEVELS_PATH "data/levels"
+
+/* the longest hazard delay, in seconds, whose ticks and random spread fit int32 */
+static const int32_t QB_MAX_HAZARD_DELAY = (INT32_MAX - 150) / 60;
 
 static const char *const QB_DEFAULT_CHARACTER = "Quorblex Guy";
 static const char *const QB_DEFAULT_INTRO_SCRIPT = "data/scripts/story_main/intro.script";
@@ -30,14 +39,25 @@ QB_LEVEL_LIST *_qb_work_level_list = nullptr;
 
 /* ---- reading level files ------------------------------------------------ */
 
+static bool _qb_find_absurd_story_number(const ALLEGRO_CONFIG *config, QB_LEVEL_NUMBER *found);
+
 /* The level file's configuration, or none when the file is not a level: a directory,
-   no ".ini" extension (any case), unreadable, or without "Level Data" "name". */
-static ALLEGRO_CONFIG *_qb_load_level_file(const char *filename, bool is_directory)
+   no ".ini" extension (any case), unreadable, or without "Level Data" "name"; or a
+   damaged level, one with a number no level could mean, which is reported when asked. */
+static ALLEGRO_CONFIG *_qb_load_level_file(const char *filename, bool is_directory, bool report)
 {
     if(is_directory || strcasecmp(r7f_get_path_extension(filename), ".ini") != 0)
         return nullptr;
     ALLEGRO_CONFIG *config = r7f_load_config_file(filename);
-    if(config && !al_get_config_value(config, "Level Data", "name"))
+    if(!config)
+        return nullptr;
+    QB_LEVEL_NUMBER absurd;
+    bool named = al_get_config_value(config, "Level Data", "name") != nullptr;
+    bool damaged = named && (_qb_find_absurd_story_number(config, &absurd) ||
+                             qb_find_absurd_level_number(config, &absurd));
+    if(damaged && report)
+        qb_report_absurd_level(filename, &absurd);
+    if(!named || damaged)
     {
         al_destroy_config(config);
         return nullptr;
@@ -69,6 +89,33 @@ static void _qb_story_int(ALLEGRO_CONFIG *config, const char *key, int32_t *valu
     const char *text = al_get_config_value(config, "Story Data", key);
     if(text)
         *value = _qb_read_int(text);
+}
+
+/* A story number kept within the range that means something: a move range past the
+   board reaches no further, a delay past this would overflow its ticks, and the chart
+   has ten places. */
+static void _qb_story_int_within(ALLEGRO_CONFIG *config, const char *key, int32_t low, int32_t high, int32_t *value)
+{
+    const char *text = al_get_config_value(config, "Story Data", key);
+    if(text)
+        *value = std::clamp(_qb_read_int(text), low, high);
+}
+
+/* Story numbers no level could mean: a hop cost that is not finite, and a move range
+   below -1 ("not given"), which would leave the story with no reach at all. */
+static bool _qb_find_absurd_story_number(const ALLEGRO_CONFIG *config, QB_LEVEL_NUMBER *found)
+{
+    *found = QB_LEVEL_NUMBER{};
+    snprintf(found->section, sizeof(found->section), "Story Data");
+    const char *life = al_get_config_value(config, "Story Data", "life_decrease");
+    const char *range = al_get_config_value(config, "Story Data", "base_range");
+    if(life && !std::isfinite(_qb_read_float(life)))
+        found->key = "life_decrease";
+    else if(range && _qb_read_int(range) < -1)
+        found->key = "base_range";
+    if(found->key)
+        found->value = al_get_config_value(config, "Story Data", found->key);
+    return found->key != nullptr;
 }
 
 static bool _qb_story_text(ALLEGRO_CONFIG *config, const char *key, char **value)
@@ -118,17 +165,17 @@ static bool _qb_read_level_entry(QB_LEVEL_ENTRY *entry, ALLEGRO_CONFIG *config, 
     entry->level_name = strdup(al_get_config_value(config, "Level Data", "name"));
     _qb_story_int(config, "index", &entry->story_index);
     _qb_story_int(config, "slot", &entry->slot);
-    _qb_story_int(config, "base_range", &entry->base_range);
-    _qb_story_int(config, "hazard_delay", &entry->hazard_delay);
+    _qb_story_int_within(config, "base_range", -1, QB_MAX_MOVE_RANGE, &entry->base_range);
+    _qb_story_int_within(config, "hazard_delay", 0, QB_MAX_HAZARD_DELAY, &entry->hazard_delay);
     _qb_story_int(config, "powerup_health", &entry->health_box);
     _qb_story_int(config, "powerup_guru", &entry->light_bulb);
     _qb_story_int(config, "powerup_sneaker", &entry->hourglass);
-    _qb_story_int(config, "laser_chances", &entry->laser_chances);
-    _qb_story_int(config, "bomb_chances", &entry->bomb_chances);
-    _qb_story_int(config, "spike_chances", &entry->spike_chances);
+    _qb_story_int_within(config, "laser_chances", 0, QB_HAZARD_CHART_SIZE, &entry->laser_chances);
+    _qb_story_int_within(config, "bomb_chances", 0, QB_HAZARD_CHART_SIZE, &entry->bomb_chances);
+    _qb_story_int_within(config, "spike_chances", 0, QB_HAZARD_CHART_SIZE, &entry->spike_chances);
     const char *life = al_get_config_value(config, "Story Data", "life_decrease");
     if(life)
-        entry->life_decrease = _qb_read_float(life);
+        entry->life_decrease = std::clamp(_qb_read_float(life), -QB_MAX_LIFE, QB_MAX_LIFE);
     return entry->path && entry->level_name && _qb_story_text(config, "name", &entry->story_name) &&
            _qb_story_text(config, "unlock_name", &entry->unlock_name) &&
            _qb_story_text(config, "character", &entry->character_name) &&
@@ -142,7 +189,7 @@ static bool _qb_read_level_entry(QB_LEVEL_ENTRY *entry, ALLEGRO_CONFIG *config, 
 
 int count_level_file(const char *filename, bool is_directory, void *data)
 {
-    ALLEGRO_CONFIG *config = _qb_load_level_file(filename, is_directory);
+    ALLEGRO_CONFIG *config = _qb_load_level_file(filename, is_directory, false);
     if(config)
     {
         (*static_cast<int *>(data))++;
@@ -157,7 +204,7 @@ int add_level_file(const char *filename, bool is_directory, void *data)
     QB_LEVEL_LIST *list = static_cast<QB_LEVEL_LIST *>(data);
     if(list->count >= list->capacity)
         return 0;
-    ALLEGRO_CONFIG *config = _qb_load_level_file(filename, is_directory);
+    ALLEGRO_CONFIG *config = _qb_load_level_file(filename, is_directory, true);
     if(!config)
         return 0;
     QB_LEVEL_ENTRY *entry = &list->entries[list->count];

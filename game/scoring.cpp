@@ -1,6 +1,7 @@
 /* scoring: word points, the switches of each game mode and the meters a word feeds. */
 #include "game/scoring.h"
 #include "game/board.h"
+#include "game/hazards.h"
 #include "game/instance.h"
 #include "game/level_list.h"
 #include "game/random.h"
@@ -95,7 +96,7 @@ static void _qb_setup_story(QB_INSTANCE *instance)
     if(list && list->entries && level >= 0 && level < list->count)
         entry = &list->entries[level];
     int delay = entry ? entry->hazard_delay : 0;
-    game->hazard_timer = delay * 60 + (qb_rand() % 300) - 150;
+    game->hazard_timer = qb_hazard_delay_ticks(delay);
     if(!entry || !list->stories || entry->story_index < 0 || entry->story_index >= QB_MAX_STORY_MODES)
         return;
     const QB_STORY_MODE *story = &list->stories[entry->story_index];

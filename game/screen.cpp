@@ -110,13 +110,17 @@ static bool _qb_standing_or_hopping(const QB_PLAYER *player)
 
 /* ---- pure pieces ----------------------------------------------------------- */
 
+/* A hop cost too small to add up to the meter would count for ever; the hint stops
+   at the most it can show. */
+static const int QB_MAX_MOVES_SHOWN = 9999;
+
 int qb_game_moves_left(float life, float cost)
 {
-    if(life <= 0.0f || cost <= 0.0f)
+    if(!(life > 0.0f) || !(cost > 0.0f))
         return 0;
     float sum = QB_MAX_LIFE - life;
     int n = 0;
-    while(sum < QB_MAX_LIFE)
+    while(sum < QB_MAX_LIFE && n < QB_MAX_MOVES_SHOWN)
     {
         sum += cost;
         n++;

@@ -24,6 +24,9 @@ static constexpr float QB_CINEMA_VP_X = 427.0f;
 static constexpr float QB_CINEMA_VP_Y = 240.0f;
 static constexpr int QB_CINEMA_PATH_SIZE = 1024;
 static constexpr int QB_CINEMA_MUSIC_PATH_LIMIT = 255;
+/* far beyond any position, velocity or scale of a scene; an entity moving at this
+   for the longest scene still ends at a finite place */
+static constexpr float QB_CINEMA_MAX_NUMBER = 1.0e6f;
 
 int32_t _qb_cinema_click_count = 0;
 
@@ -62,7 +65,9 @@ static int64_t _qb_script_int(const char *text)
     return std::clamp<long long>(value, INT32_MIN, INT32_MAX);
 }
 
-/* A decimal number with a point whatever the locale; 0 when unreadable or not finite. */
+/* A decimal number with a point whatever the locale; 0 when unreadable or not finite,
+   and kept within the largest position, velocity or scale a scene can use, so that
+   nothing an entity adds up over the longest scene leaves the finite numbers. */
 static float _qb_script_float(const char *text)
 {
     if(!text)
@@ -73,7 +78,7 @@ static float _qb_script_float(const char *text)
         text++;
     float value = 0.0f;
     std::from_chars(text, text + strlen(text), value);
-    return std::isfinite(value) ? value : 0.0f;
+    return std::isfinite(value) ? std::clamp(value, -QB_CINEMA_MAX_NUMBER, QB_CINEMA_MAX_NUMBER) : 0.0f;
 }
 
 typedef struct QB_SCRIPT_SECTION
@@ -95,6 +100,12 @@ static int64_t _qb_key_int(const QB_SCRIPT_SECTION *section, const char *key)
 static float _qb_key_float(const QB_SCRIPT_SECTION *section, const char *key)
 {
     return _qb_script_float(_qb_key(section, key));
+}
+
+/* A colour component, 0 to 1. */
+static float _qb_key_component(const QB_SCRIPT_SECTION *section, const char *key)
+{
+    return std::clamp(_qb_key_float(section, key), 0.0f, 1.0f);
 }
 
 static bool _qb_key_given(const QB_SCRIPT_SECTION *section, const char *key)
@@ -292,8 +303,8 @@ static ALLEGRO_COLOR _qb_read_color(const QB_SCRIPT_SECTION *s, float missing_al
 {
     if(!_qb_key_given(s, "ca"))
         return al_map_rgba_f(missing_alpha_rgb, missing_alpha_rgb, missing_alpha_rgb, missing_alpha);
-    return ALLEGRO_COLOR{_qb_key_float(s, "cr"), _qb_key_float(s, "cg"), _qb_key_float(s, "cb"),
-                         _qb_key_float(s, "ca")};
+    return ALLEGRO_COLOR{_qb_key_component(s, "cr"), _qb_key_component(s, "cg"), _qb_key_component(s, "cb"),
+                         _qb_key_component(s, "ca")};
 }
 
 static void _qb_read_add(QB_SCRIPT_READ *read, QB_CINEMA_ARG args[12])
@@ -351,10 +362,10 @@ static void _qb_read_fade(QB_SCRIPT_READ *read, QB_CINEMA_ARG args[12])
     args[0] = _qb_text_arg(_qb_key(s, "name"));
     args[1] = _qb_int_arg(_qb_key_int(s, "entity"));
     args[2] = _qb_int_arg(end);
-    args[3] = _qb_float_arg(_qb_key_float(s, "cr"));
-    args[4] = _qb_float_arg(_qb_key_float(s, "cg"));
-    args[5] = _qb_float_arg(_qb_key_float(s, "cb"));
-    args[6] = _qb_float_arg(_qb_key_float(s, "ca"));
+    args[3] = _qb_float_arg(_qb_key_component(s, "cr"));
+    args[4] = _qb_float_arg(_qb_key_component(s, "cg"));
+    args[5] = _qb_float_arg(_qb_key_component(s, "cb"));
+    args[6] = _qb_float_arg(_qb_key_component(s, "ca"));
     _qb_emit(read, read->tick, QB_CINEMA_EVENT_FADE, args, read->break_point);
     _qb_emit(read, end, QB_CINEMA_EVENT_FADE_END, args, false);
 }

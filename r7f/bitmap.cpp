@@ -528,6 +528,20 @@ static const char *_r7f_description_value(ALLEGRO_CONFIG *config, const char *se
     return value;
 }
 
+/* the largest side a bitmap of the framework can have */
+static const float R7F_MAX_BITMAP_SIDE = 65535.0f;
+
+/* A target size from a description; one that is not finite or larger than any bitmap
+   counts as not given, so the image's own size stands. */
+static void _r7f_read_target_size(const char *text, float *target)
+{
+    if(!text)
+        return;
+    float size = _r7f_atof(text);
+    if(std::isfinite(size) && std::fabs(size) <= R7F_MAX_BITMAP_SIDE)
+        *target = size;
+}
+
 bool _r7f_read_description_name(const char *name, const char *const *fallbacks, char *path, int path_size,
                                  float *target_width, float *target_height)
 {
@@ -550,10 +564,8 @@ bool _r7f_read_description_name(const char *name, const char *const *fallbacks, 
     bool found = image && _r7f_resolve_description_path(file, image, path, path_size);
     const char *width = _r7f_description_value(config, section, fallbacks, "target_width");
     const char *height = _r7f_description_value(config, section, fallbacks, "target_height");
-    if(width)
-        *target_width = _r7f_atof(width);
-    if(height)
-        *target_height = _r7f_atof(height);
+    _r7f_read_target_size(width, target_width);
+    _r7f_read_target_size(height, target_height);
     al_destroy_config(config);
     return found;
 }

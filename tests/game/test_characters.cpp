@@ -231,6 +231,30 @@ TEST_F(CharacterTest, SizeSectionFollowsTheResourceScale)
     qb_destroy_character(small);
 }
 
+// A target size no picture can have, in the descriptions a character names, counts as
+// not given: the frames keep the image's own size.
+TEST_F(CharacterTest, AbsurdTargetSizesLeaveTheImagesOwnSize)
+{
+    save_pose("data/characters/a/pose.png", 0);
+    std::string text = "[Character]\nname = Absurd\n";
+    for(const char *key : keys)
+        text += std::string(key) + " = pose.ini\n";
+    qb_write_file("data/characters/a/character.ini", text);
+    for(const char *size : {"nan", "inf", "-inf", "1e30", "99999999999999", "-2147483648"})
+    {
+        qb_write_file("data/characters/a/pose.ini", std::string("[Animation]\nfilename = pose.png\ntarget_width = ") +
+                                                        size + "\ntarget_height = " + size + "\n");
+        QB_CHARACTER *character = qb_load_character("data/characters/a/character.ini", 1.0f);
+        ASSERT_NE(character, nullptr) << size;
+        for(const R7F_ANIMATION *animation : character->animation)
+        {
+            EXPECT_EQ(first_frame_width(animation), 2.0f) << size;
+            EXPECT_EQ(animation->data->frame[0]->height, 3.0f) << size;
+        }
+        qb_destroy_character(character);
+    }
+}
+
 TEST_F(CharacterTest, MissingDirectoryFailsTheScan)
 {
     ASSERT_EQ(rmdir("data/characters"), 0);

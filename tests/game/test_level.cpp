@@ -232,6 +232,9 @@ TEST_F(LevelTest, EveryKeyIsReadOrTakesItsDefault)
          {nullptr, nullptr, {0, 0, 0, 1}, 0, 0, 4, -3, 427, 240, "", "", "", {}, false}},
         {"no shapes", "[Level Data]\nbg = bg.ini\nshapes = 0\nbitmap = shapes.png\n",
          {nullptr, nullptr, {0, 0, 0, 1}, 0, 0, 4, 3, 427, 240, "", "", "", {}, true}},
+        {"tint beyond 0 to 1", "[Level Data]\nbg = bg.ini\ncolor_r = 1e30\ncolor_g = -2147483648\ncolor_b = 0.5\n"
+                               "color_a = 99999999999999\nzoom = 16384\nrotate = -16384\n",
+         {nullptr, nullptr, {1, 0, 0.5f, 1}, 16384, -16384, 4, 3, 427, 240, "", "", "", {}, false}},
     };
     for(const auto &c : cases)
     {
@@ -276,6 +279,16 @@ TEST_F(LevelTest, BrokenLevelsLoadAsNone)
         {"bitmap missing", "[Level Data]\nbg = bg.ini\nshapes = 1\nbitmap = nowhere.png\n", "no shapes\n"},
         {"bitmap outside data", "[Level Data]\nbg = bg.ini\nshapes = 1\nbitmap = ../../outside.png\n", "no shapes\n"},
         {"bitmap absolute", "[Level Data]\nbg = bg.ini\nshapes = 1\nbitmap = /tmp/x.png\n", "no shapes\n"},
+        {"tint not finite", "[Level Data]\nbg = bg.ini\ncolor_b = nan\n",
+         "Refused damaged level file data/levels/test.ini: [Level Data] color_b = nan\n"},
+        {"zoom beyond any step", "[Level Data]\nbg = bg.ini\nzoom = 99999999999999\n",
+         "Refused damaged level file data/levels/test.ini: [Level Data] zoom = 99999999999999\n"},
+        {"origin not finite", "[Level Data]\nbg = bg.ini\noy = -inf\n",
+         "Refused damaged level file data/levels/test.ini: [Level Data] oy = -inf\n"},
+        {"shape width not finite", "[Level Data]\nbg = bg.ini\nbitmap = shapes.png\nshapes = 2\n[shape 1]\nw = nan\n",
+         "Refused damaged level file data/levels/test.ini: [shape 1] w = nan\n"},
+        {"shape beyond any texture", "[Level Data]\nbg = bg.ini\nbitmap = shapes.png\nshapes = 1\n[shape 0]\nh = 1e30\n",
+         "Refused damaged level file data/levels/test.ini: [shape 0] h = 1e30\n"},
     };
     for(const auto &c : cases)
     {

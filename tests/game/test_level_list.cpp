@@ -4,9 +4,11 @@
 #include "game/level_list.h"
 #include "game/level_list_internal.h"
 #include "modules/profile.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <allegro5/allegro.h>
+#include <climits>
 #include <clocale>
 #include <gtest/gtest.h>
 #include <memory>
@@ -213,6 +215,99 @@ TEST_F(LevelList, NumbersReadTheSameUnderACommaLocale)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count, 1);
     EXPECT_FLOAT_EQ(list->entries[0].life_decrease, 0.75f);
+}
+
+// Story numbers far outside their range are kept to the range that means something;
+// the shipped levels' numbers read as they stand.
+TEST_F(LevelList, StoryNumbersOutsideTheirRangeAreClamped)
+{
+    struct Case
+    {
+        const char *key, *value;
+        int32_t QB_LEVEL_ENTRY::*field;
+        int32_t expected;
+    } cases[] = {
+        {"base_range", "3", &QB_LEVEL_ENTRY::base_range, 3},
+        {"base_range", "-1", &QB_LEVEL_ENTRY::base_range, -1},
+        {"base_range", "2147483647", &QB_LEVEL_ENTRY::base_range, 7},
+        {"base_range", "99999999999999", &QB_LEVEL_ENTRY::base_range, 7},
+        {"hazard_delay", "14", &QB_LEVEL_ENTRY::hazard_delay, 14},
+        {"hazard_delay", "-2147483648", &QB_LEVEL_ENTRY::hazard_delay, 0},
+        {"hazard_delay", "99999999999999", &QB_LEVEL_ENTRY::hazard_delay, (INT32_MAX - 150) / 60},
+        {"laser_chances", "10", &QB_LEVEL_ENTRY::laser_chances, 10},
+        {"laser_chances", "99999999999999", &QB_LEVEL_ENTRY::laser_chances, 10},
+        {"bomb_chances", "-2147483648", &QB_LEVEL_ENTRY::bomb_chances, 0},
+        {"spike_chances", "2147483647", &QB_LEVEL_ENTRY::spike_chances, 10},
+        {"slot", "99999999999999", &QB_LEVEL_ENTRY::slot, INT32_MAX},
+        {"powerup_health", "-2147483648", &QB_LEVEL_ENTRY::health_box, INT32_MIN},
+    };
+    for(size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        write_level("l" + std::to_string(i) + ".ini", ("L" + std::to_string(i)).c_str(),
+                    std::string("index = 0\n") + (cases[i].field == &QB_LEVEL_ENTRY::slot ? "" : "slot = 0\n") +
+                        cases[i].key + " = " + cases[i].value + "\n");
+    ListPtr list = catalog();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, static_cast<int>(sizeof(cases) / sizeof(cases[0])));
+    for(int i = 0; i < list->count; i++)
+    {
+        const QB_LEVEL_ENTRY &entry = list->entries[i];
+        const Case &c = cases[std::stoi(entry.level_name + 1)];
+        EXPECT_EQ(entry.*c.field, c.expected) << c.key << " = " << c.value;
+    }
+}
+
+TEST_F(LevelList, HopCostsAreKeptWithinTheLifeMeter)
+{
+    struct Case
+    {
+        const char *value;
+        float expected;
+    } cases[] = {{"2.4", 2.4f}, {"-0.5", -0.5f}, {"99999999999999", 100.0f}, {"-1e30", -100.0f}, {"1e-30", 1e-30f}};
+    for(const Case &c : cases)
+    {
+        write_level("l.ini", "L", std::string("index = 0\nslot = 0\nlife_decrease = ") + c.value + "\n");
+        ListPtr list = catalog();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count, 1) << c.value;
+        EXPECT_FLOAT_EQ(list->entries[0].life_decrease, c.expected) << c.value;
+    }
+}
+
+// A number no level could mean makes the level damaged: neither scan takes it, the
+// list keeps the good levels, and one line names the file and the value.
+TEST_F(LevelList, LevelsWithNumbersNoLevelCouldMeanAreRefusedWithALine)
+{
+    const char *const hostile[] = {
+        "[Story Data]\nlife_decrease = nan\n",
+        "[Story Data]\nlife_decrease = -inf\n",
+        "[Story Data]\nbase_range = -2147483648\n",
+        "[Story Data]\nbase_range = -2\n",
+        "[Level Data]\nzoom = nan\n",
+        "[Level Data]\nrotate = 1e30\n",
+        "[Level Data]\ncolor_r = inf\n",
+        "[Level Data]\ncx = -99999999999999\n",
+        "[Level Data]\nshapes = 2\n[shape 1]\nw = nan\n",
+        "[Level Data]\nshapes = 1\n[shape 0]\nh = 1e30\n",
+        "[Level Data]\nshapes = 1\n[shape 0]\nx = -1e30\n",
+    };
+    write_level("good.ini", "Good", "index = 0\nslot = 0\nbase_range = 3\nlife_decrease = 1.8\n");
+    for(const char *text : hostile)
+    {
+        write_raw("bad.ini", level_text("Bad", "") + "[Level Data]\nshapes = 0\n" + text);
+        QbLogCapture log;
+        ListPtr list = catalog();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(level_names(list.get()), std::vector<std::string>{"Good"}) << text;
+        ASSERT_EQ(log.lines.size(), 1u) << text;
+        EXPECT_EQ(log.lines[0].rfind("Refused damaged level file ", 0), 0u) << log.lines[0];
+        EXPECT_NE(log.lines[0].find("data/levels/bad.ini: ["), std::string::npos) << log.lines[0];
+    }
+    // what is only out of range, or not a number at all (read as 0), is no damage
+    write_raw("bad.ini", level_text("Fine", "index = 0\nslot = 1\nbase_range = -1\nlife_decrease = abc\n") +
+                             "[Level Data]\ncolor_g = -2147483648\nzoom = 16384\nshapes = 1\n[shape 3]\nw = nan\n");
+    ListPtr list = catalog();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(level_names(list.get()), (std::vector<std::string>{"Good", "Fine"}));
 }
 
 TEST_F(LevelList, StoryRecordsTakeTheirLevelsDataLaterLevelsWinning)

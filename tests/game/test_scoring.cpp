@@ -242,6 +242,12 @@ TEST_F(Scoring, StoryTakesItsRangeAndPowerUpsAndTimesTheFirstHazard)
     stories[1].base_range = 0;
     qb_game_setup_type(instance);
     EXPECT_EQ(game->normal_move_range, 0);
+
+    // a delay whose ticks pass int32 keeps the first hazard as far off as it can be
+    entries[2].hazard_delay = INT32_MAX;
+    fixed_rand_value = 299;
+    qb_game_setup_type(instance);
+    EXPECT_EQ(game->hazard_timer, INT32_MAX);
     instance->level_list = nullptr;
 }
 

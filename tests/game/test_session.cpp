@@ -9,6 +9,8 @@
 #include "r7f/collision.h"
 #include "support/session_fixture.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -377,7 +379,9 @@ TEST(GameScreen, MovesLeftCountsTheHopsAndShowsNoNumberForFreeHops)
         float life, cost;
         int n;
     } cases[] = {{100.0f, 3.6f, 28}, {50.0f, 3.6f, 14}, {1.0f, 3.6f, 1}, {3.6f, 3.6f, 1},
-                 {100.0f, 10.0f, 10}, {100.0f, 0.0f, 0}, {100.0f, -2.0f, 0}, {0.0f, 3.6f, 0}};
+                 {100.0f, 10.0f, 10}, {100.0f, 0.0f, 0}, {100.0f, -2.0f, 0}, {0.0f, 3.6f, 0},
+                 // a cost too small to ever add up stops at the most the hint shows
+                 {100.0f, 1e-30f, 9999}, {100.0f, NAN, 0}, {NAN, 3.6f, 0}};
     for(const Case &c : cases)
         EXPECT_EQ(qb_game_moves_left(c.life, c.cost), c.n) << c.life << " at " << c.cost;
     EXPECT_FLOAT_EQ(qb_game_moves_left_alpha(100.0f), 0.0f);

@@ -466,6 +466,49 @@ TEST_F(Cinema, BlockedSkipWaitsForARelease)
     EXPECT_EQ(cinema->tick, 51);
 }
 
+// Positions, velocities, scales and colours far beyond any scene's are clamped when
+// read (colours to 0..1): a long scene of them leaves every entity and the camera
+// finite, and the shipped scripts' numbers read as they stand.
+TEST_F(Cinema, AbsurdNumbersLeaveEveryEntityFinite)
+{
+    const std::string script =
+        event(0, "tick = nan\ntype = 1\nname = a\nbitmap = 999999999\nx = 1e30\ny = -3e38\nz = 3e38\n"
+                 "a = 1e30\ns = 1e30\ncr = 1e30\ncg = -1e30\ncb = nan\nca = inf\netick = 99999999999999") +
+        event(1, "tick = 0\ntype = 1\nname = b\nx = 788\ny = -130\nz = 900\ns = -1\ncr = 0.5\nca = 1") +
+        event(2, "tick = 1e30\ntype = 9\nname = a\nvx = 3e38\nvy = -3e38\nvz = 1e30\nva = 3e38") +
+        event(3, "tick = 0\ntype = 3\nname = b\ntarget_tick = 2\nx = -3e38\ny = 3e38\na = 1e30\njump = -3e38\n"
+                 "gravity = 3e38") +
+        event(4, "tick = 0\ntype = 5\nentity = -1\ntarget_tick = 1\ncr = 3e38\ncg = -3e38\nca = 1e30") +
+        event(5, "tick = 0\ntype = 4\ntarget_tick = 1\nx = 3e38\ny = -3e38\nz = 1e30") +
+        event(6, "tick = 0\ntype = 7\nname = b\ncr = 1e30\nca = nan") +
+        event(7, "tick = 2\ntype = 9\nname = b\nvx = -3e38\nvz = 3e38") + event(8, "tick = 600\ntype = 255");
+    ASSERT_TRUE(load(script));
+    run(cinema->end_tick + 10);
+    ASSERT_EQ(cinema->entities, 2);
+    for(int i = 0; i < cinema->entities; i++)
+    {
+        const QB_CINEMA_ENTITY &e = entity(i);
+        for(float value : {e.x, e.y, e.z, e.angle, e.scale, e.vx, e.vy, e.vz, e.va, e.ground_y, e.jump, e.gravity, e.r,
+                           e.g, e.b, e.a, e.vr, e.vg, e.vb, e.va_color})
+            EXPECT_TRUE(std::isfinite(value)) << e.name << " " << value;
+    }
+    EXPECT_EQ(entity(0).r, 1.0f) << "a colour is read within 0 to 1";
+    EXPECT_EQ(entity(0).g, 0.0f);
+    for(float value : {cinema->camera_x, cinema->camera_y, cinema->camera_z})
+        EXPECT_TRUE(std::isfinite(value)) << value;
+
+    ASSERT_TRUE(load(event(0, "tick = 0\ntype = 1\nname = c\nx = -110\ny = 520\nz = 900\ns = 90\ncr = 1\ncg = 0\n"
+                               "cb = 0.25\nca = 1\na = -0.75") +
+                     event(1, "tick = 0\ntype = 9\nname = c\nva = -0.0165\nvy = -0.9")));
+    EXPECT_EQ(entity(0).x, -110.0f);
+    EXPECT_EQ(entity(0).y, 520.0f);
+    EXPECT_EQ(entity(0).z, 900.0f);
+    EXPECT_EQ(entity(0).scale, 90.0f);
+    EXPECT_EQ(entity(0).angle, -0.75f);
+    EXPECT_EQ(entity(0).b, 0.25f);
+    EXPECT_EQ(entity(0).va, -0.0165f);
+}
+
 TEST_F(Cinema, SkippingToAFarEndStopsAtTheTickLimit)
 {
     ASSERT_TRUE(load(event(0, "tick = 0\ntype = 1\nbitmap = -1") + event(1, "tick = 0\ntype = 21\nbreak_point = true") +
