@@ -242,22 +242,24 @@ QB_PROFILE *qb_read_profile(const char *path, QB_PROFILE_LOAD *load)
     load = load ? load : &ignored;
     *load = QB_PROFILE_LOAD{QB_PROFILE_LOADED, 0, ""};
     ALLEGRO_FILE *file = _qb_open_for_reading(path, &load->error);
-    if(!file && load->error == ENOENT)
+    if(!file)
     {
-        load->result = QB_PROFILE_MISSING;
+        load->result = load->error == ENOENT ? QB_PROFILE_MISSING : QB_PROFILE_UNREADABLE;
         return nullptr;
     }
     QB_PROFILE *profile = qb_create_profile();
-    bool ok = file && _qb_read_profile_file(file, profile, &load->error);
-    if(file)
-        al_fclose(file);
+    bool ok = _qb_read_profile_file(file, profile, &load->error);
+    al_fclose(file);
     if(ok || !profile)
         return profile;
     qb_destroy_profile(profile);
-    profile = qb_create_profile();
     if(load->error)
+    {
         load->result = QB_PROFILE_UNREADABLE;
-    else if(r7f_keep_refused_file(path, load->kept, sizeof(load->kept)))
+        return nullptr;
+    }
+    profile = qb_create_profile();
+    if(r7f_keep_refused_file(path, load->kept, sizeof(load->kept)))
         load->result = QB_PROFILE_REFUSED;
     else
     {

@@ -64,7 +64,7 @@ typedef enum
 {
     QB_PROFILE_LOADED,      /* read as it stands */
     QB_PROFILE_MISSING,     /* there is no file: none is returned */
-    QB_PROFILE_UNREADABLE,  /* it exists and could not be read: a fresh profile; the file must be left as it is */
+    QB_PROFILE_UNREADABLE,  /* it exists and could not be read: none; the file must be left as it is */
     QB_PROFILE_REFUSED,     /* read and refused: a fresh profile; the file was set aside as kept */
     QB_PROFILE_REFUSED_HELD /* read and refused and it could not be set aside: a fresh profile; left as it is */
 } QB_PROFILE_RESULT;
@@ -80,8 +80,8 @@ typedef struct
 
 /* Loads a profile and says in load what became of the file. A refused file (damaged,
    foreign or of an unknown version) gives a fresh profile and is set aside beside the
-   path as "<path>.bad" (or ".bad.N"); a file that cannot be read gives a fresh profile
-   and is not touched; no file gives none. */
+   path as "<path>.bad" (or ".bad.N"); no file, and a file that cannot be read (left
+   untouched), give none. */
 QB_PROFILE *qb_read_profile(const char *path, QB_PROFILE_LOAD *load);
 /* qb_read_profile without the account of the file */
 QB_PROFILE *qb_load_profile(const char *path);

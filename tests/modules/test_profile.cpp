@@ -445,7 +445,7 @@ TEST_F(Profile, LoadingSaysWhatBecameOfTheFileAndLeavesWhatItCannotUse)
         _r7f_open_proc = real_open;
         EXPECT_EQ(load.result, c.result);
         EXPECT_EQ(load.error, c.error);
-        if(c.result == QB_PROFILE_MISSING)
+        if(c.result == QB_PROFILE_MISSING || c.result == QB_PROFILE_UNREADABLE)
         {
             EXPECT_EQ(loaded, nullptr);
         }
