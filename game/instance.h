@@ -122,6 +122,7 @@ typedef struct QB_INSTANCE
     const char *import_file;
     QB_LEGACY_PROFILES *legacy_profiles;
     QB_PROFILE *profile;
+    bool profile_held; /* profile.dat could not be read or set aside: it is never saved over */
     R7F_ACHIEVEMENTS_LIST *achievements;
     QB_CINEMA *cinema;
     int32_t win_flag;

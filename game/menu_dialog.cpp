@@ -10,6 +10,7 @@
 #include "game/level_list.h"
 #include "game/menu.h"
 #include "game/menu_profile.h"
+#include "game/startup.h"
 #include "game/music_queue.h"
 #include "game/player.h"
 #include "game/scoring.h"
@@ -34,7 +35,6 @@ static constexpr float QB_DIALOG_RESUME_FADE = 1.0f / 240.0f;
 static constexpr int QB_DIALOG_EXIT_TICKS = 60;
 static constexpr int QB_DIALOG_TUTORIAL_CLOSING_STEP = 99;
 static constexpr float QB_DIALOG_PAUSE_TOP_WITH_SCENE = 240.0f;
-static constexpr int QB_DIALOG_PATH_SIZE = 1024;
 
 QB_DIALOG_CALLS qb_dialog_calls = {qb_load_cinema_script, qb_game_initialize};
 
@@ -402,9 +402,7 @@ int qb_menu_proc_tutorial_skip_no(void *data, int, R7F_GUI *)
 
 static void _qb_dialog_save_profile(QB_INSTANCE *instance)
 {
-    char path[QB_DIALOG_PATH_SIZE];
-    if(instance->profile && r7f_data_path && r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
-        qb_save_profile(instance->profile, path);
+    qb_save_player_profile(instance);
 }
 
 /* Both answers set the flag, save it and recompute what is unlocked. */

@@ -7,6 +7,8 @@
 #include "game/menu_dialog.h"
 #include "game/text.h"
 #include "modules/profile.h"
+#include "r7f/config.h"
+#include "r7f/log.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -161,13 +163,25 @@ static void qb_release_legacy_profiles(QB_INSTANCE *instance)
     instance->legacy_profiles = nullptr;
 }
 
+static void _qb_report_failed_import(const char *file, int error)
+{
+    if(error)
+        r7f_log(R7F_LOG_ERROR, "Cannot import profiles from %s: %s", file, r7f_file_error_text(error));
+    else
+        r7f_log(R7F_LOG_ERROR, "Cannot import profiles from %s: it is not a profile file of an older version, or it "
+                "is damaged.", file);
+}
+
 bool qb_create_import_profile_menu(QB_INSTANCE *instance)
 {
     qb_release_legacy_profiles(instance);
-    instance->legacy_profiles = instance->import_file ? qb_load_legacy_profiles(instance->import_file) : nullptr;
+    int error = 0;
+    instance->legacy_profiles = instance->import_file ? qb_read_legacy_profiles(instance->import_file, &error) : nullptr;
     QB_LEGACY_PROFILES *legacy = instance->legacy_profiles;
     if(!legacy || legacy->count <= 0 || !legacy->profile)
     {
+        if(instance->import_file)
+            _qb_report_failed_import(instance->import_file, error);
         qb_release_legacy_profiles(instance);
         qb_menu_clear_slot(QB_MENU_DYNAMIC, instance);
         return false;

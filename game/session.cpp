@@ -24,6 +24,7 @@
 #include "game/session_states_internal.h"
 #include "game/shapes.h"
 #include "game/sprites.h"
+#include "game/startup.h"
 #include "game/title.h"
 #include "modules/cinema.h"
 #include "modules/profile.h"
@@ -632,9 +633,7 @@ void _qb_game_release(QB_INSTANCE *instance)
 
 void qb_game_exit(QB_INSTANCE *instance)
 {
-    char path[R7F_PATH_SIZE];
-    if(instance->profile && r7f_data_path && r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
-        qb_save_profile(instance->profile, path);
+    qb_save_player_profile(instance);
     _qb_game_release(instance);
     qb_reset_particle_list(instance->frontend_particles);
     qb_title_load_data(instance, true);

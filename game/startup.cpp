@@ -33,6 +33,7 @@
 
 #include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_font.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -390,15 +391,51 @@ static bool _qb_load_words(QB_INSTANCE *instance)
     return true;
 }
 
-static bool _qb_load_profile(QB_INSTANCE *instance)
+/* The line for a profile file that was there and could not be used. */
+static void _qb_report_profile_load(const char *path, const QB_PROFILE_LOAD &load)
+{
+    const char *reason = r7f_file_error_text(load.error);
+    if(load.result == QB_PROFILE_UNREADABLE)
+        r7f_log(R7F_LOG_WARNING, "Cannot read profile file %s: %s; starting a fresh profile, and the file is left as it is.",
+                path, reason);
+    else if(load.result == QB_PROFILE_REFUSED)
+    {
+        size_t length = strlen(path);
+        const char *suffix = strncmp(load.kept, path, length) == 0 ? load.kept + length : load.kept;
+        r7f_log(R7F_LOG_WARNING, "Refused damaged profile file %s (kept as %s); starting a fresh profile.", path,
+                suffix);
+    }
+    else if(load.result == QB_PROFILE_REFUSED_HELD)
+        r7f_log(R7F_LOG_WARNING,
+                "Refused damaged profile file %s (it could not be kept as .bad: %s); starting a fresh profile, and "
+                "the file is left as it is.",
+                path, reason);
+}
+
+bool qb_load_player_profile(QB_INSTANCE *instance)
 {
     char path[1024];
     if(!r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
         return false;
-    instance->profile = qb_load_profile(path);
+    QB_PROFILE_LOAD load;
+    instance->profile = qb_read_profile(path, &load);
+    instance->profile_held = load.result == QB_PROFILE_UNREADABLE || load.result == QB_PROFILE_REFUSED_HELD;
+    _qb_report_profile_load(path, load);
     if(!instance->profile)
         instance->profile = qb_create_profile();
     return instance->profile != nullptr;
+}
+
+bool qb_save_player_profile(QB_INSTANCE *instance)
+{
+    char path[1024];
+    if(!instance->profile || instance->profile_held || !r7f_data_path ||
+       !r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
+        return false;
+    if(qb_save_profile(instance->profile, path))
+        return true;
+    r7f_log(R7F_LOG_ERROR, "Failed to save profile file %s: %s", path, r7f_file_error_text(errno));
+    return false;
 }
 
 static bool _qb_create_records(QB_INSTANCE *instance)
@@ -462,7 +499,7 @@ bool qb_load_data(QB_INSTANCE *instance)
     if(!_qb_go_on() || !_qb_load_words(instance))
         return false;
     r7f_log_startup_phase("dictionary");
-    bool loaded = _qb_go_on() && _qb_load_profile(instance) && _qb_go_on() && _qb_create_records(instance) &&
+    bool loaded = _qb_go_on() && qb_load_player_profile(instance) && _qb_go_on() && _qb_create_records(instance) &&
                   _qb_go_on() && _qb_load_levels(instance);
     r7f_log_startup_phase("profile, records and levels");
     return loaded;
@@ -775,8 +812,6 @@ void qb_exit(QB_INSTANCE *instance)
     qb_store_leaderboard_user_key(instance);
     r7f_save_achievements_data(instance->achievements, r7f_user_data, QB_ACHIEVEMENTS_SECTION);
     qb_save_preferences(instance);
-    char path[1024];
-    if(instance->profile && r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
-        qb_save_profile(instance->profile, path);
+    qb_save_player_profile(instance);
     _qb_release(instance);
 }

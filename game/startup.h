@@ -24,6 +24,12 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance);
 bool qb_load_data(QB_INSTANCE *instance);
 void qb_exit(QB_INSTANCE *instance);
 void qb_free_data(QB_INSTANCE *instance);
+/* loads profile.dat (or makes a fresh profile), saying on standard output what became of
+   a file that could not be used; false only when no profile could be made */
+bool qb_load_player_profile(QB_INSTANCE *instance);
+/* saves the profile to profile.dat unless that file is to be left as it is; a failed
+   save is said on standard output with the file and the reason */
+bool qb_save_player_profile(QB_INSTANCE *instance);
 
 /* slot loaders; each prints its failure line, naming the file, and returns false when the slot
    stays empty (a font that does not load is named, and its slot keeps a handle that draws nothing) */

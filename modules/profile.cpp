@@ -8,16 +8,15 @@
 #include "r7f/config.h"
 #include "r7f/file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <unistd.h>
 
 #define QB_PROFILE_HEADER_SIZE 16
 #define QB_LEGACY_HEADER_SIZE 20
 #define QB_SLOT_RECORD_SIZE 9
-#define QB_MAX_BAD_COPIES 100
 
 size_t (*_qb_profile_fwrite)(ALLEGRO_FILE *file, const void *data, size_t size) = al_fwrite;
 
@@ -27,6 +26,7 @@ typedef struct
     ALLEGRO_FILE *file;
     int64_t left;
     bool ok;
+    int error; /* the system's reason when reading failed, not the file's content */
 } QB_READER;
 
 typedef int (*QB_SLOT_MAP)(int i);
@@ -36,7 +36,7 @@ static const uint8_t _qb_legacy_magic[3] = {'Q', 'B', 'P'};
 
 static QB_READER _qb_start_reading(ALLEGRO_FILE *file)
 {
-    QB_READER reader = {file, -1, false};
+    QB_READER reader = {file, -1, false, 0};
     if(file)
     {
         int64_t size = al_fsize(file);
@@ -49,9 +49,16 @@ static QB_READER _qb_start_reading(ALLEGRO_FILE *file)
 
 static bool _qb_read_bytes(QB_READER *reader, void *data, uint64_t size)
 {
-    if(!reader->ok || size > static_cast<uint64_t>(reader->left)
-       || al_fread(reader->file, data, size) != size)
+    if(!reader->ok || size > static_cast<uint64_t>(reader->left))
     {
+        reader->ok = false;
+        return false;
+    }
+    errno = 0;
+    if(al_fread(reader->file, data, size) != size)
+    {
+        if(al_ferror(reader->file))
+            reader->error = errno ? errno : EIO;
         reader->ok = false;
         return false;
     }
@@ -169,32 +176,46 @@ static bool _qb_read_profile_0(QB_READER *reader, QB_PROFILE *profile)
     return _qb_read_profile_body(reader, profile, _qb_old_slot);
 }
 
-bool _qb_read_profile_f(ALLEGRO_FILE *file, QB_PROFILE *profile)
+/* Reads a whole profile; *error is the system's reason when the file could not be read. */
+static bool _qb_read_profile_file(ALLEGRO_FILE *file, QB_PROFILE *profile, int *error)
 {
     QB_READER reader = _qb_start_reading(file);
     uint8_t header[QB_PROFILE_HEADER_SIZE];
-    if(!profile || !_qb_read_bytes(&reader, header, sizeof(header)) || memcmp(header, _qb_profile_magic, 4) != 0)
-        return false;
-    if(header[15] == 0)
-        return _qb_read_profile_0(&reader, profile);
-    if(header[15] == QB_PROFILE_VERSION)
-        return _qb_read_profile_body(&reader, profile, _qb_same_slot);
-    return false;
+    bool ok = false;
+    if(profile && _qb_read_bytes(&reader, header, sizeof(header)) && memcmp(header, _qb_profile_magic, 4) == 0)
+    {
+        if(header[15] == 0)
+            ok = _qb_read_profile_0(&reader, profile);
+        else if(header[15] == QB_PROFILE_VERSION)
+            ok = _qb_read_profile_body(&reader, profile, _qb_same_slot);
+    }
+    *error = reader.error;
+    return ok;
 }
 
-static ALLEGRO_FILE *_qb_open_standard_file(const char *path, const char *mode)
+bool _qb_read_profile_f(ALLEGRO_FILE *file, QB_PROFILE *profile)
 {
-    return r7f_fopen(path, mode); /* through stdio, whatever file interface is set */
+    int error;
+    return _qb_read_profile_file(file, profile, &error);
 }
 
-/* Moves a refused file aside so that the next save cannot overwrite it: to
-   "<path>.bad", or "<path>.bad.N" when earlier copies are already kept. */
-static bool _qb_keep_refused_file(const char *path)
+/* An existing regular file opened for reading through the standard file interface,
+   whatever interface is current; none with *error (ENOENT when there is no file). */
+static ALLEGRO_FILE *_qb_open_for_reading(const char *path, int *error)
 {
-    std::string kept = std::string(path) + ".bad";
-    for(int i = 1; i < QB_MAX_BAD_COPIES && access(kept.c_str(), F_OK) == 0; i++)
-        kept = std::string(path) + ".bad." + std::to_string(i);
-    return access(kept.c_str(), F_OK) != 0 && rename(path, kept.c_str()) == 0;
+    int fd = r7f_open_regular_file(path, error);
+    if(fd < 0)
+        return nullptr;
+    const ALLEGRO_FILE_INTERFACE *previous = al_get_new_file_interface();
+    al_set_standard_file_interface();
+    ALLEGRO_FILE *file = al_fopen_fd(fd, "rb");
+    al_set_new_file_interface(previous);
+    if(!file)
+    {
+        *error = errno ? errno : EIO;
+        close(fd);
+    }
+    return file;
 }
 
 QB_PROFILE *qb_create_profile(void)
@@ -216,21 +237,42 @@ void qb_destroy_profile(QB_PROFILE *profile)
     free(profile);
 }
 
-QB_PROFILE *qb_load_profile(const char *path)
+QB_PROFILE *qb_read_profile(const char *path, QB_PROFILE_LOAD *load)
 {
-    ALLEGRO_FILE *file = _qb_open_standard_file(path, "rb");
+    QB_PROFILE_LOAD ignored;
+    load = load ? load : &ignored;
+    *load = QB_PROFILE_LOAD{QB_PROFILE_LOADED, 0, ""};
+    ALLEGRO_FILE *file = _qb_open_for_reading(path, &load->error);
     if(!file)
-        return nullptr;
-    QB_PROFILE *profile = qb_create_profile();
-    bool ok = _qb_read_profile_f(file, profile);
-    al_fclose(file);
-    if(profile && !ok)
     {
-        qb_destroy_profile(profile);
-        profile = qb_create_profile();
-        _qb_keep_refused_file(path);
+        load->result = load->error == ENOENT ? QB_PROFILE_MISSING : QB_PROFILE_UNREADABLE;
+        return nullptr;
+    }
+    QB_PROFILE *profile = qb_create_profile();
+    bool ok = _qb_read_profile_file(file, profile, &load->error);
+    al_fclose(file);
+    if(ok || !profile)
+        return profile;
+    qb_destroy_profile(profile);
+    if(load->error)
+    {
+        load->result = QB_PROFILE_UNREADABLE;
+        return nullptr;
+    }
+    profile = qb_create_profile();
+    if(r7f_keep_refused_file(path, load->kept, sizeof(load->kept)))
+        load->result = QB_PROFILE_REFUSED;
+    else
+    {
+        load->result = QB_PROFILE_REFUSED_HELD;
+        load->error = errno;
     }
     return profile;
+}
+
+QB_PROFILE *qb_load_profile(const char *path)
+{
+    return qb_read_profile(path, nullptr);
 }
 
 static uint8_t *_qb_put_u32(uint8_t *p, uint32_t value)
@@ -289,7 +331,10 @@ static bool _qb_write_bytes(ALLEGRO_FILE *file, const void *data)
 bool qb_save_profile(const QB_PROFILE *profile, const char *path)
 {
     if(!profile || !path)
+    {
+        errno = EINVAL;
         return false;
+    }
     uint32_t n = profile->history ? profile->history_count : 0;
     if(n > profile->history_capacity)
         n = profile->history_capacity;
@@ -300,7 +345,9 @@ bool qb_save_profile(const QB_PROFILE *profile, const char *path)
     _qb_encode_profile(profile, n, data);
     bytes.data = data;
     bool ok = r7f_save_file_atomically(path, _qb_write_bytes, &bytes);
+    int error = errno;
     free(data);
+    errno = error;
     return ok;
 }
 
@@ -392,14 +439,23 @@ QB_LEGACY_PROFILES *_qb_read_legacy_profiles_f(ALLEGRO_FILE *file)
     return legacy;
 }
 
-QB_LEGACY_PROFILES *qb_load_legacy_profiles(const char *path)
+QB_LEGACY_PROFILES *qb_read_legacy_profiles(const char *path, int *error)
 {
-    ALLEGRO_FILE *file = _qb_open_standard_file(path, "rb");
+    int ignored;
+    error = error ? error : &ignored;
+    ALLEGRO_FILE *file = _qb_open_for_reading(path, error);
     if(!file)
         return nullptr;
+    errno = 0;
     QB_LEGACY_PROFILES *legacy = _qb_read_legacy_profiles_f(file);
+    *error = !legacy && al_ferror(file) ? (errno ? errno : EIO) : 0;
     al_fclose(file);
     return legacy;
+}
+
+QB_LEGACY_PROFILES *qb_load_legacy_profiles(const char *path)
+{
+    return qb_read_legacy_profiles(path, nullptr);
 }
 
 void qb_destroy_legacy_profiles(QB_LEGACY_PROFILES *legacy)

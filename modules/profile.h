@@ -59,15 +59,43 @@ typedef struct QB_LEGACY_PROFILES
 QB_PROFILE *qb_create_profile(void);
 void qb_destroy_profile(QB_PROFILE *profile);
 
-/* A refused file (damaged, foreign or of an unknown version) gives a fresh profile
-   and is kept beside the path as "<path>.bad"; no file gives none. */
+/* what became of a profile file that was read */
+typedef enum
+{
+    QB_PROFILE_LOADED,      /* read as it stands */
+    QB_PROFILE_MISSING,     /* there is no file: none is returned */
+    QB_PROFILE_UNREADABLE,  /* it exists and could not be read: none; the file must be left as it is */
+    QB_PROFILE_REFUSED,     /* read and refused: a fresh profile; the file was set aside as kept */
+    QB_PROFILE_REFUSED_HELD /* read and refused and it could not be set aside: a fresh profile; left as it is */
+} QB_PROFILE_RESULT;
+
+#define QB_PROFILE_PATH_SIZE 1040
+
+typedef struct
+{
+    QB_PROFILE_RESULT result;
+    int error;                       /* why it could not be read or set aside (r7f_file_error_text) */
+    char kept[QB_PROFILE_PATH_SIZE]; /* the name a refused file was set aside under */
+} QB_PROFILE_LOAD;
+
+/* Loads a profile and says in load what became of the file. A refused file (damaged,
+   foreign or of an unknown version) gives a fresh profile and is set aside beside the
+   path as "<path>.bad" (or ".bad.N"); no file, and a file that cannot be read (left
+   untouched), give none. */
+QB_PROFILE *qb_read_profile(const char *path, QB_PROFILE_LOAD *load);
+/* qb_read_profile without the account of the file */
 QB_PROFILE *qb_load_profile(const char *path);
+/* writes the file through a temporary file; false with errno set when it failed */
 bool qb_save_profile(const QB_PROFILE *profile, const char *path);
 
 bool qb_expand_profile(QB_PROFILE *profile, uint32_t n);
 /* appends a dictionary index to the word history, growing it when it is full */
 bool qb_add_profile_word(QB_PROFILE *profile, uint32_t index);
 
+/* the profiles of a legacy file, or none; *error is then the reason the file could not
+   be read (r7f_file_error_text), or 0 when it was read and is not such a file or damaged */
+QB_LEGACY_PROFILES *qb_read_legacy_profiles(const char *path, int *error);
+/* qb_read_legacy_profiles without the reason */
 QB_LEGACY_PROFILES *qb_load_legacy_profiles(const char *path);
 void qb_destroy_legacy_profiles(QB_LEGACY_PROFILES *legacy);
 /* moves legacy record index (history included) into the profile, freeing its old history */

@@ -4,6 +4,7 @@
    waits on a named pipe or a device. */
 #include "r7f/config.h"
 #include "r7f/utf8.h"
+#include "r7f/config_internal.h"
 
 #include <allegro5/allegro_memfile.h>
 
@@ -44,30 +45,56 @@ ALLEGRO_CONFIG *r7f_parse_config(const void *bytes, size_t size)
     return config;
 }
 
-/* Opens without waiting: a named pipe with no writer would block a plain open. */
-static int _r7f_open_regular(const char *filename, bool *refused, size_t *size)
+static int _r7f_default_open(const char *filename, int flags)
 {
-    *refused = false;
-    *size = 0;
-    int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if(fd < 0)
+    return open(filename, flags);
+}
+
+int (*_r7f_open_proc)(const char *filename, int flags) = _r7f_default_open;
+ssize_t (*_r7f_read_proc)(int fd, void *buffer, size_t size) = read;
+
+const char *r7f_file_error_text(int error)
+{
+    if(error == R7F_ERROR_NOT_REGULAR_FILE)
+        return "not a regular file";
+    return error > 0 ? strerror(error) : "unknown error";
+}
+
+/* Opens without waiting: a named pipe with no writer would block a plain open. */
+int r7f_open_regular_file(const char *filename, int *error)
+{
+    int ignored;
+    error = error ? error : &ignored;
+    *error = ENOENT;
+    if(!filename || !filename[0])
         return -1;
-    struct stat info;
-    if(fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > R7F_MAX_CONFIG_SIZE)
+    int fd = _r7f_open_proc(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if(fd < 0)
     {
-        close(fd);
-        *refused = true;
+        *error = errno;
         return -1;
     }
-    *size = static_cast<size_t>(info.st_size);
+    struct stat info;
+    if(fstat(fd, &info) != 0)
+        *error = errno;
+    else if(!S_ISREG(info.st_mode))
+        *error = S_ISDIR(info.st_mode) ? EISDIR : R7F_ERROR_NOT_REGULAR_FILE;
+    else
+        *error = 0;
+    if(*error)
+    {
+        close(fd);
+        return -1;
+    }
     return fd;
 }
 
 /* Reads the whole file, at most one byte past the limit so that growth is noticed.
    The buffer starts at the size the file had when it was opened and grows only
    when more arrives, so a small file costs no megabyte of zeroed memory. */
-static bool _r7f_read_bounded(int fd, size_t expected, std::vector<char> &bytes)
+static bool _r7f_read_bounded(int fd, size_t expected, std::vector<char> &bytes, int *error)
 {
+    *error = 0;
     const size_t limit = R7F_MAX_CONFIG_SIZE + 1;
     bytes.resize(std::min(expected + 1, limit));
     size_t size = 0;
@@ -79,11 +106,14 @@ static bool _r7f_read_bounded(int fd, size_t expected, std::vector<char> &bytes)
                 break;
             bytes.resize(std::min(size * 2, limit));
         }
-        ssize_t n = read(fd, bytes.data() + size, bytes.size() - size);
+        ssize_t n = _r7f_read_proc(fd, bytes.data() + size, bytes.size() - size);
         if(n < 0 && errno == EINTR)
             continue;
         if(n < 0)
+        {
+            *error = errno;
             return false;
+        }
         if(n == 0)
             break;
         size += static_cast<size_t>(n);
@@ -92,19 +122,26 @@ static bool _r7f_read_bounded(int fd, size_t expected, std::vector<char> &bytes)
     return size <= R7F_MAX_CONFIG_SIZE;
 }
 
-R7F_CONFIG_RESULT r7f_read_config_file(const char *filename, ALLEGRO_CONFIG **config)
+R7F_CONFIG_RESULT r7f_read_config_file(const char *filename, ALLEGRO_CONFIG **config, int *error)
 {
+    int ignored;
+    error = error ? error : &ignored;
     *config = nullptr;
-    if(!filename || !filename[0])
-        return R7F_CONFIG_MISSING;
-    bool refused;
-    size_t expected;
-    int fd = _r7f_open_regular(filename, &refused, &expected);
+    int fd = r7f_open_regular_file(filename, error);
     if(fd < 0)
-        return refused ? R7F_CONFIG_REFUSED : R7F_CONFIG_MISSING;
+        return *error == ENOENT ? R7F_CONFIG_MISSING : R7F_CONFIG_UNREADABLE;
+    struct stat info;
+    size_t expected = fstat(fd, &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+    if(expected > R7F_MAX_CONFIG_SIZE)
+    {
+        close(fd);
+        return R7F_CONFIG_REFUSED;
+    }
     std::vector<char> bytes;
-    bool read_whole = _r7f_read_bounded(fd, expected, bytes);
+    bool read_whole = _r7f_read_bounded(fd, expected, bytes, error);
     close(fd);
+    if(*error)
+        return R7F_CONFIG_UNREADABLE;
     if(!read_whole)
         return R7F_CONFIG_REFUSED;
     *config = r7f_parse_config(bytes.data(), bytes.size());
@@ -130,12 +167,39 @@ bool r7f_may_read_file(const char *filename)
     return filename && (stat(filename, &info) != 0 || S_ISREG(info.st_mode));
 }
 
-bool r7f_keep_refused_file(const char *filename)
+/* Renames without replacing: a name taken between two calls is never written over. */
+static bool _r7f_rename_new(const char *from, const char *to)
+{
+    if(renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if(errno != EINVAL && errno != ENOSYS)
+        return false;
+    /* a file system without the flag: a hard link is made only under a free name */
+    if(link(from, to) != 0)
+        return false;
+    unlink(from);
+    return true;
+}
+
+bool r7f_keep_refused_file(const char *filename, char *kept, size_t kept_size)
 {
     if(!filename || !filename[0])
+    {
+        errno = ENOENT;
         return false;
-    std::string kept = std::string(filename) + ".bad";
-    for(int i = 1; i < R7F_MAX_BAD_COPIES && access(kept.c_str(), F_OK) == 0; i++)
-        kept = std::string(filename) + ".bad." + std::to_string(i);
-    return access(kept.c_str(), F_OK) != 0 && rename(filename, kept.c_str()) == 0;
+    }
+    for(int i = 0; i < R7F_MAX_BAD_COPIES; i++)
+    {
+        std::string name = std::string(filename) + ".bad" + (i ? "." + std::to_string(i) : std::string());
+        if(_r7f_rename_new(filename, name.c_str()))
+        {
+            if(kept && kept_size)
+                snprintf(kept, kept_size, "%s", name.c_str());
+            return true;
+        }
+        if(errno != EEXIST && errno != ENOTEMPTY && errno != EISDIR)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
 }

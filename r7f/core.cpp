@@ -162,10 +162,21 @@ void r7f_remove_stale_save_files(const char *filename)
     closedir(dir);
 }
 
+/* Keeps the first failure's errno across the clean-up calls that follow it. */
+static bool _r7f_step(bool ok, int *error)
+{
+    if(!ok && !*error)
+        *error = errno ? errno : EIO;
+    return ok;
+}
+
 bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_proc, const void *data)
 {
     if(!filename || !filename[0] || !write_proc)
+    {
+        errno = EINVAL;
         return false;
+    }
     r7f_remove_stale_save_files(filename);
     /* the pid tells a killed save's leftover from a save running in another process */
     std::string temp = std::string(filename) + "." + std::to_string(getpid()) + ".XXXXXX";
@@ -173,24 +184,27 @@ bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_pr
     if(fd < 0)
         return false;
     fchmod(fd, 0600);
+    int error = 0;
     int write_fd = dup(fd);
     const ALLEGRO_FILE_INTERFACE *previous = al_get_new_file_interface();
     al_set_standard_file_interface();
     ALLEGRO_FILE *file = write_fd >= 0 ? al_fopen_fd(write_fd, "wb") : nullptr;
     al_set_new_file_interface(previous);
-    bool ok = file != nullptr;
+    bool ok = _r7f_step(file != nullptr, &error);
     if(file)
     {
-        ok = write_proc(file, data) && al_fflush(file) && !al_ferror(file);
-        ok = al_fclose(file) && ok;
+        errno = 0;
+        ok = _r7f_step(write_proc(file, data) && al_fflush(file) && !al_ferror(file), &error);
+        ok = _r7f_step(al_fclose(file), &error) && ok;
     }
     else if(write_fd >= 0)
         close(write_fd);
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if(ok && rename(temp.c_str(), filename) == 0)
+    ok = ok && _r7f_step(fsync(fd) == 0, &error);
+    ok = _r7f_step(close(fd) == 0, &error) && ok;
+    if(ok && _r7f_step(rename(temp.c_str(), filename) == 0, &error))
         return true;
     unlink(temp.c_str());
+    errno = error;
     return false;
 }
 
@@ -206,14 +220,29 @@ bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename)
     return r7f_save_file_atomically(filename, _r7f_write_config, config);
 }
 
+bool _r7f_config_held = false;
+bool _r7f_user_data_held = false;
+
+/* A file that could not be read at the start, or that was refused and could not be
+   set aside, is left as it is: nothing is saved over it. A failed save says why. */
+static bool _r7f_save_user_config(const ALLEGRO_CONFIG *config, const char *filename, bool held)
+{
+    if(!config || held)
+        return false;
+    if(_r7f_save_config_file(config, filename))
+        return true;
+    r7f_log(R7F_LOG_ERROR, "Failed to save configuration file %s: %s", filename, r7f_file_error_text(errno));
+    return false;
+}
+
 bool r7f_save_config(void)
 {
-    return _r7f_save_config_file(r7f_config, r7f_config_filename);
+    return _r7f_save_user_config(r7f_config, r7f_config_filename, _r7f_config_held);
 }
 
 bool r7f_save_user_data(void)
 {
-    return _r7f_save_config_file(r7f_user_data, r7f_user_data_filename);
+    return _r7f_save_user_config(r7f_user_data, r7f_user_data_filename, _r7f_user_data_held);
 }
 
 /* Fills r7f_option from section "Options"; numbers without a key keep 0. */
@@ -566,21 +595,51 @@ static ALLEGRO_PATH *_r7f_user_path(int which, const char *component)
     return path;
 }
 
+/* The suffix a refused file was kept under: ".bad" or ".bad.N". */
+static const char *_r7f_kept_suffix(const char *filename, const char *kept)
+{
+    size_t length = strlen(filename);
+    return strncmp(kept, filename, length) == 0 ? kept + length : kept;
+}
+
+/* Says what became of a configuration file that was not loaded; true when the file
+   must be left as it is (no save may write over it). */
+bool _r7f_report_config_load(const char *filename, R7F_CONFIG_RESULT result, int error)
+{
+    if(result == R7F_CONFIG_UNREADABLE)
+    {
+        r7f_log(R7F_LOG_WARNING, "Cannot read configuration file %s: %s; using defaults, and the file is left as it is.",
+                filename, r7f_file_error_text(error));
+        return true;
+    }
+    if(result != R7F_CONFIG_REFUSED)
+        return false;
+    /* kept for the user to look at; the next save starts afresh */
+    char kept[R7F_PATH_SIZE + 16];
+    if(r7f_keep_refused_file(filename, kept, sizeof(kept)))
+    {
+        r7f_log(R7F_LOG_WARNING, "Refused damaged configuration file %s (kept as %s); using defaults.", filename,
+                _r7f_kept_suffix(filename, kept));
+        return false;
+    }
+    r7f_log(R7F_LOG_WARNING,
+            "Refused damaged configuration file %s (it could not be kept as .bad: %s); using defaults, and the file "
+            "is left as it is.",
+            filename, r7f_file_error_text(errno));
+    return true;
+}
+
 /* Loads one of the two configuration files from a directory; missing means empty. */
-static ALLEGRO_CONFIG *_r7f_load_user_config(ALLEGRO_PATH *directory, const char *name, char *filename)
+static ALLEGRO_CONFIG *_r7f_load_user_config(ALLEGRO_PATH *directory, const char *name, char *filename, bool *held)
 {
     ALLEGRO_PATH *path = al_clone_path(directory);
     al_set_path_filename(path, name);
     snprintf(filename, R7F_PATH_SIZE, "%s", al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP));
     al_destroy_path(path);
     ALLEGRO_CONFIG *config;
-    if(r7f_read_config_file(filename, &config) == R7F_CONFIG_REFUSED)
-    {
-        /* kept for the user to look at; the next save starts afresh */
-        bool kept = r7f_keep_refused_file(filename);
-        r7f_log(R7F_LOG_WARNING, "Refused damaged configuration file %s%s; using defaults.", filename,
-                kept ? " (kept as .bad)" : "");
-    }
+    int error = 0;
+    R7F_CONFIG_RESULT result = r7f_read_config_file(filename, &config, &error);
+    *held = _r7f_report_config_load(filename, result, error);
     return config ? config : al_create_config();
 }
 
@@ -640,9 +699,9 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_temp_path = al_get_standard_path(ALLEGRO_TEMP_PATH);
     r7f_setup_directories(r7f_config_path);
     r7f_setup_directories(r7f_data_path);
-    r7f_config = _r7f_load_user_config(r7f_config_path, "settings.ini", r7f_config_filename);
+    r7f_config = _r7f_load_user_config(r7f_config_path, "settings.ini", r7f_config_filename, &_r7f_config_held);
     _r7f_load_options();
-    r7f_user_data = _r7f_load_user_config(r7f_data_path, "user_data.ini", r7f_user_data_filename);
+    r7f_user_data = _r7f_load_user_config(r7f_data_path, "user_data.ini", r7f_user_data_filename, &_r7f_user_data_held);
     r7f_remove_stale_save_files(r7f_config_filename);
     r7f_remove_stale_save_files(r7f_user_data_filename);
     r7f_log_startup_phase("Allegro and the settings files");

@@ -89,12 +89,14 @@ void r7f_setup_directories(ALLEGRO_PATH *path);
 bool r7f_set_option(int option, int value);
 /* true when the settings hold a value for the numbered option */
 bool r7f_option_is_set(int option);
-/* saves the settings file; false when it could not be written */
+/* saves the settings file; false when it could not be written (said on standard output)
+   or is left as it is because it could not be read at the start */
 bool r7f_save_config(void);
-/* saves the user data file; false when it could not be written */
+/* saves the user data file; false as for the settings file */
 bool r7f_save_user_data(void);
 /* writes a file through a private temporary file in the same directory that replaces
-   the old one only after the procedure succeeded and the data reached the disk */
+   the old one only after the procedure succeeded and the data reached the disk; false
+   with errno set to the first failure's cause */
 bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_proc, const void *data);
 /* removes the temporary files that saves of the file in processes now gone left behind */
 void r7f_remove_stale_save_files(const char *filename);

@@ -4,6 +4,7 @@
 #define R7F_CORE_INTERNAL_H
 
 #include "r7f/core.h"
+#include "r7f/config.h"
 
 /* What the display creation takes from the flag word and section "R7F". */
 typedef struct
@@ -58,6 +59,13 @@ bool _r7f_find_data_directory(void);
 R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int height, int flags);
 bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename);
 ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename);
+/* true while settings.ini or user_data.ini must be left as it is: it could not be read
+   at the start, or it was refused and could not be set aside */
+extern bool _r7f_config_held;
+extern bool _r7f_user_data_held;
+/* says what became of a configuration file that was not loaded (setting it aside when
+   it was refused); true when the file must be left as it is */
+bool _r7f_report_config_load(const char *filename, R7F_CONFIG_RESULT result, int error);
 
 /* makes the new display's events reach the main queue and, before the main loop
    runs, the watch for a close request during start-up */

@@ -14,6 +14,7 @@
 #include "modules/dictionary.h"
 #include "modules/profile.h"
 #include "r7f/r7f.h"
+#include "support/log_capture.h"
 #include "support/program.h"
 #include "support/test_env.h"
 #include "support/xinput.h"
@@ -169,6 +170,48 @@ TEST(CommandLine, ResetProfileKeepsOnlyTheName)
     qb_destroy_profile(fresh);
     qb_destroy_profile(instance->profile);
     qb_destroy_instance(instance);
+}
+
+// The game's profile file: one it could not read is never saved over, and a save
+// that fails is a line naming the file and the reason.
+TEST(PlayerProfile, AFileThatCouldNotBeReadIsNeverSavedOverAndAFailedSaveIsNamed)
+{
+    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+    std::string dir = qb_scratch_dir() + "/player_profile/";
+    std::string file = dir + "profile.dat";
+    ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + file + "'").c_str()), 0);
+    qb_write_file(file + "/inside", "kept");
+    ALLEGRO_PATH *saved_path = r7f_data_path;
+    r7f_data_path = al_create_path_for_directory(dir.c_str());
+    QB_INSTANCE *instance = qb_create_instance();
+    {
+        QbLogCapture log;
+        ASSERT_TRUE(qb_load_player_profile(instance));
+        EXPECT_STREQ(instance->profile->name, "GUEST");
+        instance->profile->games_played = 3;
+        EXPECT_FALSE(qb_save_player_profile(instance));
+        EXPECT_EQ(log.lines, std::vector<std::string>{"Cannot read profile file " + file +
+                                                      ": Is a directory; starting a fresh profile, and the file is "
+                                                      "left as it is."});
+        EXPECT_EQ(qb_read_file(file + "/inside"), "kept");
+    }
+    qb_destroy_profile(instance->profile);
+    instance->profile = nullptr;
+    ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    {
+        QbLogCapture log;
+        ASSERT_TRUE(qb_load_player_profile(instance));
+        EXPECT_TRUE(log.lines.empty()) << "no file is no news";
+        EXPECT_FALSE(qb_save_player_profile(instance));
+        EXPECT_EQ(log.lines, std::vector<std::string>{"Failed to save profile file " + file + ": No such file or directory"});
+        mkdir(dir.c_str(), 0700);
+        EXPECT_TRUE(qb_save_player_profile(instance));
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+    qb_destroy_profile(instance->profile);
+    qb_destroy_instance(instance);
+    al_destroy_path(r7f_data_path);
+    r7f_data_path = saved_path;
 }
 
 TEST(CommandLine, ResetStatsClearsEveryAchievementAndItsStoreMark)

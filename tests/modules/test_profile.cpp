@@ -3,11 +3,15 @@
 #include "modules/dictionary.h"
 #include "modules/profile.h"
 #include "modules/profile_internal.h"
+#include "r7f/config.h"
+#include "r7f/config_internal.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -379,6 +383,117 @@ TEST_F(Profile, AnInterruptedSaveLeavesTheOldFileIntact)
     EXPECT_FALSE(qb_save_profile(profile, (dir / "missing" / "profile.dat").c_str()));
 }
 
+int denied_errno = 0;
+
+int open_denied(const char *, int)
+{
+    errno = denied_errno;
+    return -1;
+}
+
+// What loading says of each kind of file, and that a file it could not read, or could
+// not set aside, is left exactly as it was.
+TEST_F(Profile, LoadingSaysWhatBecameOfTheFileAndLeavesWhatItCannotUse)
+{
+    Bytes good = filled_fixture();
+    Bytes damaged(good.begin(), good.begin() + 1000);
+    std::string every_name_taken = "every .bad name taken";
+    struct Case
+    {
+        const char *what;
+        const char *kind; // "file", "damaged", "taken", "directory", "pipe", "none"
+        int open_error;   // the open fails with this errno; 0: it opens
+        QB_PROFILE_RESULT result;
+        int error;
+    } cases[] = {
+        {"valid", "file", 0, QB_PROFILE_LOADED, 0},
+        {"missing", "none", 0, QB_PROFILE_MISSING, ENOENT},
+        {"no permission", "file", EACCES, QB_PROFILE_UNREADABLE, EACCES},
+        {"input/output error", "file", EIO, QB_PROFILE_UNREADABLE, EIO},
+        {"directory", "directory", 0, QB_PROFILE_UNREADABLE, EISDIR},
+        {"named pipe", "pipe", 0, QB_PROFILE_UNREADABLE, R7F_ERROR_NOT_REGULAR_FILE},
+        {"damaged", "damaged", 0, QB_PROFILE_REFUSED, 0},
+        {"damaged, every .bad name taken", "taken", 0, QB_PROFILE_REFUSED_HELD, EEXIST},
+    };
+    int (*real_open)(const char *, int) = _r7f_open_proc;
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::string kind = c.kind;
+        if(kind == "file")
+            write(path, good);
+        else if(kind == "damaged" || kind == "taken")
+            write(path, damaged);
+        else if(kind == "directory")
+        {
+            fs::create_directory(path);
+            write(path + "/inside", Bytes(3, 7));
+        }
+        else if(kind == "pipe")
+        {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+        for(int i = 0; kind == "taken" && i < 100; i++)
+            write(path + ".bad" + (i ? "." + std::to_string(i) : std::string()), Bytes(1, static_cast<uint8_t>(i)));
+        size_t files_before = files_in_dir();
+        denied_errno = c.open_error;
+        _r7f_open_proc = c.open_error ? open_denied : real_open;
+        QB_PROFILE_LOAD load;
+        QB_PROFILE *loaded = qb_read_profile(path.c_str(), &load);
+        _r7f_open_proc = real_open;
+        EXPECT_EQ(load.result, c.result);
+        EXPECT_EQ(load.error, c.error);
+        if(c.result == QB_PROFILE_MISSING || c.result == QB_PROFILE_UNREADABLE)
+        {
+            EXPECT_EQ(loaded, nullptr);
+        }
+        else if(c.result == QB_PROFILE_LOADED)
+        {
+            EXPECT_STREQ(loaded->name, "ZOE");
+        }
+        else
+            expect_fresh(loaded);
+        qb_destroy_profile(loaded);
+        if(c.result == QB_PROFILE_REFUSED)
+        {
+            EXPECT_EQ(std::string(load.kept), path + ".bad");
+            EXPECT_EQ(read(path + ".bad"), damaged);
+            EXPECT_FALSE(fs::exists(path));
+            continue;
+        }
+        // nothing was moved, made or changed
+        EXPECT_EQ(files_in_dir(), files_before);
+        if(kind == "file")
+        {
+            EXPECT_EQ(read(path), good);
+        }
+        if(kind == "taken")
+        {
+            EXPECT_EQ(read(path), damaged);
+            EXPECT_EQ(read(path + ".bad.99"), Bytes(1, 99));
+        }
+        if(kind == "directory")
+        {
+            EXPECT_EQ(read(path + "/inside"), Bytes(3, 7));
+        }
+    }
+}
+
+TEST_F(Profile, AFailedSaveGivesItsReason)
+{
+    profile = qb_create_profile();
+    errno = 0;
+    EXPECT_FALSE(qb_save_profile(profile, (dir / "missing" / "profile.dat").c_str()));
+    EXPECT_EQ(errno, ENOENT);
+    _qb_profile_fwrite = write_half;
+    errno = 0;
+    EXPECT_FALSE(qb_save_profile(profile, path.c_str()));
+    EXPECT_NE(errno, 0);
+    EXPECT_EQ(files_in_dir(), 0u);
+}
+
 TEST_F(Profile, HistoryGrowsByTheAskedAmountAndOnAppendWhenFull)
 {
     profile = qb_create_profile();
@@ -511,6 +626,33 @@ TEST_F(LegacyProfiles, DamagedFilesAreRefused)
     EXPECT_EQ(qb_load_legacy_profiles((dir / "missing").c_str()), nullptr);
     legacy = load(good);
     EXPECT_NE(legacy, nullptr);
+}
+
+TEST_F(LegacyProfiles, AnImportThatFailsSaysWhetherTheFileCouldNotBeReadOrIsNoProfileFile)
+{
+    std::string pipe = (dir / "pipe.prf").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string random = (dir / "random.prf").string();
+    Bytes noise(5000);
+    for(size_t i = 0; i < noise.size(); i++)
+        noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    write(random, noise);
+    struct
+    {
+        std::string file;
+        int error;
+    } cases[] = {
+        {(dir / "missing.prf").string(), ENOENT},
+        {dir.string(), EISDIR},
+        {pipe, R7F_ERROR_NOT_REGULAR_FILE},
+        {random, 0},
+    };
+    for(const auto &c : cases)
+    {
+        int error = -99;
+        EXPECT_EQ(qb_read_legacy_profiles(c.file.c_str(), &error), nullptr) << c.file;
+        EXPECT_EQ(error, c.error) << c.file;
+    }
 }
 
 TEST_F(LegacyProfiles, TakingARecordOverMovesItsHistory)

@@ -1,12 +1,15 @@
 // The configuration reader: which files it parses, which it refuses, and that a
 // refused file never reaches Allegro's parser (some of them would hang it).
 #include "r7f/config.h"
+#include "r7f/config_internal.h"
 #include "support/test_env.h"
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,10 +113,11 @@ TEST_F(ConfigReader, OnlyRegularFilesAreOpened)
     ASSERT_EQ(symlink(file("target", "a=1\n").c_str(), link.c_str()), 0);
 
     ALLEGRO_CONFIG *config;
-    // a plain open of the pipe would wait for a writer for ever
-    EXPECT_EQ(r7f_read_config_file(fifo.c_str(), &config), R7F_CONFIG_REFUSED);
-    EXPECT_EQ(r7f_read_config_file(subdirectory.c_str(), &config), R7F_CONFIG_REFUSED);
-    EXPECT_EQ(r7f_read_config_file("/dev/zero", &config), R7F_CONFIG_REFUSED);
+    // a plain open of the pipe would wait for a writer for ever; what is not a
+    // regular file is not read, and is not taken for a damaged one
+    EXPECT_EQ(r7f_read_config_file(fifo.c_str(), &config), R7F_CONFIG_UNREADABLE);
+    EXPECT_EQ(r7f_read_config_file(subdirectory.c_str(), &config), R7F_CONFIG_UNREADABLE);
+    EXPECT_EQ(r7f_read_config_file("/dev/null", &config), R7F_CONFIG_UNREADABLE);
     EXPECT_EQ(r7f_read_config_file((dir + "/none.ini").c_str(), &config), R7F_CONFIG_MISSING);
     EXPECT_EQ(r7f_read_config_file(nullptr, &config), R7F_CONFIG_MISSING);
     EXPECT_EQ(r7f_read_config_file(link.c_str(), &config), R7F_CONFIG_LOADED);
@@ -145,6 +149,88 @@ TEST_F(ConfigReader, ARefusedFileIsKeptAsideWithoutOverwritingEarlierCopies)
     EXPECT_EQ(qb_read_file(path + ".bad"), beyond_unicode);
     EXPECT_EQ(qb_read_file(path + ".bad.1"), "second");
     EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(ConfigReader, AFileEveryKeptNameOfWhichIsTakenStaysWhereItIs)
+{
+    std::string path = file("user_data.ini", beyond_unicode);
+    for(int i = 0; i < 100; i++)
+        file("user_data.ini.bad" + (i ? "." + std::to_string(i) : std::string()), "copy " + std::to_string(i));
+    char kept[64] = "unchanged";
+    errno = 0;
+    EXPECT_FALSE(r7f_keep_refused_file(path.c_str(), kept, sizeof(kept)));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_STREQ(kept, "unchanged");
+    EXPECT_EQ(qb_read_file(path), beyond_unicode);
+    EXPECT_EQ(qb_read_file(path + ".bad"), "copy 0");
+    EXPECT_EQ(qb_read_file(path + ".bad.99"), "copy 99");
+
+    unlink((path + ".bad.57").c_str());
+    ASSERT_TRUE(r7f_keep_refused_file(path.c_str(), kept, sizeof(kept)));
+    EXPECT_EQ(std::string(kept), path + ".bad.57");
+    EXPECT_EQ(qb_read_file(path + ".bad.57"), beyond_unicode);
+    for(int i = 0; i < 100; i++)
+        unlink((path + ".bad" + (i ? "." + std::to_string(i) : std::string())).c_str());
+}
+
+int failing_errno = 0;
+
+int open_failing(const char *, int)
+{
+    errno = failing_errno;
+    return -1;
+}
+
+ssize_t read_failing(int, void *, size_t)
+{
+    errno = failing_errno;
+    return -1;
+}
+
+// A file that is there and cannot be read must never pass for a missing one (that
+// is saved over) nor for a damaged one (that is moved aside): the reader says why.
+TEST_F(ConfigReader, AFileThatCannotBeReadIsToldFromAMissingOrDamagedOne)
+{
+    std::string good = file("good.ini", "[A]\nb=1\n");
+    std::string fifo = dir + "/pipe2.ini";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string subdirectory = dir + "/folder2.ini";
+    mkdir(subdirectory.c_str(), 0700);
+    struct Case
+    {
+        const char *name;
+        std::string path;
+        int (*open_proc)(const char *, int);
+        ssize_t (*read_proc)(int, void *, size_t);
+        int error;
+        R7F_CONFIG_RESULT result;
+        const char *text;
+    } cases[] = {
+        {"no permission", good, open_failing, read, EACCES, R7F_CONFIG_UNREADABLE, "Permission denied"},
+        {"error on open", good, open_failing, read, EIO, R7F_CONFIG_UNREADABLE, "Input/output error"},
+        {"error on read", good, nullptr, read_failing, EIO, R7F_CONFIG_UNREADABLE, "Input/output error"},
+        {"directory", subdirectory, nullptr, read, EISDIR, R7F_CONFIG_UNREADABLE, "Is a directory"},
+        {"pipe", fifo, nullptr, read, R7F_ERROR_NOT_REGULAR_FILE, R7F_CONFIG_UNREADABLE, "not a regular file"},
+        {"missing", dir + "/none.ini", nullptr, read, ENOENT, R7F_CONFIG_MISSING, "No such file or directory"},
+    };
+    int (*real_open)(const char *, int) = _r7f_open_proc;
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        failing_errno = c.error;
+        _r7f_open_proc = c.open_proc ? c.open_proc : real_open;
+        _r7f_read_proc = c.read_proc;
+        ALLEGRO_CONFIG *config = reinterpret_cast<ALLEGRO_CONFIG *>(1);
+        int error = 0;
+        EXPECT_EQ(r7f_read_config_file(c.path.c_str(), &config, &error), c.result);
+        EXPECT_EQ(config, nullptr);
+        EXPECT_EQ(error, c.error);
+        EXPECT_STREQ(r7f_file_error_text(error), c.text);
+    }
+    _r7f_open_proc = real_open;
+    _r7f_read_proc = read;
+    EXPECT_EQ(qb_read_file(good), "[A]\nb=1\n");
 }
 
 } // namespace

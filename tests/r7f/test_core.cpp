@@ -1,6 +1,7 @@
 // Framework start-up, configuration and the main loop.
 #include "r7f/r7f.h"
 #include "r7f/core_internal.h"
+#include "support/log_capture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -351,6 +354,96 @@ TEST(ConfigFiles, FailedSaveKeepsTheOldFileAndReportsFailure)
     ASSERT_EQ(stat(blocked.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     al_destroy_config(config);
+}
+
+// A settings file that could not be read at the start, or that was refused and could
+// not be set aside, is never written over; each case says so, naming the file.
+TEST(ConfigFiles, AFileThatCouldNotBeReadOrSetAsideIsLeftAsItIs)
+{
+    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+    std::string dir = qb_scratch_dir() + "/held";
+    mkdir(dir.c_str(), 0700);
+    std::string file = dir + "/settings.ini";
+    const std::string damaged("[A\xF4\x90\x80\x80]\n", 7);
+    struct Case
+    {
+        const char *name;
+        R7F_CONFIG_RESULT result;
+        int error;
+        bool names_taken;
+        bool held;
+        std::string line;
+    } cases[] = {
+        {"unreadable", R7F_CONFIG_UNREADABLE, EACCES, false, true,
+         "Cannot read configuration file " + file + ": Permission denied; using defaults, and the file is left as "
+         "it is."},
+        {"refused, every .bad name taken", R7F_CONFIG_REFUSED, 0, true, true,
+         "Refused damaged configuration file " + file + " (it could not be kept as .bad: File exists); using "
+         "defaults, and the file is left as it is."},
+        {"refused and kept", R7F_CONFIG_REFUSED, 0, false, false,
+         "Refused damaged configuration file " + file + " (kept as .bad); using defaults."},
+        {"missing", R7F_CONFIG_MISSING, ENOENT, false, false, ""},
+    };
+    ALLEGRO_CONFIG *saved_config = r7f_config;
+    char saved_name[R7F_PATH_SIZE];
+    snprintf(saved_name, sizeof(saved_name), "%s", r7f_config_filename);
+    r7f_config = al_create_config();
+    al_set_config_value(r7f_config, "R7F", "display_width", "1000");
+    snprintf(r7f_config_filename, sizeof(r7f_config_filename), "%s", file.c_str());
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qb_write_file(file, damaged);
+        for(int i = 0; i < 100; i++)
+        {
+            std::string bad = file + ".bad" + (i ? "." + std::to_string(i) : std::string());
+            unlink(bad.c_str());
+            if(c.names_taken)
+                qb_write_file(bad, "earlier");
+        }
+        QbLogCapture log;
+        _r7f_config_held = _r7f_report_config_load(file.c_str(), c.result, c.error);
+        EXPECT_EQ(_r7f_config_held, c.held);
+        EXPECT_EQ(log.lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+        EXPECT_EQ(r7f_save_config(), !c.held);
+        if(c.held)
+        {
+            EXPECT_EQ(qb_read_file(file), damaged);
+            EXPECT_EQ(log.lines.size(), 1u) << "leaving the file is said once, at the start";
+        }
+        else
+        {
+            EXPECT_NE(qb_read_file(file).find("display_width"), std::string::npos);
+        }
+        if(c.names_taken)
+        {
+            EXPECT_EQ(qb_read_file(file + ".bad.99"), "earlier");
+        }
+    }
+    _r7f_config_held = false;
+    al_destroy_config(r7f_config);
+    r7f_config = saved_config;
+    snprintf(r7f_config_filename, sizeof(r7f_config_filename), "%s", saved_name);
+}
+
+TEST(ConfigFiles, AFailedSaveSaysWhichFileAndWhy)
+{
+    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+    ALLEGRO_CONFIG *saved_data = r7f_user_data;
+    char saved_name[R7F_PATH_SIZE];
+    snprintf(saved_name, sizeof(saved_name), "%s", r7f_user_data_filename);
+    std::string missing = qb_scratch_dir() + "/no/such/dir/user_data.ini";
+    r7f_user_data = al_create_config();
+    snprintf(r7f_user_data_filename, sizeof(r7f_user_data_filename), "%s", missing.c_str());
+    {
+        QbLogCapture log;
+        EXPECT_FALSE(r7f_save_user_data());
+        EXPECT_EQ(log.lines,
+                  std::vector<std::string>{"Failed to save configuration file " + missing + ": No such file or directory"});
+    }
+    al_destroy_config(r7f_user_data);
+    r7f_user_data = saved_data;
+    snprintf(r7f_user_data_filename, sizeof(r7f_user_data_filename), "%s", saved_name);
 }
 
 // ---- data directory --------------------------------------------------------
