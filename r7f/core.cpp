@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <dirent.h>
 #include <fcntl.h>
@@ -105,6 +106,18 @@ static bool _r7f_config_true(const ALLEGRO_CONFIG *config, const char *section, 
 static bool _r7f_config_has(const ALLEGRO_CONFIG *config, const char *section, const char *key)
 {
     return config && al_get_config_value(config, section, key) != nullptr;
+}
+
+/* A whole decimal number that fits an int; false for anything else. */
+static bool _r7f_parse_int(const char *text, int *value)
+{
+    char *end = nullptr;
+    errno = 0;
+    long number = strtol(text, &end, 10);
+    if(end == text || *end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX)
+        return false;
+    *value = static_cast<int>(number);
+    return true;
 }
 
 static void _r7f_config_set_int(ALLEGRO_CONFIG *config, const char *section, const char *key, int value)
@@ -374,21 +387,90 @@ R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int 
     plan.height = height;
     const char *saved_w = config ? al_get_config_value(config, "R7F", "display_width") : nullptr;
     const char *saved_h = config ? al_get_config_value(config, "R7F", "display_height") : nullptr;
-    if(saved_w && saved_h && atoi(saved_w) > 0 && atoi(saved_h) > 0)
+    int saved_width = 0, saved_height = 0;
+    plan.saved_size = saved_w && saved_h;
+    if(plan.saved_size && _r7f_parse_int(saved_w, &saved_width) && _r7f_parse_int(saved_h, &saved_height) &&
+       saved_width > 0 && saved_height > 0)
     {
-        plan.width = atoi(saved_w);
-        plan.height = atoi(saved_h);
+        plan.width = saved_width;
+        plan.height = saved_height;
     }
+    else
+        plan.size_refused = plan.saved_size;
 
     const char *pos_x = config ? al_get_config_value(config, "R7F", "window_pos_x") : nullptr;
     const char *pos_y = config ? al_get_config_value(config, "R7F", "window_pos_y") : nullptr;
     if(_r7f_config_true(config, "R7F", "save_window_pos") && pos_x && pos_y)
     {
         plan.place_window = true;
-        plan.window_x = atoi(pos_x);
-        plan.window_y = atoi(pos_y);
+        /* a number beyond int reads as a place on no monitor */
+        if(!_r7f_parse_int(pos_x, &plan.window_x) || !_r7f_parse_int(pos_y, &plan.window_y))
+            plan.window_x = plan.window_y = INT_MIN;
     }
     return plan;
+}
+
+static bool _r7f_window_on_monitor(int x, int y, int width, int height, const ALLEGRO_MONITOR_INFO &monitor)
+{
+    return x >= monitor.x1 && y >= monitor.y1 && static_cast<int64_t>(x) + width <= monitor.x2 &&
+           static_cast<int64_t>(y) + height <= monitor.y2;
+}
+
+static bool _r7f_monitor_holds(const ALLEGRO_MONITOR_INFO &monitor, int width, int height)
+{
+    return width <= monitor.x2 - monitor.x1 && height <= monitor.y2 - monitor.y1;
+}
+
+/* The monitor a refused position is replaced on: the one holding the saved corner
+   when it has room for the window, else the first with room, else the first. */
+static const ALLEGRO_MONITOR_INFO &_r7f_centring_monitor(const R7F_DISPLAY_PLAN &plan,
+                                                          const ALLEGRO_MONITOR_INFO *monitors, int count)
+{
+    for(int i = 0; i < count; i++)
+        if(_r7f_window_on_monitor(plan.window_x, plan.window_y, 1, 1, monitors[i]) &&
+           _r7f_monitor_holds(monitors[i], plan.width, plan.height))
+            return monitors[i];
+    for(int i = 0; i < count; i++)
+        if(_r7f_monitor_holds(monitors[i], plan.width, plan.height))
+            return monitors[i];
+    return monitors[0];
+}
+
+void _r7f_fit_display_plan(R7F_DISPLAY_PLAN *plan, int width, int height, const ALLEGRO_MONITOR_INFO *monitors,
+                           int count, int largest)
+{
+    if(plan->saved_size && !plan->size_refused)
+    {
+        bool held = plan->width <= largest && plan->height <= largest;
+        bool on_some = count == 0;
+        for(int i = 0; i < count && !on_some; i++)
+            on_some = _r7f_monitor_holds(monitors[i], plan->width, plan->height);
+        if(!held || !on_some)
+        {
+            plan->width = width;
+            plan->height = height;
+            plan->size_refused = true;
+        }
+    }
+    if(!plan->place_window)
+        return;
+    if(count == 0)
+    {
+        /* nothing to centre on: a position beyond int is left to the window system */
+        if(plan->window_x == INT_MIN || plan->window_y == INT_MIN)
+        {
+            plan->place_window = false;
+            plan->position_refused = true;
+        }
+        return;
+    }
+    for(int i = 0; i < count; i++)
+        if(_r7f_window_on_monitor(plan->window_x, plan->window_y, plan->width, plan->height, monitors[i]))
+            return;
+    const ALLEGRO_MONITOR_INFO &monitor = _r7f_centring_monitor(*plan, monitors, count);
+    plan->window_x = monitor.x1 + std::max(0, (monitor.x2 - monitor.x1 - plan->width) / 2);
+    plan->window_y = monitor.y1 + std::max(0, (monitor.y2 - monitor.y1 - plan->height) / 2);
+    plan->position_refused = true;
 }
 
 /* Makes the mode bits describe the display that was really created. */
@@ -487,11 +569,38 @@ static bool _r7f_plan_requested_fullscreen(R7F_DISPLAY_PLAN *plan)
     return true;
 }
 
+/* Checks the saved size and position against the monitors there are, and writes
+   what replaced a refused value into the settings, so that the next start has it. */
+static void _r7f_fit_saved_geometry(R7F_DISPLAY_PLAN *plan, int width, int height)
+{
+    ALLEGRO_MONITOR_INFO monitors[R7F_MAX_CHECKED_MONITORS];
+    int count = 0;
+    int adapters = plan->saved_size || plan->place_window ? al_get_num_video_adapters() : 0;
+    for(int i = 0; i < adapters && count < R7F_MAX_CHECKED_MONITORS; i++)
+        if(al_get_monitor_info(i, &monitors[count]) && monitors[count].x2 > monitors[count].x1 &&
+           monitors[count].y2 > monitors[count].y1)
+            count++;
+    _r7f_fit_display_plan(plan, width, height, monitors, count, R7F_LARGEST_SAVED_SIDE);
+    if(plan->size_refused && r7f_config)
+    {
+        r7f_log(R7F_LOG_WARNING, "The saved window size cannot be had; using %d x %d.", plan->width, plan->height);
+        _r7f_config_set_int(r7f_config, "R7F", "display_width", plan->width);
+        _r7f_config_set_int(r7f_config, "R7F", "display_height", plan->height);
+    }
+    if(plan->position_refused && plan->place_window && r7f_config)
+    {
+        r7f_log(R7F_LOG_WARNING, "The saved window position is off the screen; centring the window.");
+        _r7f_config_set_int(r7f_config, "R7F", "window_pos_x", plan->window_x);
+        _r7f_config_set_int(r7f_config, "R7F", "window_pos_y", plan->window_y);
+    }
+}
+
 /* Creates the display when none exists; 0 failure, 1 done, 3 plain fallback. */
 static int _r7f_create_display(int width, int height, int flags)
 {
     R7F_DISPLAY_PLAN plan = _r7f_plan_display(r7f_config, width, height, flags);
     r7f_flags = (r7f_flags & ~plan.clear_flags) | plan.set_flags;
+    _r7f_fit_saved_geometry(&plan, width, height);
     /* Only a window manager makes a window full screen; without one Allegro would
        wait a second for the change and still show the window at its asked size,
        so it is asked for that window straight away. */
@@ -507,16 +616,18 @@ static int _r7f_create_display(int width, int height, int flags)
     r7f_display = al_create_display(plan.width, plan.height);
     if(!r7f_display)
     {
+        /* the plain settings are a window at the asked size: a full screen that
+           failed once is not asked for again */
         bool keep_settings = (flags & R7F_INIT_FIXED_PIPELINE) != 0;
         int retry_flags = keep_settings ? plan.display_flags : ALLEGRO_PROGRAMMABLE_PIPELINE;
+        retry_flags &= ~(ALLEGRO_FULLSCREEN | ALLEGRO_FULLSCREEN_WINDOW);
         if(plan.resizable)
             retry_flags |= ALLEGRO_RESIZABLE;
         al_set_new_display_flags(retry_flags | ALLEGRO_GENERATE_EXPOSE_EVENTS);
         al_set_new_display_option(ALLEGRO_SAMPLE_BUFFERS, 0, ALLEGRO_SUGGEST);
         al_set_new_display_option(ALLEGRO_SAMPLES, 0, ALLEGRO_SUGGEST);
-        request_fullscreen = request_fullscreen && keep_settings;
-        r7f_display = request_fullscreen ? al_create_display(plan.width, plan.height)
-                                         : al_create_display(width, height);
+        request_fullscreen = false;
+        r7f_display = al_create_display(width, height);
         if(!r7f_display)
             return 0;
         result = 3;

@@ -16,7 +16,16 @@ typedef struct
     uint32_t set_flags;         /* framework bits that become set */
     uint32_t clear_flags;       /* framework bits that become clear */
     bool resizable;
+    bool saved_size;            /* the window size comes from the settings */
+    bool size_refused;          /* the saved size could not be had: the asked size instead */
+    bool position_refused;      /* the saved position was off every monitor: centred instead */
 } R7F_DISPLAY_PLAN;
+
+/* the longest window side taken from the settings whatever the monitors say: X11
+   cannot make much larger windows, and GL drivers no larger textures */
+#define R7F_LARGEST_SAVED_SIDE 16384
+/* monitors a saved size and position are checked against */
+#define R7F_MAX_CHECKED_MONITORS 16
 
 /* what the last flipped frame showed: the application's picture key and everything
    of the framework's that the same drawing would show differently */
@@ -56,6 +65,11 @@ extern double _r7f_timer_tick_minimum_time;
 void _r7f_load_options(void);
 bool _r7f_find_data_directory(void);
 R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int height, int flags);
+/* replaces a saved size that no monitor holds (or beyond largest) by the asked size,
+   and a saved position that does not put the whole window on one monitor by one
+   centred on a monitor; marks what it replaced */
+void _r7f_fit_display_plan(R7F_DISPLAY_PLAN *plan, int width, int height, const ALLEGRO_MONITOR_INFO *monitors,
+                           int count, int largest);
 bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename);
 ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename);
 
