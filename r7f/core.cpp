@@ -291,38 +291,108 @@ void r7f_setup_directories(ALLEGRO_PATH *path)
     }
 }
 
-/* Changes into base when base/data/r7f.dat exists. */
-static bool _r7f_try_data_base(ALLEGRO_PATH *base)
+/* Adds a place unless it is one already; a path too long for the table is left out
+   rather than cut to another place. */
+static void _r7f_add_data_place(R7F_DATA_PLACES *places, const std::string &place)
 {
-    ALLEGRO_PATH *marker = al_clone_path(base);
-    al_append_path_component(marker, "data");
-    al_set_path_filename(marker, "r7f.dat");
-    bool found = al_filename_exists(al_path_cstr(marker, ALLEGRO_NATIVE_PATH_SEP));
-    al_destroy_path(marker);
-    return found && al_change_directory(al_path_cstr(base, ALLEGRO_NATIVE_PATH_SEP));
+    if(place.empty() || place.size() >= R7F_PATH_SIZE || places->count >= R7F_MAX_DATA_PLACES)
+        return;
+    for(int i = 0; i < places->count; i++)
+        if(place == places->place[i])
+            return;
+    snprintf(places->place[places->count++], R7F_PATH_SIZE, "%s", place.c_str());
 }
 
-static bool _r7f_try_shared_data(const char *prefix)
+/* A directory without its trailing separators ("/" stays "/"). */
+static std::string _r7f_without_trailing_slash(std::string directory)
 {
-    if(!r7f_package_name)
-        return false;
-    ALLEGRO_PATH *base = al_create_path_for_directory(prefix);
-    al_append_path_component(base, r7f_package_name);
-    bool found = _r7f_try_data_base(base);
-    al_destroy_path(base);
-    return found;
+    while(directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    return directory;
+}
+
+/* The package's directory under an XDG base directory; relative bases are invalid
+   and ignored, as the XDG base directory rules ask. */
+static void _r7f_add_xdg_place(R7F_DATA_PLACES *places, const std::string &base, const char *package)
+{
+    if(!base.empty() && base[0] == '/')
+        _r7f_add_data_place(places, _r7f_without_trailing_slash(base) + "/" + package);
+}
+
+void _r7f_list_data_places(R7F_DATA_PLACES *places, const char *program_directory, const char *package,
+                           const char *xdg_data_home, const char *xdg_data_dirs, const char *home)
+{
+    places->count = 0;
+    std::string program = program_directory ? _r7f_without_trailing_slash(program_directory) : "";
+    _r7f_add_data_place(places, program);
+    if(!package || !package[0])
+        return;
+    /* an install lays the program out in <prefix>/games and its data in <prefix>/share */
+    size_t slash = program.rfind('/');
+    if(slash != std::string::npos && program.size() > 1)
+        _r7f_add_data_place(places, program.substr(0, slash) + "/share/" + package);
+    /* an unset or invalid XDG_DATA_HOME stands for ~/.local/share */
+    if(xdg_data_home && xdg_data_home[0] == '/')
+        _r7f_add_xdg_place(places, xdg_data_home, package);
+    else if(home && home[0] == '/')
+        _r7f_add_xdg_place(places, _r7f_without_trailing_slash(home) + "/.local/share", package);
+    std::string dirs = xdg_data_dirs ? xdg_data_dirs : "";
+    for(size_t begin = 0; begin <= dirs.size();)
+    {
+        size_t colon = std::min(dirs.find(':', begin), dirs.size());
+        _r7f_add_xdg_place(places, dirs.substr(begin, colon - begin), package);
+        begin = colon + 1;
+    }
+    _r7f_add_data_place(places, std::string("/usr/share/") + package);
+    _r7f_add_data_place(places, std::string("/usr/local/share/") + package);
+}
+
+static bool _r7f_data_directory_in(const char *base)
+{
+    return al_filename_exists((std::string(base) + "/data/r7f.dat").c_str()) && al_change_directory(base);
+}
+
+/* The places as one line of text, control characters shown as '?'. */
+static std::string _r7f_describe_places(const char *working_directory, const R7F_DATA_PLACES &places)
+{
+    std::string text = working_directory;
+    for(int i = 0; i < places.count; i++)
+        text += std::string(", ") + places.place[i];
+    for(char &c : text)
+        if(static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
+}
+
+static bool _r7f_data_directory_found = false;
+
+bool r7f_has_data_directory(void)
+{
+    return _r7f_data_directory_found;
 }
 
 /* Makes the directory that holds "data/r7f.dat" the working directory. */
 bool _r7f_find_data_directory(void)
 {
-    if(al_filename_exists("data/r7f.dat"))
+    _r7f_data_directory_found = al_filename_exists("data/r7f.dat");
+    if(_r7f_data_directory_found)
         return true;
     ALLEGRO_PATH *resources = al_get_standard_path(ALLEGRO_RESOURCES_PATH);
-    bool found = resources && _r7f_try_data_base(resources);
+    static R7F_DATA_PLACES places;
+    _r7f_list_data_places(&places, resources ? al_path_cstr(resources, ALLEGRO_NATIVE_PATH_SEP) : nullptr,
+                          r7f_package_name, getenv("XDG_DATA_HOME"), getenv("XDG_DATA_DIRS"), getenv("HOME"));
     if(resources)
         al_destroy_path(resources);
-    return found || _r7f_try_shared_data("/usr/share/") || _r7f_try_shared_data("/usr/local/share/");
+    for(int i = 0; i < places.count && !_r7f_data_directory_found; i++)
+        _r7f_data_directory_found = _r7f_data_directory_in(places.place[i]);
+    if(!_r7f_data_directory_found)
+    {
+        char *working_directory = getcwd(nullptr, 0);
+        r7f_log(R7F_LOG_ERROR, "No data directory found: data/r7f.dat is in none of %s.",
+                _r7f_describe_places(working_directory ? working_directory : ".", places).c_str());
+        free(working_directory);
+    }
+    return _r7f_data_directory_found;
 }
 
 /* ---- display creation --------------------------------------------------- */

@@ -61,8 +61,21 @@ extern int32_t _r7f_logic_ticks;
 extern double _r7f_last_timer_tick_timestamp;
 extern double _r7f_timer_tick_minimum_time;
 
+/* the directories that may hold "data/r7f.dat", in the order they are tried after
+   the working directory */
+#define R7F_MAX_DATA_PLACES 24
+typedef struct
+{
+    int count;
+    char place[R7F_MAX_DATA_PLACES][R7F_PATH_SIZE];
+} R7F_DATA_PLACES;
+
 /* pieces of start-up that tests drive on their own */
 void _r7f_load_options(void);
+/* lists beside the program, the install's share directory, the XDG data directories
+   (home, then each of dirs) and the two fixed shared places, each once */
+void _r7f_list_data_places(R7F_DATA_PLACES *places, const char *program_directory, const char *package,
+                           const char *xdg_data_home, const char *xdg_data_dirs, const char *home);
 bool _r7f_find_data_directory(void);
 R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int height, int flags);
 /* replaces a saved size that no monitor holds (or beyond largest) by the asked size,

@@ -470,6 +470,71 @@ TEST(DataDirectory, FoundBesideTheProgramFromAnotherDirectory)
     ASSERT_EQ(chdir(start), 0);
 }
 
+// Where the data directory is looked for after the working directory: beside the
+// program, where an install put it, the XDG data directories, the fixed places.
+namespace
+{
+
+struct PlacesCase
+{
+    const char *name;
+    const char *program, *package, *xdg_data_home, *xdg_data_dirs, *home;
+    std::vector<std::string> places;
+};
+
+const std::string usr = "/usr/share/quorblex-fe", usr_local = "/usr/local/share/quorblex-fe";
+
+const PlacesCase places_cases[] = {
+    {"installed under a prefix", "/opt/q/games/", "quorblex-fe", "/h/data", "/a:/b/", "/h",
+     {"/opt/q/games", "/opt/q/share/quorblex-fe", "/h/data/quorblex-fe", "/a/quorblex-fe", "/b/quorblex-fe", usr,
+      usr_local}},
+    {"data home defaults to the home's", "/p/games", "quorblex-fe", nullptr, nullptr, "/h/",
+     {"/p/games", "/p/share/quorblex-fe", "/h/.local/share/quorblex-fe", usr, usr_local}},
+    {"relative entries are ignored", "/p/games", "quorblex-fe", "rel/data", "rel:/a::../b", "/h",
+     {"/p/games", "/p/share/quorblex-fe", "/h/.local/share/quorblex-fe", "/a/quorblex-fe", usr, usr_local}},
+    {"each place once, in its first position", "/usr/games", "quorblex-fe", "/usr/local/share",
+     "/usr/share:/usr/local/share", "/h",
+     {"/usr/games", usr, usr_local}},
+    {"a relative home gives no data home", "/p/games", "quorblex-fe", "", "", "home",
+     {"/p/games", "/p/share/quorblex-fe", usr, usr_local}},
+    {"program in the root", "/", "quorblex-fe", nullptr, nullptr, nullptr, {"/", usr, usr_local}},
+    {"without a package name only beside the program", "/p/games", nullptr, "/h/data", "/a", "/h", {"/p/games"}},
+};
+
+} // namespace
+
+class DataPlaces : public ::testing::TestWithParam<PlacesCase>
+{
+};
+
+TEST_P(DataPlaces, InOrderAndOnlyAbsolute)
+{
+    const PlacesCase &c = GetParam();
+    static R7F_DATA_PLACES places;
+    _r7f_list_data_places(&places, c.program, c.package, c.xdg_data_home, c.xdg_data_dirs, c.home);
+    std::vector<std::string> listed(places.place, places.place + places.count);
+    EXPECT_EQ(listed, c.places);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, DataPlaces, ::testing::ValuesIn(places_cases),
+                         [](const ::testing::TestParamInfo<PlacesCase> &info) {
+                             std::string name = info.param.name;
+                             for(char &ch : name)
+                                 if(!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST(DataPlacesOther, APathTooLongForTheTableIsLeftOutNotCut)
+{
+    static R7F_DATA_PLACES places;
+    std::string long_home = "/" + std::string(R7F_PATH_SIZE, 'h');
+    std::string dirs = long_home + ":/a";
+    _r7f_list_data_places(&places, "/p/games", "quorblex-fe", long_home.c_str(), dirs.c_str(), "/h");
+    std::vector<std::string> listed(places.place, places.place + places.count);
+    EXPECT_EQ(listed, (std::vector<std::string>{"/p/games", "/p/share/quorblex-fe", "/a/quorblex-fe", usr, usr_local}));
+}
+
 // ---- whole start-up with a window (Xvfb) ----------------------------------
 
 TEST(StartUp, SavedSizeMakesTheWindowAndTheVirtualScreenStays)
