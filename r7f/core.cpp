@@ -810,7 +810,11 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_package_name = _r7f_copy_string("quorblex-fe");
     r7f_open_debug_log_from_environment();
     r7f_log_startup_phase("program loaded");
-    if(!al_install_system(ALLEGRO_VERSION_INT, atexit))
+    if(!(flags & R7F_INIT_NO_DISPLAY))
+        r7f_hold_window_system(R7F_WINDOW_SYSTEM_WAIT);
+    bool started = al_install_system(ALLEGRO_VERSION_INT, atexit);
+    r7f_release_window_system();
+    if(!started)
         return _r7f_fail("Could not initialize Allegro!");
     al_set_app_name("Quorblex");
     if(r7f_developer_name)

@@ -614,6 +614,54 @@ TEST(Program, AnInstallUnderAnyPrefixFindsItsDataOrSaysWhereItLooked)
     XCloseDisplay(x);
 }
 
+// An X server turns connections away while it resets after its last client has
+// left, and while it is still starting. A start that meets such a server waits for
+// it instead of failing with "Failed to create display!": here the server starts
+// only once the program has begun its own start.
+TEST(Program, AStartWaitsForAnXServerThatDoesNotTakeConnectionsYet)
+{
+    int number = 0;
+    for(int n = 700 + getpid() % 200; n < 1000 && !number; n++)
+        if(access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
+           access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0)
+            number = n;
+    ASSERT_NE(number, 0);
+    std::string name = ":" + std::to_string(number), own_display = qb_test_env("DISPLAY", "");
+    std::string out = qb_scratch_dir() + "/late_server_stdout.txt", log = qb_scratch_dir() + "/late_server.txt";
+    setenv("DISPLAY", name.c_str(), 1);
+    setenv("R7F_DEBUG_LOG", log.c_str(), 1);
+    pid_t pid = qb_start_program(qb_scratch_dir(), out, true);
+    set_env("DISPLAY", own_display.c_str());
+    unsetenv("R7F_DEBUG_LOG");
+    ASSERT_TRUE(wait_for_log_line(pid, log, "start-up: program loaded", 30.0)) << qb_read_file(out);
+
+    pid_t server = fork();
+    if(server == 0)
+    {
+        execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    bool titled = wait_for_log_line(pid, log, "start-up: title screen", 60.0);
+    Display *x = nullptr;
+    for(int i = 0; titled && i < 50 && !x; i++, qb_pause_ms(100))
+        x = XOpenDisplay(name.c_str());
+    Window window = x ? qb_wait_for_window(x, "Quorblex FE", pid) : 0;
+    if(window)
+        qb_close_through_exit_dialog(x, window);
+    int status = qb_wait_for_exit(pid, window ? 20.0 : 0.0);
+    if(status == -1)
+        qb_kill_program(pid);
+    if(x)
+        XCloseDisplay(x);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    EXPECT_TRUE(titled) << qb_read_file(out);
+    ASSERT_NE(window, 0u) << qb_read_file(out);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << qb_read_file(out);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << qb_read_file(out);
+}
+
 // Each kill lands at another moment of the shutdown, saves included; whatever the
 // moment, both files are either the last complete version or the new one.
 TEST(Program, KilledWhileSavingLeavesBothConfigurationFilesComplete)
