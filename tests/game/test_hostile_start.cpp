@@ -293,6 +293,7 @@ TEST(HostileStart, SavedWindowGeometryTheScreenCannotShowIsReplaced)
         {"position_far_off", "save_window_pos=true\nwindow_pos_x=-40000\nwindow_pos_y=30000\n", true},
     };
     qb_e2e_prepare_home();
+    ASSERT_EQ(system(("mkdir -p \"$(dirname '" + settings_file() + "')\"").c_str()), 0);
     for(const Case &c : cases)
     {
         qb_write_file(settings_file(), std::string("[R7F]\n") + c.settings);
