@@ -668,6 +668,9 @@ static bool _qb_start_framework(QB_INSTANCE *instance)
         fflush(stdout);
         return false;
     }
+    /* the framework has said where it looked; no file of the game can load */
+    if(!r7f_has_data_directory())
+        return false;
     if(r7f_default_view)
         r7f_constrain_view_aspect_ratio(r7f_default_view, QB_MIN_ASPECT, QB_MAX_ASPECT);
     return r7net_setup(nullptr, r7f_temp_path ? al_path_cstr(r7f_temp_path, '/') : nullptr);

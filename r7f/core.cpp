@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <dirent.h>
 #include <fcntl.h>
@@ -105,6 +106,18 @@ static bool _r7f_config_true(const ALLEGRO_CONFIG *config, const char *section, 
 static bool _r7f_config_has(const ALLEGRO_CONFIG *config, const char *section, const char *key)
 {
     return config && al_get_config_value(config, section, key) != nullptr;
+}
+
+/* A whole decimal number that fits an int; false for anything else. */
+static bool _r7f_parse_int(const char *text, int *value)
+{
+    char *end = nullptr;
+    errno = 0;
+    long number = strtol(text, &end, 10);
+    if(end == text || *end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX)
+        return false;
+    *value = static_cast<int>(number);
+    return true;
 }
 
 static void _r7f_config_set_int(ALLEGRO_CONFIG *config, const char *section, const char *key, int value)
@@ -307,38 +320,108 @@ void r7f_setup_directories(ALLEGRO_PATH *path)
     }
 }
 
-/* Changes into base when base/data/r7f.dat exists. */
-static bool _r7f_try_data_base(ALLEGRO_PATH *base)
+/* Adds a place unless it is one already; a path too long for the table is left out
+   rather than cut to another place. */
+static void _r7f_add_data_place(R7F_DATA_PLACES *places, const std::string &place)
 {
-    ALLEGRO_PATH *marker = al_clone_path(base);
-    al_append_path_component(marker, "data");
-    al_set_path_filename(marker, "r7f.dat");
-    bool found = al_filename_exists(al_path_cstr(marker, ALLEGRO_NATIVE_PATH_SEP));
-    al_destroy_path(marker);
-    return found && al_change_directory(al_path_cstr(base, ALLEGRO_NATIVE_PATH_SEP));
+    if(place.empty() || place.size() >= R7F_PATH_SIZE || places->count >= R7F_MAX_DATA_PLACES)
+        return;
+    for(int i = 0; i < places->count; i++)
+        if(place == places->place[i])
+            return;
+    snprintf(places->place[places->count++], R7F_PATH_SIZE, "%s", place.c_str());
 }
 
-static bool _r7f_try_shared_data(const char *prefix)
+/* A directory without its trailing separators ("/" stays "/"). */
+static std::string _r7f_without_trailing_slash(std::string directory)
 {
-    if(!r7f_package_name)
-        return false;
-    ALLEGRO_PATH *base = al_create_path_for_directory(prefix);
-    al_append_path_component(base, r7f_package_name);
-    bool found = _r7f_try_data_base(base);
-    al_destroy_path(base);
-    return found;
+    while(directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    return directory;
+}
+
+/* The package's directory under an XDG base directory; relative bases are invalid
+   and ignored, as the XDG base directory rules ask. */
+static void _r7f_add_xdg_place(R7F_DATA_PLACES *places, const std::string &base, const char *package)
+{
+    if(!base.empty() && base[0] == '/')
+        _r7f_add_data_place(places, _r7f_without_trailing_slash(base) + "/" + package);
+}
+
+void _r7f_list_data_places(R7F_DATA_PLACES *places, const char *program_directory, const char *package,
+                           const char *xdg_data_home, const char *xdg_data_dirs, const char *home)
+{
+    places->count = 0;
+    std::string program = program_directory ? _r7f_without_trailing_slash(program_directory) : "";
+    _r7f_add_data_place(places, program);
+    if(!package || !package[0])
+        return;
+    /* an install lays the program out in <prefix>/games and its data in <prefix>/share */
+    size_t slash = program.rfind('/');
+    if(slash != std::string::npos && program.size() > 1)
+        _r7f_add_data_place(places, program.substr(0, slash) + "/share/" + package);
+    /* an unset or invalid XDG_DATA_HOME stands for ~/.local/share */
+    if(xdg_data_home && xdg_data_home[0] == '/')
+        _r7f_add_xdg_place(places, xdg_data_home, package);
+    else if(home && home[0] == '/')
+        _r7f_add_xdg_place(places, _r7f_without_trailing_slash(home) + "/.local/share", package);
+    std::string dirs = xdg_data_dirs ? xdg_data_dirs : "";
+    for(size_t begin = 0; begin <= dirs.size();)
+    {
+        size_t colon = std::min(dirs.find(':', begin), dirs.size());
+        _r7f_add_xdg_place(places, dirs.substr(begin, colon - begin), package);
+        begin = colon + 1;
+    }
+    _r7f_add_data_place(places, std::string("/usr/share/") + package);
+    _r7f_add_data_place(places, std::string("/usr/local/share/") + package);
+}
+
+static bool _r7f_data_directory_in(const char *base)
+{
+    return al_filename_exists((std::string(base) + "/data/r7f.dat").c_str()) && al_change_directory(base);
+}
+
+/* The places as one line of text, control characters shown as '?'. */
+static std::string _r7f_describe_places(const char *working_directory, const R7F_DATA_PLACES &places)
+{
+    std::string text = working_directory;
+    for(int i = 0; i < places.count; i++)
+        text += std::string(", ") + places.place[i];
+    for(char &c : text)
+        if(static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
+}
+
+static bool _r7f_data_directory_found = false;
+
+bool r7f_has_data_directory(void)
+{
+    return _r7f_data_directory_found;
 }
 
 /* Makes the directory that holds "data/r7f.dat" the working directory. */
 bool _r7f_find_data_directory(void)
 {
-    if(al_filename_exists("data/r7f.dat"))
+    _r7f_data_directory_found = al_filename_exists("data/r7f.dat");
+    if(_r7f_data_directory_found)
         return true;
     ALLEGRO_PATH *resources = al_get_standard_path(ALLEGRO_RESOURCES_PATH);
-    bool found = resources && _r7f_try_data_base(resources);
+    static R7F_DATA_PLACES places;
+    _r7f_list_data_places(&places, resources ? al_path_cstr(resources, ALLEGRO_NATIVE_PATH_SEP) : nullptr,
+                          r7f_package_name, getenv("XDG_DATA_HOME"), getenv("XDG_DATA_DIRS"), getenv("HOME"));
     if(resources)
         al_destroy_path(resources);
-    return found || _r7f_try_shared_data("/usr/share/") || _r7f_try_shared_data("/usr/local/share/");
+    for(int i = 0; i < places.count && !_r7f_data_directory_found; i++)
+        _r7f_data_directory_found = _r7f_data_directory_in(places.place[i]);
+    if(!_r7f_data_directory_found)
+    {
+        char *working_directory = getcwd(nullptr, 0);
+        r7f_log(R7F_LOG_ERROR, "No data directory found: data/r7f.dat is in none of %s.",
+                _r7f_describe_places(working_directory ? working_directory : ".", places).c_str());
+        free(working_directory);
+    }
+    return _r7f_data_directory_found;
 }
 
 /* ---- display creation --------------------------------------------------- */
@@ -403,21 +486,90 @@ R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int 
     plan.height = height;
     const char *saved_w = config ? al_get_config_value(config, "R7F", "display_width") : nullptr;
     const char *saved_h = config ? al_get_config_value(config, "R7F", "display_height") : nullptr;
-    if(saved_w && saved_h && atoi(saved_w) > 0 && atoi(saved_h) > 0)
+    int saved_width = 0, saved_height = 0;
+    plan.saved_size = saved_w && saved_h;
+    if(plan.saved_size && _r7f_parse_int(saved_w, &saved_width) && _r7f_parse_int(saved_h, &saved_height) &&
+       saved_width > 0 && saved_height > 0)
     {
-        plan.width = atoi(saved_w);
-        plan.height = atoi(saved_h);
+        plan.width = saved_width;
+        plan.height = saved_height;
     }
+    else
+        plan.size_refused = plan.saved_size;
 
     const char *pos_x = config ? al_get_config_value(config, "R7F", "window_pos_x") : nullptr;
     const char *pos_y = config ? al_get_config_value(config, "R7F", "window_pos_y") : nullptr;
     if(_r7f_config_true(config, "R7F", "save_window_pos") && pos_x && pos_y)
     {
         plan.place_window = true;
-        plan.window_x = atoi(pos_x);
-        plan.window_y = atoi(pos_y);
+        /* a number beyond int reads as a place on no monitor */
+        if(!_r7f_parse_int(pos_x, &plan.window_x) || !_r7f_parse_int(pos_y, &plan.window_y))
+            plan.window_x = plan.window_y = INT_MIN;
     }
     return plan;
+}
+
+static bool _r7f_window_on_monitor(int x, int y, int width, int height, const ALLEGRO_MONITOR_INFO &monitor)
+{
+    return x >= monitor.x1 && y >= monitor.y1 && static_cast<int64_t>(x) + width <= monitor.x2 &&
+           static_cast<int64_t>(y) + height <= monitor.y2;
+}
+
+static bool _r7f_monitor_holds(const ALLEGRO_MONITOR_INFO &monitor, int width, int height)
+{
+    return width <= monitor.x2 - monitor.x1 && height <= monitor.y2 - monitor.y1;
+}
+
+/* The monitor a refused position is replaced on: the one holding the saved corner
+   when it has room for the window, else the first with room, else the first. */
+static const ALLEGRO_MONITOR_INFO &_r7f_centring_monitor(const R7F_DISPLAY_PLAN &plan,
+                                                          const ALLEGRO_MONITOR_INFO *monitors, int count)
+{
+    for(int i = 0; i < count; i++)
+        if(_r7f_window_on_monitor(plan.window_x, plan.window_y, 1, 1, monitors[i]) &&
+           _r7f_monitor_holds(monitors[i], plan.width, plan.height))
+            return monitors[i];
+    for(int i = 0; i < count; i++)
+        if(_r7f_monitor_holds(monitors[i], plan.width, plan.height))
+            return monitors[i];
+    return monitors[0];
+}
+
+void _r7f_fit_display_plan(R7F_DISPLAY_PLAN *plan, int width, int height, const ALLEGRO_MONITOR_INFO *monitors,
+                           int count, int largest)
+{
+    if(plan->saved_size && !plan->size_refused)
+    {
+        bool held = plan->width <= largest && plan->height <= largest;
+        bool on_some = count == 0;
+        for(int i = 0; i < count && !on_some; i++)
+            on_some = _r7f_monitor_holds(monitors[i], plan->width, plan->height);
+        if(!held || !on_some)
+        {
+            plan->width = width;
+            plan->height = height;
+            plan->size_refused = true;
+        }
+    }
+    if(!plan->place_window)
+        return;
+    if(count == 0)
+    {
+        /* nothing to centre on: a position beyond int is left to the window system */
+        if(plan->window_x == INT_MIN || plan->window_y == INT_MIN)
+        {
+            plan->place_window = false;
+            plan->position_refused = true;
+        }
+        return;
+    }
+    for(int i = 0; i < count; i++)
+        if(_r7f_window_on_monitor(plan->window_x, plan->window_y, plan->width, plan->height, monitors[i]))
+            return;
+    const ALLEGRO_MONITOR_INFO &monitor = _r7f_centring_monitor(*plan, monitors, count);
+    plan->window_x = monitor.x1 + std::max(0, (monitor.x2 - monitor.x1 - plan->width) / 2);
+    plan->window_y = monitor.y1 + std::max(0, (monitor.y2 - monitor.y1 - plan->height) / 2);
+    plan->position_refused = true;
 }
 
 /* Makes the mode bits describe the display that was really created. */
@@ -516,11 +668,38 @@ static bool _r7f_plan_requested_fullscreen(R7F_DISPLAY_PLAN *plan)
     return true;
 }
 
+/* Checks the saved size and position against the monitors there are, and writes
+   what replaced a refused value into the settings, so that the next start has it. */
+static void _r7f_fit_saved_geometry(R7F_DISPLAY_PLAN *plan, int width, int height)
+{
+    ALLEGRO_MONITOR_INFO monitors[R7F_MAX_CHECKED_MONITORS];
+    int count = 0;
+    int adapters = plan->saved_size || plan->place_window ? al_get_num_video_adapters() : 0;
+    for(int i = 0; i < adapters && count < R7F_MAX_CHECKED_MONITORS; i++)
+        if(al_get_monitor_info(i, &monitors[count]) && monitors[count].x2 > monitors[count].x1 &&
+           monitors[count].y2 > monitors[count].y1)
+            count++;
+    _r7f_fit_display_plan(plan, width, height, monitors, count, R7F_LARGEST_SAVED_SIDE);
+    if(plan->size_refused && r7f_config)
+    {
+        r7f_log(R7F_LOG_WARNING, "The saved window size cannot be had; using %d x %d.", plan->width, plan->height);
+        _r7f_config_set_int(r7f_config, "R7F", "display_width", plan->width);
+        _r7f_config_set_int(r7f_config, "R7F", "display_height", plan->height);
+    }
+    if(plan->position_refused && plan->place_window && r7f_config)
+    {
+        r7f_log(R7F_LOG_WARNING, "The saved window position is off the screen; centring the window.");
+        _r7f_config_set_int(r7f_config, "R7F", "window_pos_x", plan->window_x);
+        _r7f_config_set_int(r7f_config, "R7F", "window_pos_y", plan->window_y);
+    }
+}
+
 /* Creates the display when none exists; 0 failure, 1 done, 3 plain fallback. */
 static int _r7f_create_display(int width, int height, int flags)
 {
     R7F_DISPLAY_PLAN plan = _r7f_plan_display(r7f_config, width, height, flags);
     r7f_flags = (r7f_flags & ~plan.clear_flags) | plan.set_flags;
+    _r7f_fit_saved_geometry(&plan, width, height);
     /* Only a window manager makes a window full screen; without one Allegro would
        wait a second for the change and still show the window at its asked size,
        so it is asked for that window straight away. */
@@ -536,16 +715,18 @@ static int _r7f_create_display(int width, int height, int flags)
     r7f_display = al_create_display(plan.width, plan.height);
     if(!r7f_display)
     {
+        /* the plain settings are a window at the asked size: a full screen that
+           failed once is not asked for again */
         bool keep_settings = (flags & R7F_INIT_FIXED_PIPELINE) != 0;
         int retry_flags = keep_settings ? plan.display_flags : ALLEGRO_PROGRAMMABLE_PIPELINE;
+        retry_flags &= ~(ALLEGRO_FULLSCREEN | ALLEGRO_FULLSCREEN_WINDOW);
         if(plan.resizable)
             retry_flags |= ALLEGRO_RESIZABLE;
         al_set_new_display_flags(retry_flags | ALLEGRO_GENERATE_EXPOSE_EVENTS);
         al_set_new_display_option(ALLEGRO_SAMPLE_BUFFERS, 0, ALLEGRO_SUGGEST);
         al_set_new_display_option(ALLEGRO_SAMPLES, 0, ALLEGRO_SUGGEST);
-        request_fullscreen = request_fullscreen && keep_settings;
-        r7f_display = request_fullscreen ? al_create_display(plan.width, plan.height)
-                                         : al_create_display(width, height);
+        request_fullscreen = false;
+        r7f_display = al_create_display(width, height);
         if(!r7f_display)
             return 0;
         result = 3;
@@ -688,7 +869,11 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_package_name = _r7f_copy_string("quorblex-fe");
     r7f_open_debug_log_from_environment();
     r7f_log_startup_phase("program loaded");
-    if(!al_install_system(ALLEGRO_VERSION_INT, atexit))
+    if(!(flags & R7F_INIT_NO_DISPLAY))
+        r7f_hold_window_system(R7F_WINDOW_SYSTEM_WAIT);
+    bool started = al_install_system(ALLEGRO_VERSION_INT, atexit);
+    r7f_release_window_system();
+    if(!started)
         return _r7f_fail("Could not initialize Allegro!");
     al_set_app_name("Quorblex");
     if(r7f_developer_name)

@@ -107,6 +107,8 @@ void r7f_exit(void);
 bool r7f_close_requested_during_start(void);
 /* saves both files and shuts down everything the framework started */
 void r7f_finish(void);
+/* whether start-up found the directory holding "data/r7f.dat" (and changed into it) */
+bool r7f_has_data_directory(void);
 
 /* main loop */
 /* runs the main loop, logic at the fixed rate and drawing when due, until the program exits */

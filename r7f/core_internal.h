@@ -17,7 +17,16 @@ typedef struct
     uint32_t set_flags;         /* framework bits that become set */
     uint32_t clear_flags;       /* framework bits that become clear */
     bool resizable;
+    bool saved_size;            /* the window size comes from the settings */
+    bool size_refused;          /* the saved size could not be had: the asked size instead */
+    bool position_refused;      /* the saved position was off every monitor: centred instead */
 } R7F_DISPLAY_PLAN;
+
+/* the longest window side taken from the settings whatever the monitors say: X11
+   cannot make much larger windows, and GL drivers no larger textures */
+#define R7F_LARGEST_SAVED_SIDE 16384
+/* monitors a saved size and position are checked against */
+#define R7F_MAX_CHECKED_MONITORS 16
 
 /* what the last flipped frame showed: the application's picture key and everything
    of the framework's that the same drawing would show differently */
@@ -53,10 +62,28 @@ extern int32_t _r7f_logic_ticks;
 extern double _r7f_last_timer_tick_timestamp;
 extern double _r7f_timer_tick_minimum_time;
 
+/* the directories that may hold "data/r7f.dat", in the order they are tried after
+   the working directory */
+#define R7F_MAX_DATA_PLACES 24
+typedef struct
+{
+    int count;
+    char place[R7F_MAX_DATA_PLACES][R7F_PATH_SIZE];
+} R7F_DATA_PLACES;
+
 /* pieces of start-up that tests drive on their own */
 void _r7f_load_options(void);
+/* lists beside the program, the install's share directory, the XDG data directories
+   (home, then each of dirs) and the two fixed shared places, each once */
+void _r7f_list_data_places(R7F_DATA_PLACES *places, const char *program_directory, const char *package,
+                           const char *xdg_data_home, const char *xdg_data_dirs, const char *home);
 bool _r7f_find_data_directory(void);
 R7F_DISPLAY_PLAN _r7f_plan_display(const ALLEGRO_CONFIG *config, int width, int height, int flags);
+/* replaces a saved size that no monitor holds (or beyond largest) by the asked size,
+   and a saved position that does not put the whole window on one monitor by one
+   centred on a monitor; marks what it replaced */
+void _r7f_fit_display_plan(R7F_DISPLAY_PLAN *plan, int width, int height, const ALLEGRO_MONITOR_INFO *monitors,
+                           int count, int largest);
 bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename);
 ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename);
 /* true while settings.ini or user_data.ini must be left as it is: it could not be read

@@ -15,6 +15,10 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <algorithm>
 
 /* The window a window's check property names, or 0. */
@@ -51,6 +55,32 @@ bool r7f_window_manager_running(void)
     XSetErrorHandler(previous);
     XCloseDisplay(x);
     return running;
+}
+
+/* An X server whose last client has left resets, and turns connections away until
+   it is done (a third of a second on a loaded machine); one that is still starting
+   does the same. Allegro connects once, at its start, and without a connection it
+   has no display to make, so the first connection is waited for here and held
+   until Allegro has its own: letting go of it earlier would start another reset. */
+static Display *_r7f_held_connection = nullptr;
+
+bool r7f_hold_window_system(double timeout)
+{
+    const char *name = getenv("DISPLAY");
+    if(!name || !name[0] || _r7f_held_connection)
+        return true;
+    /* before Allegro starts, so its clock is not there yet */
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while(!(_r7f_held_connection = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return _r7f_held_connection != nullptr;
+}
+
+void r7f_release_window_system(void)
+{
+    if(_r7f_held_connection)
+        XCloseDisplay(_r7f_held_connection);
+    _r7f_held_connection = nullptr;
 }
 
 bool r7f_can_request_fullscreen_window(void)
@@ -199,6 +229,15 @@ bool r7f_is_requested_fullscreen_window(ALLEGRO_DISPLAY *display)
 }
 
 #else
+
+bool r7f_hold_window_system(double)
+{
+    return true;
+}
+
+void r7f_release_window_system(void)
+{
+}
 
 bool r7f_window_manager_running(void)
 {

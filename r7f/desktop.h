@@ -6,6 +6,16 @@
 
 /* Seconds a window manager is given to put a window in or out of full screen. */
 #define R7F_FULLSCREEN_GRANT_WAIT 0.5
+/* Seconds the window system is given to take the program's first connection. */
+#define R7F_WINDOW_SYSTEM_WAIT 5.0
+
+/* Waits at most timeout seconds until the window system named in the environment
+   takes a connection, and holds that connection; false when none came. True at
+   once where there is no window system to wait for. */
+bool r7f_hold_window_system(double timeout);
+
+/* Lets go of the connection r7f_hold_window_system holds. */
+void r7f_release_window_system(void);
 
 /* Whether a window manager runs that can grant a full-screen window; on a platform
    without that question, true. */

@@ -1,8 +1,8 @@
 // The real program against hostile files and interrupted runs: damaged settings
 // and user data, hostile level and character files, named pipes in the data tree,
-// hostile command-line text, leftovers of a killed run, files whose loss ends the
-// start, a damaged font the game runs on without, and a close request while
-// start-up is still loading.
+// hostile command-line text, saved window sizes and places no screen can show,
+// leftovers of a killed run, files whose loss ends the start, a damaged font the
+// game runs on without, and a close request while start-up is still loading.
 #include "support/play_e2e.h"
 #include "support/program.h"
 #include "support/test_env.h"
@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,4 +338,78 @@ TEST(HostileStart, ACloseRequestDuringLoadingEndsTheProgram)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(qb_read_file(settings_file()).find("window_pos_x"), std::string::npos);
+}
+
+// A saved window geometry the screen cannot show, or a full screen that cannot be
+// had: the program still starts on the title in a window on the screen, ends with
+// status 0 when closed, and leaves values in settings.ini the next start can use.
+TEST(HostileStart, SavedWindowGeometryTheScreenCannotShowIsReplaced)
+{
+    struct Case
+    {
+        const char *name;
+        const char *settings; // section R7F
+        bool placed;          // the saved position applies
+    } cases[] = {
+        {"largest_int", "display_width=2147483647\ndisplay_height=2147483647\n", false},
+        {"x11_largest", "display_width=65535\ndisplay_height=65535\n", false},
+        {"x11_coordinates", "display_width=32767\ndisplay_height=32767\n", false},
+        {"beyond_x11_coordinates", "display_width=60000\ndisplay_height=60000\n", false},
+        {"zero_full_screen", "display_width=0\ndisplay_height=0\nforce_fullscreen=true\n", false},
+        {"no_such_screen_mode", "real_fullscreen=true\nforce_fullscreen=true\ndisplay_width=1000\ndisplay_height=700\n",
+         false},
+        {"position_beyond_int", "save_window_pos=true\nwindow_pos_x=20\nwindow_pos_y=99999999999\n", true},
+        {"position_far_off", "save_window_pos=true\nwindow_pos_x=-40000\nwindow_pos_y=30000\n", true},
+    };
+    qb_e2e_prepare_home();
+    ASSERT_EQ(system(("mkdir -p \"$(dirname '" + settings_file() + "')\"").c_str()), 0);
+    for(const Case &c : cases)
+    {
+        qb_write_file(settings_file(), std::string("[R7F]\n") + c.settings);
+        QB_RUNNING_PROGRAM run;
+        QB_E2E_RUN_GUARD guard{&run};
+        if(!qb_start_e2e(&run))
+        {
+            ADD_FAILURE() << c.name << ": no window: " << qb_read_file(run.out);
+            continue;
+        }
+        int screen_width = DisplayWidth(run.x, DefaultScreen(run.x));
+        int screen_height = DisplayHeight(run.x, DefaultScreen(run.x));
+        bool title = qb_e2e_wait_for(&run, 40.0 * slow, qb_e2e_logo_shown);
+        qb_keep_screenshot(run.x, qb_e2e_window(&run), std::string("hostile_geometry_") + c.name);
+        EXPECT_TRUE(title) << c.name << ": " << qb_read_file(run.out);
+
+        int left = 0, top = 0, width = 0, height = 0;
+        Window window = qb_e2e_window(&run), child;
+        qb_window_size(run.x, window, &width, &height);
+        XTranslateCoordinates(run.x, window, DefaultRootWindow(run.x), 0, 0, &left, &top, &child);
+        EXPECT_TRUE(width > 0 && width <= screen_width && height > 0 && height <= screen_height)
+            << c.name << ": " << width << " x " << height;
+        EXPECT_TRUE(left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height)
+            << c.name << ": at " << left << ", " << top;
+
+        qb_close_through_exit_dialog(run.x, window);
+        int status = qb_e2e_wait_for_exit(&run, 20.0 * slow);
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.name << ": status " << status << ": " << qb_read_file(run.out);
+
+        std::string saved = qb_read_file(settings_file());
+        auto number = [&](const char *key) {
+            size_t at = saved.find(std::string("\n") + key + "=");
+            return at == std::string::npos ? -1L : atol(saved.c_str() + at + strlen(key) + 2);
+        };
+        auto within = [&](const char *key, long low, long high) { return number(key) >= low && number(key) <= high; };
+        if(strstr(c.settings, "display_width"))
+        {
+            EXPECT_TRUE(within("display_width", 1, screen_width)) << c.name << ":\n" << saved;
+            EXPECT_TRUE(within("display_height", 1, screen_height)) << c.name << ":\n" << saved;
+        }
+        if(c.placed)
+        {
+            EXPECT_TRUE(within("window_pos_x", 0, screen_width - 1)) << c.name << ":\n" << saved;
+            EXPECT_TRUE(within("window_pos_y", 0, screen_height - 1)) << c.name << ":\n" << saved;
+        }
+    }
+    for(const std::string &file : {settings_file(), user_data_file(), qb_e2e_profile_path()})
+        unlink(file.c_str());
 }

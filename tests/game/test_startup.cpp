@@ -23,7 +23,11 @@
 
 #include <allegro5/allegro_x.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -535,6 +539,170 @@ TEST(Program, WithCensorshipDisabledNoCensorListOrIconIsNeeded)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(qb_read_file(out), "");
     unlink((data_dir + "/user_data.ini").c_str());
+}
+
+namespace
+{
+
+// Sets an environment variable for the programs started next; none unsets it.
+void set_env(const char *name, const char *value)
+{
+    if(value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+// Whether the child has ended, leaving it to be reaped.
+bool has_ended(pid_t pid)
+{
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
+// Waits until the program's start-up log has the line, or it has ended, or the limit.
+bool wait_for_log_line(pid_t pid, const std::string &log, const std::string &line, double seconds)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while(std::chrono::steady_clock::now() < until && !has_ended(pid))
+    {
+        if(qb_read_file(log).find(line) != std::string::npos)
+            return true;
+        qb_pause_ms(50);
+    }
+    return qb_read_file(log).find(line) != std::string::npos;
+}
+
+} // namespace
+
+// An install under a prefix of its own (a packager's staging tree, ~/.local) starts
+// from anywhere: its data are where the install put them, or in an XDG data
+// directory; with the data nowhere it says where it looked.
+TEST(Program, AnInstallUnderAnyPrefixFindsItsDataOrSaysWhereItLooked)
+{
+    std::string scratch = qb_real_path(qb_scratch_dir());
+    std::string prefix = scratch + "/prefix", log = scratch + "/install.txt";
+    std::string install = "cmake --install '" + qb_build_dir() + "' --prefix '" + prefix + "' >'" + log + "' 2>&1";
+    ASSERT_EQ(system(install.c_str()), 0) << qb_read_file(log);
+    std::string program = prefix + "/games/quorblex", elsewhere = scratch + "/started_elsewhere";
+    std::string xdg_home = scratch + "/xdg_home", xdg_dir = scratch + "/xdg_dir", nowhere = scratch + "/nowhere";
+    for(const std::string &dir : {elsewhere, xdg_home, xdg_dir, nowhere})
+        mkdir(dir.c_str(), 0700);
+    std::string launcher_data_home = qb_test_env("XDG_DATA_HOME", "");
+    std::string dirs = "relative/share:" + xdg_dir;
+    struct Case
+    {
+        const char *name;
+        std::string place; // where the package's directory is moved
+        const char *data_home, *data_dirs;
+    } cases[] = {
+        {"as installed", prefix + "/share/quorblex-fe", launcher_data_home.c_str(), nullptr},
+        {"in XDG_DATA_HOME", xdg_home + "/quorblex-fe", xdg_home.c_str(), nullptr},
+        {"in XDG_DATA_DIRS after a relative entry", xdg_dir + "/quorblex-fe", xdg_home.c_str(), dirs.c_str()},
+        {"nowhere", nowhere + "/quorblex-fe", xdg_home.c_str(), xdg_dir.c_str()},
+    };
+    std::string place = cases[0].place;
+    Display *x = qb_open_display();
+    ASSERT_NE(x, nullptr);
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    for(const Case &c : cases)
+    {
+        ASSERT_EQ(rename(place.c_str(), c.place.c_str()), 0) << c.name;
+        place = c.place;
+        set_env("XDG_DATA_HOME", c.data_home);
+        set_env("XDG_DATA_DIRS", c.data_dirs);
+        std::string out = scratch + "/installed_stdout.txt", startup = scratch + "/installed_startup.txt";
+        unlink(startup.c_str());
+        setenv("R7F_DEBUG_LOG", startup.c_str(), 1);
+        pid_t pid = qb_start_program_file(program, elsewhere, out, true);
+        unsetenv("R7F_DEBUG_LOG");
+        set_env("XDG_DATA_HOME", launcher_data_home.c_str());
+        unsetenv("XDG_DATA_DIRS");
+        if(c.place.rfind(nowhere, 0) == 0)
+        {
+            int status = qb_wait_for_exit(pid, 60.0);
+            if(status == -1)
+                qb_kill_program(pid);
+            ASSERT_TRUE(status != -1 && WIFEXITED(status)) << c.name << ": the program kept running";
+            EXPECT_EQ(WEXITSTATUS(status), 255);
+            // an install on this machine itself would be found there
+            bool shared = access("/usr/share/quorblex-fe/data/r7f.dat", F_OK) == 0 ||
+                          access("/usr/local/share/quorblex-fe/data/r7f.dat", F_OK) == 0;
+            std::string looked = elsewhere + ", " + prefix + "/games, " + prefix + "/share/quorblex-fe, " + xdg_home +
+                                 "/quorblex-fe, " + xdg_dir + "/quorblex-fe, /usr/share/quorblex-fe, " +
+                                 "/usr/local/share/quorblex-fe";
+            if(!shared)
+            {
+                EXPECT_EQ(qb_read_file(out), "No data directory found: data/r7f.dat is in none of " + looked +
+                                                 ".\nFailed to initialize game!\n");
+            }
+            continue;
+        }
+        bool started = wait_for_log_line(pid, startup, "start-up: title screen", 60.0);
+        Window window = started ? qb_wait_for_window(x, "Quorblex FE", pid) : 0;
+        int status = -1;
+        for(int attempt = 0; window && attempt < 5 && status == -1; attempt++)
+        {
+            if(Window current = qb_wait_for_window(x, "Quorblex FE", pid))
+                window = current;
+            qb_close_through_exit_dialog(x, window);
+            status = qb_wait_for_exit(pid, 10.0);
+        }
+        if(status == -1)
+            qb_kill_program(pid);
+        EXPECT_TRUE(started) << c.name << ": " << qb_read_file(out);
+        ASSERT_TRUE(status != -1 && WIFEXITED(status)) << c.name << ": " << qb_read_file(out);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.name << ": " << qb_read_file(out);
+    }
+    XCloseDisplay(x);
+}
+
+// An X server turns connections away while it resets after its last client has
+// left, and while it is still starting. A start that meets such a server waits for
+// it instead of failing with "Failed to create display!": here the server starts
+// only once the program has begun its own start.
+TEST(Program, AStartWaitsForAnXServerThatDoesNotTakeConnectionsYet)
+{
+    int number = 0;
+    for(int n = 700 + getpid() % 200; n < 1000 && !number; n++)
+        if(access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
+           access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0)
+            number = n;
+    ASSERT_NE(number, 0);
+    std::string name = ":" + std::to_string(number), own_display = qb_test_env("DISPLAY", "");
+    std::string out = qb_scratch_dir() + "/late_server_stdout.txt", log = qb_scratch_dir() + "/late_server.txt";
+    setenv("DISPLAY", name.c_str(), 1);
+    setenv("R7F_DEBUG_LOG", log.c_str(), 1);
+    pid_t pid = qb_start_program(qb_scratch_dir(), out, true);
+    set_env("DISPLAY", own_display.c_str());
+    unsetenv("R7F_DEBUG_LOG");
+    ASSERT_TRUE(wait_for_log_line(pid, log, "start-up: program loaded", 30.0)) << qb_read_file(out);
+
+    pid_t server = fork();
+    if(server == 0)
+    {
+        execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    bool titled = wait_for_log_line(pid, log, "start-up: title screen", 60.0);
+    Display *x = nullptr;
+    for(int i = 0; titled && i < 50 && !x; i++, qb_pause_ms(100))
+        x = XOpenDisplay(name.c_str());
+    Window window = x ? qb_wait_for_window(x, "Quorblex FE", pid) : 0;
+    if(window)
+        qb_close_through_exit_dialog(x, window);
+    int status = qb_wait_for_exit(pid, window ? 20.0 : 0.0);
+    if(status == -1)
+        qb_kill_program(pid);
+    if(x)
+        XCloseDisplay(x);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    EXPECT_TRUE(titled) << qb_read_file(out);
+    ASSERT_NE(window, 0u) << qb_read_file(out);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << qb_read_file(out);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << qb_read_file(out);
 }
 
 // Each kill lands at another moment of the shutdown, saves included; whatever the

@@ -279,6 +279,91 @@ TEST(DisplayPlanOther, SavedWindowPositionNeedsBothKeysAndTheSwitch)
     al_destroy_config(config);
 }
 
+// A saved size or position the monitors cannot show is replaced before the display
+// is made: the size by the asked one, the position by one centred on a monitor.
+namespace
+{
+
+struct FitCase
+{
+    const char *name;
+    const char *settings;
+    int monitors;            // 0 none known, 1 a 1280 x 800 screen, 2 that and a 1920 x 1080 one right of it
+    int width, height;       // the window size then asked for
+    bool place;              // a position is then asked for
+    int x, y;
+    bool size_refused, position_refused;
+};
+
+const ALLEGRO_MONITOR_INFO fit_monitors[] = {{0, 0, 1280, 800}, {1280, 0, 3200, 1080}};
+
+const FitCase fit_cases[] = {
+    {"saved size that fits", "display_width=1280;display_height=720", 1, 1280, 720, false, 0, 0, false, false},
+    {"largest int", "display_width=2147483647;display_height=2147483647", 1, 854, 480, false, 0, 0, true, false},
+    {"X11 limits", "display_width=65535;display_height=65535", 1, 854, 480, false, 0, 0, true, false},
+    {"just beyond the screen", "display_width=1281;display_height=800", 1, 854, 480, false, 0, 0, true, false},
+    {"beyond int", "display_width=99999999999;display_height=720", 1, 854, 480, false, 0, 0, true, false},
+    {"zero", "display_width=0;display_height=0", 1, 854, 480, false, 0, 0, true, false},
+    {"not a number", "display_width=12ab;display_height=720", 1, 854, 480, false, 0, 0, true, false},
+    {"fits the second monitor", "display_width=1920;display_height=1080", 2, 1920, 1080, false, 0, 0, false, false},
+    {"no monitor known, beyond the largest side", "display_width=32767;display_height=32767", 0, 854, 480, false, 0, 0,
+     true, false},
+    {"no monitor known, an ordinary size", "display_width=1600;display_height=900", 0, 1600, 900, false, 0, 0, false,
+     false},
+    {"position on the screen", "save_window_pos=true;window_pos_x=100;window_pos_y=50",
+     1, 854, 480, true, 100, 50, false, false},
+    {"position beyond int", "save_window_pos=true;window_pos_x=10;window_pos_y=99999999999",
+     1, 854, 480, true, 213, 160, false, true},
+    {"position far off", "save_window_pos=true;window_pos_x=-5000;window_pos_y=-5000",
+     1, 854, 480, true, 213, 160, false, true},
+    {"window half off the screen", "save_window_pos=true;window_pos_x=1000;window_pos_y=600",
+     1, 854, 480, true, 213, 160, false, true},
+    {"position on the second monitor", "save_window_pos=true;window_pos_x=1500;window_pos_y=100",
+     2, 854, 480, true, 1500, 100, false, false},
+    {"centred on the monitor holding the corner", "save_window_pos=true;window_pos_x=3000;window_pos_y=900",
+     2, 854, 480, true, 1813, 300, false, true},
+    {"refused size, position kept",
+     "display_width=40000;display_height=40000;save_window_pos=true;window_pos_x=0;window_pos_y=0", 1, 854, 480, true,
+     0, 0, true, false},
+    {"no monitor known, position beyond int", "save_window_pos=true;window_pos_x=1;window_pos_y=99999999999",
+     0, 854, 480, false, 0, 0, false, true},
+};
+
+} // namespace
+
+class DisplayFit : public ::testing::TestWithParam<FitCase>
+{
+};
+
+TEST_P(DisplayFit, ReplacesWhatTheMonitorsCannotShow)
+{
+    const FitCase &c = GetParam();
+    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+    ALLEGRO_CONFIG *config = settings_from(c.settings);
+    R7F_DISPLAY_PLAN plan = _r7f_plan_display(config, 854, 480, GAME);
+    al_destroy_config(config);
+    _r7f_fit_display_plan(&plan, 854, 480, fit_monitors, c.monitors, R7F_LARGEST_SAVED_SIDE);
+    EXPECT_EQ(plan.width, c.width);
+    EXPECT_EQ(plan.height, c.height);
+    EXPECT_EQ(plan.place_window, c.place);
+    if(c.place)
+    {
+        EXPECT_EQ(plan.window_x, c.x);
+        EXPECT_EQ(plan.window_y, c.y);
+    }
+    EXPECT_EQ(plan.size_refused, c.size_refused);
+    EXPECT_EQ(plan.position_refused, c.position_refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saved, DisplayFit, ::testing::ValuesIn(fit_cases),
+                         [](const ::testing::TestParamInfo<FitCase> &info) {
+                             std::string name = info.param.name;
+                             for(char &ch : name)
+                                 if(!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
 // ---- options, directories, configuration files ---------------------------
 
 TEST(Options, NumbersOutsideTheTableAreIgnoredAndTextReadsZero)
@@ -475,6 +560,71 @@ TEST(DataDirectory, FoundBesideTheProgramFromAnotherDirectory)
     EXPECT_STREQ(now, own_real);
     free(own_real);
     ASSERT_EQ(chdir(start), 0);
+}
+
+// Where the data directory is looked for after the working directory: beside the
+// program, where an install put it, the XDG data directories, the fixed places.
+namespace
+{
+
+struct PlacesCase
+{
+    const char *name;
+    const char *program, *package, *xdg_data_home, *xdg_data_dirs, *home;
+    std::vector<std::string> places;
+};
+
+const std::string usr = "/usr/share/quorblex-fe", usr_local = "/usr/local/share/quorblex-fe";
+
+const PlacesCase places_cases[] = {
+    {"installed under a prefix", "/opt/q/games/", "quorblex-fe", "/h/data", "/a:/b/", "/h",
+     {"/opt/q/games", "/opt/q/share/quorblex-fe", "/h/data/quorblex-fe", "/a/quorblex-fe", "/b/quorblex-fe", usr,
+      usr_local}},
+    {"data home defaults to the home's", "/p/games", "quorblex-fe", nullptr, nullptr, "/h/",
+     {"/p/games", "/p/share/quorblex-fe", "/h/.local/share/quorblex-fe", usr, usr_local}},
+    {"relative entries are ignored", "/p/games", "quorblex-fe", "rel/data", "rel:/a::../b", "/h",
+     {"/p/games", "/p/share/quorblex-fe", "/h/.local/share/quorblex-fe", "/a/quorblex-fe", usr, usr_local}},
+    {"each place once, in its first position", "/usr/games", "quorblex-fe", "/usr/local/share",
+     "/usr/share:/usr/local/share", "/h",
+     {"/usr/games", usr, usr_local}},
+    {"a relative home gives no data home", "/p/games", "quorblex-fe", "", "", "home",
+     {"/p/games", "/p/share/quorblex-fe", usr, usr_local}},
+    {"program in the root", "/", "quorblex-fe", nullptr, nullptr, nullptr, {"/", usr, usr_local}},
+    {"without a package name only beside the program", "/p/games", nullptr, "/h/data", "/a", "/h", {"/p/games"}},
+};
+
+} // namespace
+
+class DataPlaces : public ::testing::TestWithParam<PlacesCase>
+{
+};
+
+TEST_P(DataPlaces, InOrderAndOnlyAbsolute)
+{
+    const PlacesCase &c = GetParam();
+    static R7F_DATA_PLACES places;
+    _r7f_list_data_places(&places, c.program, c.package, c.xdg_data_home, c.xdg_data_dirs, c.home);
+    std::vector<std::string> listed(places.place, places.place + places.count);
+    EXPECT_EQ(listed, c.places);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, DataPlaces, ::testing::ValuesIn(places_cases),
+                         [](const ::testing::TestParamInfo<PlacesCase> &info) {
+                             std::string name = info.param.name;
+                             for(char &ch : name)
+                                 if(!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST(DataPlacesOther, APathTooLongForTheTableIsLeftOutNotCut)
+{
+    static R7F_DATA_PLACES places;
+    std::string long_home = "/" + std::string(R7F_PATH_SIZE, 'h');
+    std::string dirs = long_home + ":/a";
+    _r7f_list_data_places(&places, "/p/games", "quorblex-fe", long_home.c_str(), dirs.c_str(), "/h");
+    std::vector<std::string> listed(places.place, places.place + places.count);
+    EXPECT_EQ(listed, (std::vector<std::string>{"/p/games", "/p/share/quorblex-fe", "/a/quorblex-fe", usr, usr_local}));
 }
 
 // ---- whole start-up with a window (Xvfb) ----------------------------------

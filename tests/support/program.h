@@ -25,9 +25,10 @@ inline std::string qb_program()
     return qb_build_dir() + "/quorblex";
 }
 
-// Starts the program in dir with stdout into a file; returns its pid.
-inline pid_t qb_start_program(const std::string &dir, const std::string &out, bool with_display,
-                              const std::vector<std::string> &args = {})
+// Starts the program file (an installed copy, say) in dir with stdout into a file;
+// returns its pid.
+inline pid_t qb_start_program_file(const std::string &path, const std::string &dir, const std::string &out,
+                                   bool with_display, const std::vector<std::string> &args = {})
 {
     pid_t pid = fork();
     if(pid == 0)
@@ -38,7 +39,6 @@ inline pid_t qb_start_program(const std::string &dir, const std::string &out, bo
             _exit(111);
         FILE *file = freopen(out.c_str(), "w", stdout);
         (void)file;
-        std::string path = qb_program();
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(path.c_str()));
         for(const std::string &arg : args)
@@ -48,6 +48,13 @@ inline pid_t qb_start_program(const std::string &dir, const std::string &out, bo
         _exit(112);
     }
     return pid;
+}
+
+// Starts the built program in dir with stdout into a file; returns its pid.
+inline pid_t qb_start_program(const std::string &dir, const std::string &out, bool with_display,
+                              const std::vector<std::string> &args = {})
+{
+    return qb_start_program_file(qb_program(), dir, out, with_display, args);
 }
 
 // Waits up to the limit; returns the wait status, or -1 when it is still running.

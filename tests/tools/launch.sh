@@ -55,16 +55,18 @@ if [ "$audio" = 1 ]; then
 fi
 
 # Parallel launches that all start their search for a free X server number at the
-# same number race for it; start each one elsewhere.
+# same number race for it; start each one elsewhere. A server that resets whenever
+# its last client leaves turns away the connections that come meanwhile (a program
+# started just then, or a test connecting again): -noreset keeps it up.
 server=$((100 + $$ % 900))
 if [ -n "$screen" ]; then
   export QB_TEST_SCREEN="$screen"
-  xvfb-run -a -n "$server" -s "-screen 0 ${screen}x24" "$@"
+  xvfb-run -a -n "$server" -s "-noreset -screen 0 ${screen}x24" "$@"
 elif [ "$display" = 1 ]; then
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
   else
-    xvfb-run -a -n "$server" -s "-screen 0 1280x800x24" "$@"
+    xvfb-run -a -n "$server" -s "-noreset -screen 0 1280x800x24" "$@"
   fi
 else
   unset DISPLAY
