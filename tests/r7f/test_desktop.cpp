@@ -220,9 +220,9 @@ TEST_F(ManagedDesktopTest, StartUpWindowCoversTheMonitorWithNoResizeLeft)
         EXPECT_EQ(window_title(x, al_get_x_window_id(r7f_display)), "Quorblex test");
         EXPECT_EQ(al_get_display_flags(r7f_display) & ALLEGRO_FULLSCREEN_WINDOW, 0)
             << "asked of the manager, not through Allegro's switch";
-        al_rest(0.3);
+        // a resize the manager still had to send would come within a moment
         ALLEGRO_EVENT event;
-        while(al_get_next_event(r7f_queue, &event))
+        while(al_wait_for_event_timed(r7f_queue, &event, static_cast<float>(qb_test_seconds(0.3))))
             EXPECT_NE(event.type, ALLEGRO_EVENT_DISPLAY_RESIZE) << "a resize would reload every resource";
         r7f_finish();
         started = false;
