@@ -4,9 +4,12 @@
 #define QB_TEST_ENV_H
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -79,6 +82,45 @@ inline bool qb_poll_until(double seconds, CONDITION condition, int poll_ms = 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
     }
 }
+
+// Ends the test program with a message when a step that cannot be given a deadline
+// of its own (a library call that waits inside) has not returned in time: while one
+// lives, the step it names has idle_seconds of an idle machine (scaled).
+class QB_WATCHDOG
+{
+public:
+    QB_WATCHDOG(std::string step, double idle_seconds) : what(std::move(step)), seconds(qb_test_seconds(idle_seconds))
+    {
+        guard = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if(!woken.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done; }))
+            {
+                std::fprintf(stderr, "gave up after %.0f s waiting for %s\n", seconds, what.c_str());
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        });
+    }
+    ~QB_WATCHDOG()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        woken.notify_one();
+        guard.join();
+    }
+    QB_WATCHDOG(const QB_WATCHDOG &) = delete;
+    QB_WATCHDOG &operator=(const QB_WATCHDOG &) = delete;
+
+private:
+    std::string what;
+    double seconds;
+    bool done = false;
+    std::mutex mutex;
+    std::condition_variable woken;
+    std::thread guard;
+};
 
 inline std::string qb_read_file(const std::string &path)
 {
