@@ -108,13 +108,14 @@ TEST(AchievementsFlow, ATwelveLetterWordInACasualGameEarnsWordsmith)
 
     qb_e2e_open_game_type(&run, 2); // CASUAL
     qb_e2e_choose_row(&run, 2);     // START GAME
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << qb_read_file(run.out);
-    qb_pause_ms(1500); // the character lands and its reach widens
+    ASSERT_TRUE(qb_e2e_await(&run, "the casual board", 30.0, qb_e2e_board_shown)) << qb_read_file(run.out);
+    // the character lands and its reach widens over the first tile of the walk
+    ASSERT_TRUE(qb_e2e_await(&run, "the walk's first tile within reach", 10.0,
+                             [](const QB_CAPTURE &c) { return qb_e2e_tile_reachable(c, walk[0].column, walk[0].row); }));
     for(const TILE &tile : walk)
         ASSERT_TRUE(qb_e2e_hop_onto(&run, tile.column, tile.row)) << "no hop onto " << tile.column << ", " << tile.row;
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "wordsmith_walked");
     EXPECT_TRUE(qb_e2e_trade_word(&run, 6, 0)) << "the twelve letters were not taken as a word";
-    qb_pause_ms(500);
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "wordsmith_traded");
 
     // Escape opens the pause menu, whose QUIT goes to the title

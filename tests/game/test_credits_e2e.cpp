@@ -52,34 +52,31 @@ TEST(CreditsScreen, CreditsScrollAndPrivacyShowsTheNotice)
     ASSERT_TRUE(qb_xtest_available(run.x));
 
     // a fresh home starts on the initial setup; Escape is DONE: the main menu
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, [](const QB_CAPTURE &c) { return qb_e2e_pixels_like(c, 0, 0, 0, 10) < c.width * c.height / 8; }));
-    qb_pause_ms(1500);
+    ASSERT_TRUE(qb_e2e_await(&run, "the initial setup's menu", 30.0, [](const QB_CAPTURE &c) {
+        return qb_e2e_pixels_like(c, 0, 0, 0, 10) < c.width * c.height / 8 && qb_e2e_menu_shown(c);
+    }));
     qb_xtest_key(run.x, XK_Escape);
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 20.0, qb_e2e_logo_shown));
+    ASSERT_TRUE(qb_e2e_await(&run, "the main menu's logo", 20.0, qb_e2e_logo_shown));
 
     // GAME, OPTIONS, CREDITS: the first headings rise over the title
-    for(int i = 0; i < 3; i++)
-        qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, credits_shown));
+    qb_e2e_choose_row(&run, 3);
+    ASSERT_TRUE(qb_e2e_await(&run, "the credits' green headings", 30.0, credits_shown));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "credits");
     ASSERT_TRUE(qb_e2e_wait_for(&run, 60.0, heading_high_up));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "credits_lines");
 
     // held Return scrolls sixteen times as fast: the main menu is back within seconds
     qb_xtest_key_event(run.x, XK_Return, true);
-    bool back = qb_e2e_wait_for(&run, 40.0, qb_e2e_logo_shown);
+    bool back = qb_e2e_await(&run, "the main menu after the credits ran fast with Return held", 40.0,
+                             [](const QB_CAPTURE &c) { return qb_e2e_logo_shown(c) && qb_e2e_menu_shown(c); });
     qb_xtest_key_event(run.x, XK_Return, false);
     EXPECT_TRUE(back) << "the credits did not end with Return held";
 
     // PRIVACY, four rows down from no selection; Escape goes back
-    qb_pause_ms(300);
-    for(int i = 0; i < 4; i++)
-        qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, privacy_shown));
+    qb_e2e_choose_row(&run, 4);
+    EXPECT_TRUE(qb_e2e_await(&run, "the privacy notice", 20.0, privacy_shown));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "privacy");
     qb_xtest_key(run.x, XK_Escape);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, qb_e2e_logo_shown));
+    EXPECT_TRUE(qb_e2e_await(&run, "the main menu after Escape", 20.0, qb_e2e_logo_shown));
     qb_e2e_finish(&run);
 }

@@ -26,11 +26,8 @@ namespace
 // The smallest file that Allegro 5.2.8's parser never returns on.
 const std::string beyond_unicode("[\xF4\x90\x80\x80]\na=1\n", 11);
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const double slow = 4.0; // sanitizer builds start and end several times slower
-#else
-const double slow = 1.0;
-#endif
+// sanitizer builds start and end several times slower; QB_TEST_TIME_SCALE stretches more
+const double slow = qb_test_time_scale();
 
 std::string settings_file()
 {
@@ -163,8 +160,7 @@ TEST(HostileStart, LeftoversOfAKilledRunAreRemovedAtTheNextStart)
     pid_t killed = qb_start_program(qb_build_dir(), out, true);
     ASSERT_GT(killed, 0);
     std::string own_dir = "r7net-" + std::to_string(killed) + "-";
-    for(int i = 0; i < 500 && temp_entries(own_dir).empty(); i++)
-        usleep(40000);
+    qb_poll_until(qb_test_seconds(20.0), [&] { return !temp_entries(own_dir).empty(); }, 40);
     qb_kill_program(killed);
     ASSERT_EQ(temp_entries(own_dir).size(), 1u) << "a killed run leaves its reply directory";
 
@@ -316,8 +312,7 @@ TEST(HostileStart, ACloseRequestDuringLoadingEndsTheProgram)
     // the framework's start ends by changing into the directory beside data/; the
     // game's loading follows
     std::string cwd_link = "/proc/" + std::to_string(pid) + "/cwd";
-    for(int i = 0; i < 500 && qb_real_path(cwd_link) != qb_real_path(qb_build_dir()); i++)
-        usleep(10000);
+    qb_poll_until(qb_test_seconds(5.0), [&] { return qb_real_path(cwd_link) == qb_real_path(qb_build_dir()); }, 10);
     if(!window)
         qb_kill_program(pid);
     ASSERT_NE(window, 0u) << qb_read_file(out);

@@ -47,8 +47,7 @@ struct Script
 
 char *scripted_runner(const char *url)
 {
-    while(script->hold.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qb_poll_until(qb_test_seconds(60.0), [] { return !script->hold.load(); }, 1); // a failed test may never let go
     std::lock_guard<std::mutex> guard(script->lock);
     script->urls.push_back(url);
     std::string u = url;
@@ -345,8 +344,7 @@ TEST_F(LeaderboardRun, AThreadedRunHandsItsResultsOverOnlyAtTheFetch)
     _qb_unload_leaderboard(instance); // a loading run keeps its placeholder
     EXPECT_EQ(instance->leaderboard, placeholder);
     service.hold = false;
-    for(int i = 0; i < 5000 && !r7f_object_ready(instance->leaderboard_loader); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qb_poll_until(qb_test_seconds(5.0), [&] { return r7f_object_ready(instance->leaderboard_loader); }, 1);
     ASSERT_TRUE(r7f_object_ready(instance->leaderboard_loader));
     EXPECT_EQ(instance->user_key, nullptr) << "nothing is applied before the fetch";
     instance->leaderboard = qb_fetch_leaderboard(instance);

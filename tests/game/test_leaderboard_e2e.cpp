@@ -163,12 +163,8 @@ std::string checksum_text(const std::string &dictionary)
 // GAME, then LEADERBOARDS (the third row)
 void open_leaderboards(QB_RUNNING_PROGRAM *run)
 {
-    qb_xtest_key(run->x, XK_Down);
-    qb_xtest_key(run->x, XK_Return);
-    qb_pause_ms(400);
-    for(int i = 0; i < 3; i++)
-        qb_xtest_key(run->x, XK_Down);
-    qb_xtest_key(run->x, XK_Return);
+    qb_e2e_choose_row(run, 1);
+    qb_e2e_choose_row(run, 3);
 }
 
 // Sends a key and waits until the program has drawn two new pictures of its animated
@@ -229,7 +225,9 @@ void make_ten_words(QB_RUNNING_PROGRAM *run)
 
 void end_through_exit_dialog(QB_RUNNING_PROGRAM *run)
 {
-    qb_close_through_exit_dialog(run->x, qb_e2e_window(run));
+    qb_send_close_request(run->x, qb_e2e_window(run));
+    ASSERT_TRUE(qb_e2e_await(run, "the exit question", 10.0, qb_e2e_menu_shown));
+    qb_e2e_choose_row(run, 1); // EXIT TO OS
     int status = qb_e2e_wait_for_exit(run, 40.0 * QB_E2E_SLOW);
     ASSERT_NE(status, -1) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << qb_read_file(run->out);
@@ -268,13 +266,15 @@ TEST(LeaderboardScreens, GameLeaderboardsShowsTheServicesCasualRowsAndProfileSho
     ASSERT_EQ(system(("mkdir -p '" + data_dir + "'").c_str()), 0);
     qb_write_file(data_dir + "/user_data.ini", "[Preferences]\nFirst Run=0\n");
     QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
     ASSERT_TRUE(qb_start_e2e(&run, service_arguments(service))) << qb_read_file(run.out);
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, logo_or_menu_drawn)) << qb_read_file(run.out);
-    qb_pause_ms(1000);
+    ASSERT_TRUE(qb_e2e_await(&run, "the main menu", 30.0, [](const QB_CAPTURE &c) {
+        return logo_or_menu_drawn(c) && qb_e2e_menu_shown(c);
+    })) << qb_read_file(run.out);
 
     open_leaderboards(&run);
-    ASSERT_TRUE(wait_for_request(service, "query.php", 1, 60.0)) << qb_read_file(run.out);
-    bool shown = qb_e2e_wait_for(&run, 20.0, [](const QB_CAPTURE &c) { return wide_row_pixels(c) > 40; });
+    ASSERT_TRUE(wait_for_request(service, "query.php", 1, qb_test_seconds(60.0))) << qb_read_file(run.out);
+    bool shown = qb_e2e_wait_for(&run, qb_test_seconds(20.0), [](const QB_CAPTURE &c) { return wide_row_pixels(c) > 40; });
     QB_CAPTURE board = qb_keep_screenshot(run.x, qb_e2e_window(&run), "leaderboard_casual");
     EXPECT_TRUE(shown) << "the casual rows are drawn (" << wide_row_pixels(board) << " face pixels)";
     std::vector<std::string> requests = service.requests();
@@ -284,20 +284,20 @@ TEST(LeaderboardScreens, GameLeaderboardsShowsTheServicesCasualRowsAndProfileSho
 
     // DONE (Escape) goes back to the game menu; PROFILE, then HIGH SCORES
     qb_xtest_key(run.x, XK_Escape);
-    qb_pause_ms(400);
-    qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    qb_pause_ms(400);
-    qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    bool left_board = qb_e2e_wait_for(&run, 10.0, [](const QB_CAPTURE &c) { return wide_row_pixels(c) < 10; });
+    ASSERT_TRUE(qb_e2e_await(&run, "the game menu under the logo after DONE", 10.0, [](const QB_CAPTURE &c) {
+        return qb_e2e_logo_shown(c) && qb_e2e_menu_shown(c);
+    }));
+    qb_e2e_choose_row(&run, 2);
+    qb_e2e_choose_row(&run, 1);
+    bool left_board = qb_e2e_wait_for(&run, qb_test_seconds(10.0), [](const QB_CAPTURE &c) { return wide_row_pixels(c) < 10; });
     QB_CAPTURE bests = qb_keep_screenshot(run.x, qb_e2e_window(&run), "high_scores");
     EXPECT_TRUE(left_board);
     EXPECT_GT(qb_capture_difference(bests, board), 0.01);
 
-    qb_close_through_exit_dialog(run.x, qb_e2e_window(&run));
-    int status = qb_e2e_wait_for_exit(&run, 40.0);
+    qb_send_close_request(run.x, qb_e2e_window(&run));
+    EXPECT_TRUE(qb_e2e_await(&run, "the exit question", 10.0, qb_e2e_menu_shown));
+    qb_e2e_choose_row(&run, 1); // EXIT TO OS
+    int status = qb_e2e_wait_for_exit(&run, 40.0 * QB_E2E_SLOW);
     qb_e2e_finish(&run);
     service.stop();
     ASSERT_NE(status, -1) << "the program did not end";
@@ -372,8 +372,10 @@ TEST(LeaderboardScreens, ACasualGamePlayedFromTheMenusEndsWithItsScoreOnTheServi
 
     qb_e2e_open_game_type(&run, 2); // CASUAL
     qb_e2e_choose_row(&run, 2);     // START GAME
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << qb_read_file(run.out);
-    qb_pause_ms(1500); // the board's letters fall into place
+    ASSERT_TRUE(qb_e2e_await(&run, "the casual board", 30.0, qb_e2e_board_shown)) << qb_read_file(run.out);
+    // the board's letters fall into place and the character's reach widens
+    ASSERT_TRUE(qb_e2e_await(&run, "the first word's first tile within reach", 10.0,
+                             [](const QB_CAPTURE &c) { return qb_e2e_tile_reachable(c, 4, 3); }));
     make_ten_words(&run);
     if(HasFatalFailure())
         qb_keep_screenshot(run.x, qb_e2e_window(&run), "casual_words_not_made");

@@ -25,6 +25,7 @@
 #include "r7f/core.h"
 #include "support/dictionary.h"
 #include "support/menu_instance.h"
+#include "support/test_env.h"
 
 #include <algorithm>
 #include <string>
@@ -88,9 +89,7 @@ protected:
     {
         R7NET_LEADERBOARD *placeholder = qb_start_leaderboard_run(instance);
         EXPECT_NE(placeholder, nullptr);
-        double until = now_seconds() + limit;
-        while(!r7f_object_ready(instance->leaderboard_loader) && now_seconds() < until)
-            usleep(5000);
+        qb_poll_until(qb_test_seconds(limit), [&] { return r7f_object_ready(instance->leaderboard_loader); }, 5);
         EXPECT_TRUE(r7f_object_ready(instance->leaderboard_loader)) << "the run did not end";
         R7NET_LEADERBOARD *board = qb_fetch_leaderboard(instance);
         return board;
@@ -386,8 +385,9 @@ TEST_F(LeaderboardService, AStalledServiceNeitherSlowsTheTickNorHoldsTheExit)
     double longest = ticks.back(), median = ticks[ticks.size() / 2];
     RecordProperty("longest_tick_ms", std::to_string(longest * 1000.0));
     printf("leaderboard tick while stalled: median %.3f ms, longest %.3f ms\n", median * 1000.0, longest * 1000.0);
-    EXPECT_LT(median, 1.0 / 60.0) << "median tick " << median * 1000.0 << " ms";
-    EXPECT_LT(longest, 0.25) << "longest tick " << longest * 1000.0 << " ms: a tick waited for the service";
+    // bounds far above a tick's own work and far below the stalled service's hour
+    EXPECT_LT(median, qb_test_seconds(1.0 / 60.0)) << "median tick " << median * 1000.0 << " ms";
+    EXPECT_LT(longest, qb_test_seconds(1.0)) << "longest tick " << longest * 1000.0 << " ms: a tick waited for the service";
     EXPECT_TRUE(r7f_object_loading(instance->leaderboard_loader)) << "the run is still waiting for the service";
     EXPECT_GE(find("CANCEL"), 0) << "the screen shows its loading rows";
 

@@ -124,12 +124,10 @@ protected:
     /* Runs the per-tick update until every threaded load has been collected. */
     bool settle(QB_LEVEL *level)
     {
-        for(int i = 0; i < 5000 && !qb_level_loaded(level); i++)
-        {
-            al_rest(0.001);
+        return qb_poll_until(qb_test_seconds(10.0), [&] {
             qb_update_level(level);
-        }
-        return qb_level_loaded(level);
+            return qb_level_loaded(level);
+        }, 1);
     }
     QB_INSTANCE *instance = nullptr;
     QB_LEVEL_LIST list = {};
@@ -435,8 +433,7 @@ static void *(*gated_proc)(ALLEGRO_THREAD *, void *) = nullptr;
 
 static void *gated_worker(ALLEGRO_THREAD *thread, void *arg)
 {
-    while(!gate_open.load())
-        al_rest(0.001);
+    qb_poll_until(qb_test_seconds(60.0), [] { return gate_open.load(); }, 1); // a failed test opens no gate
     return gated_proc(thread, arg);
 }
 

@@ -43,16 +43,10 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     pid_t pid = qb_start_program(elsewhere, out, true);
     ASSERT_GT(pid, 0);
 
-    Display *x = XOpenDisplay(nullptr);
+    Display *x = qb_open_display();
     ASSERT_NE(x, nullptr);
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // a window replaced meanwhile
-    Window window = 0;
-    for(int i = 0; i < 250 && !window; i++)
-    {
-        window = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE");
-        if(!window)
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
+    Window window = qb_wait_for_window(x, "Quorblex FE", pid);
     if(!window)
     {
         kill(pid, SIGKILL);
@@ -63,44 +57,36 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     // the program) the working directory; a full-screen window without a window
     // manager can take a moment before that.
     std::string cwd_link = "/proc/" + std::to_string(pid) + "/cwd";
-    for(int i = 0; i < 250 && real(cwd_link) != real(qb_build_dir()); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    qb_poll_until(qb_test_seconds(10.0), [&] { return real(cwd_link) == real(qb_build_dir()); }, 40);
     EXPECT_EQ(real(cwd_link), real(qb_build_dir()));
     // A close request during loading ends the program at once; the exit dialog and
     // its fade belong to the running game, whose first frames show the title screen.
-    auto drawn_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for(bool drawn = false; !drawn && std::chrono::steady_clock::now() < drawn_by;)
-    {
-        QB_CAPTURE capture = qb_capture_window(x, qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"));
+    EXPECT_TRUE(qb_poll_until(qb_test_seconds(60.0), [&] {
+        QB_CAPTURE capture = qb_capture_window(x, qb_find_window(x, DefaultRootWindow(x), "Quorblex FE", pid));
         int rgb[3];
         qb_capture_pixel(capture, capture.width / 2, capture.height / 2, rgb);
-        drawn = rgb[0] + rgb[1] + rgb[2] > 30;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+        return rgb[0] + rgb[1] + rgb[2] > 30;
+    }, 100)) << "the title's first frames were not drawn within " << qb_test_seconds(60.0) << " s";
     EXPECT_EQ(qb_wait_for_exit(pid, 0.0), -1) << "the program ended on its own";
 
     // A close request that reaches the window while Allegro is switching the
     // display mode can be lost inside the X layer, so ask again while the program
     // runs on; the time counts from the request that worked.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const double per_request = 12.0; // their exit-time checks take seconds
-#else
-    const double per_request = 3.0;
-#endif
+    const double per_request = qb_test_seconds(3.0); // sanitizers' exit-time checks take seconds
     auto first_asked = std::chrono::steady_clock::now();
     auto asked = first_asked;
     int status = -1;
     for(int attempt = 0; attempt < 10 && status == -1; attempt++)
     {
         // Start-up may replace the window when it sets the video mode: find it anew.
-        if(Window current = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"))
+        if(Window current = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE", pid))
             window = current;
         asked = std::chrono::steady_clock::now();
         qb_close_through_exit_dialog(x, window);
         status = qb_wait_for_exit(pid, per_request);
     }
     auto ended = std::chrono::steady_clock::now();
-    [[maybe_unused]] double took = std::chrono::duration<double>(ended - asked).count();
+    double took = std::chrono::duration<double>(ended - asked).count();
     double since_first = std::chrono::duration<double>(ended - first_asked).count();
     XCloseDisplay(x);
     if(status == -1)
@@ -112,9 +98,7 @@ TEST(Program, RunsAndClosesCleanlyOnACloseRequest)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_GE(since_first, 0.9) << "the exit fade lasts 60 ticks";
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their exit checks take longer
-    EXPECT_LT(took, 5.0); // one second of fade; a loaded machine needs some slack
-#endif
+    EXPECT_LT(took, qb_test_seconds(5.0)); // one second of fade; a loaded machine needs some slack
 
     std::string config_dir = qb_test_env("XDG_CONFIG_HOME", "") + "/Quorblex/config";
     std::string settings = qb_read_file(config_dir + "/settings.ini");

@@ -58,10 +58,11 @@ protected:
         SessionTest::TearDown();
     }
 
-    // runs the program's tick about sixty times a second until the condition holds
+    // runs the program's tick about sixty times a second until the condition holds,
+    // for seconds of an idle machine (scaled)
     bool run_until(const std::function<bool()> &condition, double seconds, const std::function<void()> &each = {})
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(qb_test_seconds(seconds));
         while(!condition())
         {
             if(std::chrono::steady_clock::now() > until)

@@ -4,9 +4,7 @@
 // moves on to the second level's block; the pause tile opens the scene pause and
 // Escape continues; clicking on to the last entry and once more fades the mode out
 // to the title.
-#include "support/program.h"
-#include "support/test_env.h"
-#include "support/xinput.h"
+#include "support/play_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -101,66 +99,99 @@ void transport_tile(const QB_CAPTURE &capture, double from_right, int *wx, int *
     screen_to_window(capture, right - from_right + 16.0, 480.0 - 48.0 + 16.0, wx, wy);
 }
 
+// Waits until the track block has stood still over two captures (its labels fade in
+// with the scene) and gives the last capture.
+QB_CAPTURE still_track_block(QB_RUNNING_PROGRAM *run, const char *what)
+{
+    QB_CAPTURE last;
+    std::vector<bool> previous;
+    qb_e2e_await(run, what, 20.0, [&](const QB_CAPTURE &c) {
+        if(!track_block_shown(c))
+            return false;
+        std::vector<bool> values = block_values(c);
+        bool still = !previous.empty() && values_changed(previous, values) < 0.0005;
+        previous = values;
+        last = c;
+        return still;
+    });
+    return last;
+}
+
+// A click on the next-track tile: true once the block shows other values, or the
+// title is back after the last entry.
+bool next_track(QB_RUNNING_PROGRAM *run, const QB_CAPTURE &before, int wx, int wy, bool *title)
+{
+    std::vector<bool> values = block_values(before);
+    qb_xtest_click(run->x, qb_e2e_window(run), wx, wy, 1, 0);
+    return qb_e2e_await(run, "another track block or the title after the next-track click", 30.0,
+                        [&](const QB_CAPTURE &c) {
+                            *title = logo_shown(c);
+                            return *title || (track_block_shown(c) && values_changed(values, block_values(c)) > 0.002);
+                        });
+}
+
 } // namespace
 
 TEST(MusicModeScreen, SceneModePlaysTheLevelsAndTheTransportMovesOn)
 {
     QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
     ASSERT_TRUE(qb_start_e2e(&run)) << qb_read_file(run.out);
     ASSERT_TRUE(qb_xtest_available(run.x));
 
     // a fresh home starts on the initial setup; Escape is DONE: the main menu
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, [](const QB_CAPTURE &c) { return pixels_like(c, 0, 0, 0, 10) < c.width * c.height / 8; }));
-    qb_pause_ms(1500);
+    ASSERT_TRUE(qb_e2e_await(&run, "the initial setup's menu", 30.0, [](const QB_CAPTURE &c) {
+        return pixels_like(c, 0, 0, 0, 10) < c.width * c.height / 8 && qb_e2e_menu_shown(c);
+    })) << qb_read_file(run.out);
     qb_xtest_key(run.x, XK_Escape);
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 20.0, logo_shown));
+    ASSERT_TRUE(qb_e2e_await(&run, "the main menu's logo", 20.0, logo_shown));
 
     // GAME, PLAY, then SCENE (the fourth row of a fresh profile's GAME TYPE) and ALL
     // LEVELS (below the main story's row)
-    const struct
-    {
-        int downs;
-    } steps[] = {{1}, {1}, {4}, {2}};
-    for(const auto &step : steps)
-    {
-        for(int i = 0; i < step.downs; i++)
-            qb_xtest_key(run.x, XK_Down);
-        qb_xtest_key(run.x, XK_Return);
-        qb_pause_ms(300);
-    }
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 40.0, track_block_shown)) << qb_read_file(run.out);
-    qb_pause_ms(500);
-    QB_CAPTURE first = qb_keep_screenshot(run.x, qb_e2e_window(&run), "music_mode");
-    std::vector<bool> first_values = block_values(first);
+    for(int downs : {1, 1, 4, 2})
+        ASSERT_NO_FATAL_FAILURE(qb_e2e_choose_row(&run, downs));
+    ASSERT_FALSE(HasFailure());
+    QB_CAPTURE first = still_track_block(&run, "the first level's track block, standing still");
+    ASSERT_FALSE(HasFailure()) << qb_read_file(run.out);
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "music_mode");
 
     // the next-track tile: the second level's block replaces the first one's
     int wx = 0, wy = 0;
     transport_tile(first, 48.0, &wx, &wy);
-    qb_xtest_click(run.x, qb_e2e_window(&run), wx, wy);
-    bool moved = qb_e2e_wait_for(&run, 20.0, [&](const QB_CAPTURE &c) {
-        return track_block_shown(c) && values_changed(first_values, block_values(c)) > 0.002;
-    });
-    EXPECT_TRUE(moved) << "the track block did not change after the next-track click";
+    bool title = false;
+    EXPECT_TRUE(next_track(&run, first, wx, wy, &title)) << "the track block did not change after the next-track click";
+    EXPECT_FALSE(title) << "the first entry was not the last";
+    still_track_block(&run, "the second level's track block, standing still");
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "music_mode_next");
 
     // the pause tile opens the scene pause over the dimmed scene; Escape continues
     int px = 0, py = 0;
     transport_tile(first, 112.0, &px, &py);
-    qb_xtest_click(run.x, qb_e2e_window(&run), px, py);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, scene_pause_shown)) << "no scene pause after the pause tile";
+    qb_xtest_click(run.x, qb_e2e_window(&run), px, py, 1, 0);
+    EXPECT_TRUE(qb_e2e_await(&run, "the scene pause after the pause tile", 20.0, scene_pause_shown));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "music_mode_paused");
     qb_xtest_key(run.x, XK_Escape);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0, track_block_shown)) << "the scene did not continue";
+    EXPECT_TRUE(qb_e2e_await(&run, "the scene to continue after Escape", 20.0, track_block_shown));
 
-    // on to the last entry and past it: the screen fades out to the title
-    bool title = false;
-    for(int i = 0; i < 40 && !title; i++)
+    // on to the last entry and past it, one click once the last has shown: the screen
+    // fades out to the title
+    QB_CAPTURE shown = still_track_block(&run, "the track block after the pause, standing still");
+    for(int i = 0; i < 40 && !title && !HasFailure(); i++)
     {
-        qb_xtest_click(run.x, qb_e2e_window(&run), wx, wy, 1, 400);
-        title = logo_shown(qb_capture_window(run.x, qb_e2e_window(&run)));
+        if(!next_track(&run, shown, wx, wy, &title))
+            break;
+        // the block of the next entry, or the fade out to the title after the last one
+        std::vector<bool> previous;
+        qb_e2e_await(&run, "the next track block standing still, or the title", 30.0, [&](const QB_CAPTURE &c) {
+            title = logo_shown(c);
+            if(title || !track_block_shown(c))
+                return title;
+            std::vector<bool> values = block_values(c);
+            bool still = !previous.empty() && values_changed(previous, values) < 0.0005;
+            previous = values;
+            shown = c;
+            return still;
+        });
     }
-    if(!title)
-        title = qb_e2e_wait_for(&run, 30.0, logo_shown);
     EXPECT_TRUE(title) << "the title did not come back after the last entry";
-    qb_e2e_finish(&run);
 }

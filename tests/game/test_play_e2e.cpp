@@ -38,18 +38,17 @@ TEST(PlayFlows, CasualGamePausesQuitsToTheTitleAndTheCloseButtonAsksFirst)
 
     qb_e2e_open_game_type(&run, 2); // CASUAL
     qb_e2e_choose_row(&run, 2); // START GAME
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << qb_read_file(run.out);
-    qb_pause_ms(1500); // the board's letters fall into place
+    ASSERT_TRUE(qb_e2e_await(&run, "the casual board", 30.0, qb_e2e_board_shown)) << qb_read_file(run.out);
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "casual_board");
 
     qb_xtest_key(run.x, XK_Escape);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0 * QB_E2E_SLOW, qb_e2e_board_dimmed)) << "Escape did not pause";
-    qb_pause_ms(300);
+    EXPECT_TRUE(qb_e2e_await(&run, "the pause menu after Escape", 10.0, [](const QB_CAPTURE &c) {
+        return qb_e2e_board_dimmed(c) && qb_e2e_menu_shown(c);
+    }));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "casual_paused");
 
     qb_e2e_choose_row(&run, 1); // QUIT
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0 * QB_E2E_SLOW, qb_e2e_logo_shown)) << "QUIT did not reach the title";
-    qb_pause_ms(500);
+    EXPECT_TRUE(qb_e2e_await(&run, "the title after QUIT", 20.0, qb_e2e_logo_shown));
 
     qb_e2e_close_through_exit_dialog(&run, "exit_dialog");
     EXPECT_EQ(games_played(), 1u);
@@ -64,26 +63,31 @@ TEST(PlayFlows, StoryIntroIsSkippedWithEscapeThenThePauseMenuQuitsToTheTitle)
 
     qb_e2e_open_game_type(&run, 1); // the main story
     qb_e2e_choose_row(&run, 1); // PLAY: a fresh profile starts the story
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 20.0 * QB_E2E_SLOW, scene_shown)) << "no intro";
-    qb_pause_ms(2000);
+    ASSERT_TRUE(qb_e2e_await(&run, "the story's intro", 20.0, scene_shown));
+    // the intro runs for many seconds: for two seconds of the machine's own clock
+    // (however few frames a loaded machine drew meanwhile) neither the board nor the
+    // title comes, only the scene and its fades
+    QB_CAPTURE seen;
+    bool left = qb_poll_until(2.0, [&] {
+        seen = qb_capture_window(run.x, qb_e2e_window(&run));
+        return seen.rgb.empty() || qb_e2e_board_shown(seen) || qb_e2e_board_dimmed(seen) || qb_e2e_logo_shown(seen);
+    }, 100);
     QB_CAPTURE intro = qb_keep_screenshot(run.x, qb_e2e_window(&run), "story_intro");
-    EXPECT_TRUE(scene_shown(intro)) << "the intro runs for many seconds";
+    EXPECT_FALSE(left) << "the intro runs for many seconds";
+    EXPECT_TRUE(scene_shown(intro) || qb_e2e_black(intro)) << "the intro runs for many seconds";
 
     // Escape skips the rest of the intro, which would run for another twenty seconds
     qb_xtest_key(run.x, XK_Escape);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 8.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << "Escape did not skip the intro";
-    qb_pause_ms(1500);
+    EXPECT_TRUE(qb_e2e_await(&run, "the board after Escape skipped the intro", 8.0, qb_e2e_board_shown));
 
     qb_xtest_key(run.x, XK_Escape);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 10.0 * QB_E2E_SLOW, [](const QB_CAPTURE &c) {
-        return !qb_e2e_board_shown(c) && !qb_e2e_black(c);
-    })) << "Escape did not pause";
-    qb_pause_ms(500);
+    EXPECT_TRUE(qb_e2e_await(&run, "the pause menu after Escape", 10.0, [](const QB_CAPTURE &c) {
+        return !qb_e2e_board_shown(c) && !qb_e2e_black(c) && qb_e2e_menu_shown(c);
+    }));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "story_paused");
 
     qb_e2e_choose_row(&run, 1); // QUIT
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_logo_shown)) << "QUIT did not reach the title";
-    qb_pause_ms(500);
+    EXPECT_TRUE(qb_e2e_await(&run, "the title after QUIT", 30.0, qb_e2e_logo_shown));
 
     qb_e2e_close_through_exit_dialog(&run, nullptr);
     EXPECT_EQ(games_played(), 1u);

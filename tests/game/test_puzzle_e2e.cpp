@@ -45,20 +45,22 @@ TEST(PuzzleFlow, ABoardClearedFromTheMenusLeavesItsHighScoreInTheProfile)
 
     qb_e2e_open_game_type(&run, 3); // PUZZLE
     qb_e2e_choose_row(&run, 2);     // START GAME
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << qb_read_file(run.out);
-    qb_pause_ms(1500); // the reach widens to the whole board
+    ASSERT_TRUE(qb_e2e_await(&run, "the puzzle board", 30.0, qb_e2e_board_shown)) << qb_read_file(run.out);
+    // the reach widens to the whole board: the far corner is drawn within reach
+    ASSERT_TRUE(qb_e2e_await(&run, "the whole board within reach", 10.0,
+                             [](const QB_CAPTURE &c) { return qb_e2e_tile_reachable(c, 0, 0); }));
     clear_the_board(&run);
     if(HasFatalFailure())
         qb_keep_screenshot(run.x, qb_e2e_window(&run), "puzzle_not_done");
     ASSERT_FALSE(HasFatalFailure());
 
     // the tally, then the done screen: the game dimmed behind its menu
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_dimmed)) << "the game did not end";
-    qb_pause_ms(1000);
+    ASSERT_TRUE(qb_e2e_await(&run, "the done screen over the dimmed game", 30.0, [](const QB_CAPTURE &c) {
+        return qb_e2e_board_dimmed(c) && qb_e2e_menu_shown(c);
+    }));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "puzzle_done");
     qb_e2e_choose_row(&run, 2); // QUIT
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 20.0 * QB_E2E_SLOW, qb_e2e_logo_shown)) << "QUIT did not reach the title";
-    qb_pause_ms(500);
+    EXPECT_TRUE(qb_e2e_await(&run, "the title after QUIT", 20.0, qb_e2e_logo_shown));
     qb_e2e_close_through_exit_dialog(&run);
 
     std::string profile = qb_read_file(qb_e2e_profile_path());

@@ -297,11 +297,10 @@ TEST_F(SessionTest, TheNextStoryLevelPreloadsAndAFailedPreloadWaitsForTheNextLev
     EXPECT_EQ(instance->game.pending_level_changes, 2);
     ASSERT_NE(instance->next_level, nullptr) << "a failed preload is asked for again";
     EXPECT_EQ(instance->next_level->level_index, 2);
-    for(int i = 0; i < 2000 && instance->game.players[0].level == 1; i++)
-    {
-        al_rest(0.001);
+    qb_poll_until(qb_test_seconds(10.0), [&] {
         ticks(1);
-    }
+        return instance->game.players[0].level != 1;
+    }, 1);
     EXPECT_EQ(instance->game.players[0].level, 2) << "the story goes on";
 
     // the last level preloads nothing
@@ -315,11 +314,12 @@ TEST_F(SessionTest, ALevelChangeWaitsForTheRunningTransitionAndTheNextLevel)
     ASSERT_TRUE(start(QB_MODE_STORY, 0, 0));
     ticks(31);
     QB_GAME &game = instance->game;
-    for(int i = 0; i < 100 && !qb_level_loaded(instance->next_level); i++)
-    {
-        al_rest(0.002);
+    qb_poll_until(qb_test_seconds(10.0), [&] {
+        if(qb_level_loaded(instance->next_level))
+            return true;
         ticks(1);
-    }
+        return false;
+    }, 2);
     ASSERT_TRUE(qb_level_loaded(instance->next_level));
     game.pending_level_changes = 1;
     ticks(1);
@@ -333,16 +333,16 @@ TEST_F(SessionTest, ALevelChangeWaitsForTheRunningTransitionAndTheNextLevel)
     ticks(200);
     EXPECT_EQ(game.players[0].level, 1);
     EXPECT_TRUE(game.transition_running);
-    int waited = 0;
-    while(game.players[0].level == 1 && waited++ < 2000)
-    {
+    qb_poll_until(qb_test_seconds(10.0), [&] {
+        if(game.players[0].level != 1)
+            return true;
         if(game.transition_running)
         {
             EXPECT_EQ(instance->next_level->level_index, 0);
         }
-        al_rest(0.001);
         ticks(1);
-    }
+        return false;
+    }, 1);
     EXPECT_EQ(game.players[0].level, 2);
     EXPECT_EQ(instance->level->level_index, 2);
     EXPECT_EQ(game.pending_level_changes, 0);

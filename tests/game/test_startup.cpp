@@ -70,13 +70,15 @@ std::string linked_data_tree(const std::string &name)
 }
 
 // The window once the framework has settled its display (the first one it shows
-// may still be replaced during its start).
+// may still be replaced during its start) and the game draws its menus there.
 Window qb_wait_for_ready_window(Display *x)
 {
-    if(!qb_wait_for_window(x, "Quorblex FE"))
-        return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    return qb_wait_for_window(x, "Quorblex FE");
+    Window window = 0;
+    qb_poll_until(qb_test_seconds(30.0), [&] {
+        window = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE");
+        return window && qb_e2e_read_menu(qb_capture_window(x, window)).rows >= 200;
+    }, 100);
+    return window;
 }
 
 } // namespace

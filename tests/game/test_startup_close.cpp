@@ -16,11 +16,8 @@
 namespace
 {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const double qb_end_limit = 30.0; // their exit-time checks take seconds
-#else
-const double qb_end_limit = 6.0; // the longest load step and the saves, on a loaded machine
-#endif
+// the longest load step and the saves (sanitizers' exit-time checks take seconds more)
+const double qb_end_limit = qb_test_seconds(7.5);
 
 // The moment of loading at which the close request is sent: once the start-up log
 // names a finished phase. (Allegro drops a close request that arrives while it is
@@ -46,7 +43,7 @@ const QB_CLOSE_MOMENT qb_close_moments[] = {
 // Waits for the moment; false when the program ended or the limit passed first.
 bool qb_wait_for_moment(pid_t pid, const QB_CLOSE_MOMENT &moment, const std::string &log)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(qb_test_seconds(60.0));
     while(std::chrono::steady_clock::now() < until)
     {
         if(kill(pid, 0) != 0)

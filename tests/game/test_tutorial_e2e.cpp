@@ -8,17 +8,6 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-
-void keys(Display *x, KeySym sym, int n)
-{
-    for(int i = 0; i < n; i++)
-        qb_xtest_key(x, sym);
-}
-
-} // namespace
-
 TEST(TutorialScreen, AFreshProfilesFirstCasualGameTeachesAndCanBeSkipped)
 {
     QB_RUNNING_PROGRAM run;
@@ -26,36 +15,24 @@ TEST(TutorialScreen, AFreshProfilesFirstCasualGameTeachesAndCanBeSkipped)
     ASSERT_TRUE(qb_xtest_available(run.x));
 
     // a fresh home starts on the initial setup; Escape is DONE: the main menu
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, [](const QB_CAPTURE &c) {
-        return qb_e2e_pixels_like(c, 0, 0, 0, 10) < c.width * c.height / 32;
+    ASSERT_TRUE(qb_e2e_await(&run, "the initial setup's menu", 30.0, [](const QB_CAPTURE &c) {
+        return qb_e2e_pixels_like(c, 0, 0, 0, 10) < c.width * c.height / 32 && qb_e2e_menu_shown(c);
     })) << qb_read_file(run.out);
-    qb_pause_ms(1500);
     qb_xtest_key(run.x, XK_Escape);
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 20.0, qb_e2e_logo_shown));
-    qb_pause_ms(500);
+    ASSERT_TRUE(qb_e2e_await(&run, "the main menu's logo", 20.0, qb_e2e_logo_shown));
 
     // GAME, PLAY, then CASUAL (the second game type while nothing is unlocked) and
     // START GAME (the second row of the casual menu)
-    qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    qb_pause_ms(500);
-    qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    qb_pause_ms(500);
-    keys(run.x, XK_Down, 2);
-    qb_xtest_key(run.x, XK_Return);
-    qb_pause_ms(500);
-    keys(run.x, XK_Down, 2);
-    qb_xtest_key(run.x, XK_Return);
+    for(int downs : {1, 1, 2, 2})
+        qb_e2e_choose_row(&run, downs);
 
     // the character drops in and the first text box appears over the board
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 60.0, qb_e2e_text_box_shown)) << qb_read_file(run.out);
-    qb_pause_ms(300);
+    ASSERT_TRUE(qb_e2e_await(&run, "the tutorial's first text box", 60.0, qb_e2e_text_box_shown)) << qb_read_file(run.out);
     QB_E2E_TEXT_BOX first = qb_e2e_read_text_box(qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_first_text"));
 
     // Return passes to the next text: the box changes, and is still there
     qb_xtest_key(run.x, XK_Return);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 30.0, [&](const QB_CAPTURE &c) {
+    EXPECT_TRUE(qb_e2e_await(&run, "the next text after Return", 30.0, [&](const QB_CAPTURE &c) {
         QB_E2E_TEXT_BOX box = qb_e2e_read_text_box(c);
         return box.top >= 0 && qb_e2e_other_text(box, first);
     }));
@@ -63,34 +40,34 @@ TEST(TutorialScreen, AFreshProfilesFirstCasualGameTeachesAndCanBeSkipped)
     // Escape: the game dims behind "SKIP TUTORIAL?"
     double lit = qb_e2e_brightness(qb_capture_window(run.x, qb_e2e_window(&run)));
     qb_xtest_key(run.x, XK_Escape);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 30.0, [&](const QB_CAPTURE &c) {
-        return !qb_e2e_text_box_shown(c) && qb_e2e_brightness(c) < lit * 0.8;
+    EXPECT_TRUE(qb_e2e_await(&run, "the question SKIP TUTORIAL? over the dimmed game", 30.0, [&](const QB_CAPTURE &c) {
+        return !qb_e2e_text_box_shown(c) && qb_e2e_brightness(c) < lit * 0.8 && qb_e2e_menu_shown(c);
     }));
-    qb_pause_ms(300);
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_skip_dialog");
 
     // YES (the first row): the game comes back without a text box and stays so
-    qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    EXPECT_TRUE(qb_e2e_wait_for(&run, 30.0, [&](const QB_CAPTURE &c) { return qb_e2e_brightness(c) > lit * 0.9; }));
-    qb_pause_ms(3000);
-    QB_CAPTURE played = qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_skipped_game");
-    EXPECT_FALSE(qb_e2e_text_box_shown(played));
+    qb_e2e_choose_row(&run, 1);
+    EXPECT_TRUE(qb_e2e_await(&run, "the game lit again after YES", 30.0,
+                             [&](const QB_CAPTURE &c) { return qb_e2e_brightness(c) > lit * 0.9; }));
+    bool text = false;
+    qb_poll_until(qb_test_seconds(3.0), [&] {
+        return text = qb_e2e_text_box_shown(qb_capture_window(run.x, qb_e2e_window(&run)));
+    }, 100);
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_skipped_game");
+    EXPECT_FALSE(text) << "a tutorial text came back after YES";
 
     // Escape opens the pause menu; QUIT (its first row) goes to the title, whose
     // QUIT (the last row) asks "REALLY QUIT?" and YES ends the program
     qb_xtest_key(run.x, XK_Escape);
-    qb_pause_ms(500);
-    qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0, qb_e2e_logo_shown));
-    qb_pause_ms(500);
-    qb_xtest_key(run.x, XK_Up);
-    qb_xtest_key(run.x, XK_Return);
-    qb_pause_ms(300);
-    qb_xtest_key(run.x, XK_Down);
-    qb_xtest_key(run.x, XK_Return);
-    int status = qb_e2e_wait_for_exit(&run, 30.0);
+    ASSERT_TRUE(qb_e2e_await(&run, "the pause menu after Escape", 10.0, qb_e2e_menu_shown));
+    qb_e2e_choose_row(&run, 1);
+    ASSERT_TRUE(qb_e2e_await(&run, "the title after QUIT", 30.0, [](const QB_CAPTURE &c) {
+        return qb_e2e_logo_shown(c) && qb_e2e_menu_shown(c);
+    }));
+    qb_e2e_menu_down(&run, XK_Up);
+    ASSERT_TRUE(qb_e2e_menu_choose(&run)) << "no question REALLY QUIT?";
+    qb_e2e_choose_row(&run, 1);
+    int status = qb_e2e_wait_for_exit(&run, 30.0 * QB_E2E_SLOW);
     qb_e2e_finish(&run);
     ASSERT_NE(status, -1) << "the program did not end after QUIT";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

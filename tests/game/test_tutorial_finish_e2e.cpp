@@ -61,7 +61,6 @@ void make_a_word(QB_RUNNING_PROGRAM *run, int column, int row, int step_x, int s
 
 void keep(QB_RUNNING_PROGRAM *run, const char *name)
 {
-    qb_pause_ms(300);
     qb_keep_screenshot(run->x, qb_e2e_window(run), name);
 }
 
@@ -85,7 +84,9 @@ void basic_tutorial(QB_RUNNING_PROGRAM *run)
 }
 
 // Steps 14 to 23: four texts, a word, three texts, then the character flies off.
-void casual_tutorial(QB_RUNNING_PROGRAM *run)
+// Gives the brightness of the last word's tile, emptied by the character standing
+// on it, as the last text shows.
+void casual_tutorial(QB_RUNNING_PROGRAM *run, int *emptied)
 {
     ASSERT_NO_FATAL_FAILURE(next_text(run, "the end of the basics"));
     keep(run, "tutorial_casual_start");
@@ -97,6 +98,8 @@ void casual_tutorial(QB_RUNNING_PROGRAM *run)
     for(const char *text : {"invalid words", "the high score"})
         ASSERT_NO_FATAL_FAILURE(next_text(run, text));
     keep(run, "tutorial_casual_last_text");
+    *emptied = qb_e2e_tile_brightness(qb_capture_window(run->x, qb_e2e_window(run)), 6, 0);
+    ASSERT_LT(*emptied, 125) << "the last word's tile is not empty";
     ASSERT_NO_FATAL_FAILURE(last_text(run, "have fun"));
 }
 
@@ -113,25 +116,31 @@ TEST(TutorialFinish, CasualFromTheMenusRunsTheBasicAndCasualTutorialsToTheirEnd)
 
     qb_e2e_open_game_type(&run, 2); // CASUAL
     qb_e2e_choose_row(&run, 2);     // START GAME
+    int empty = 255;
     basic_tutorial(&run);
     if(!HasFatalFailure())
-        casual_tutorial(&run);
+        casual_tutorial(&run, &empty);
     if(HasFatalFailure())
         qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_not_finished");
     ASSERT_FALSE(HasFatalFailure());
 
-    // The character flew off from the tile of the last word, which stays empty
-    // until the game starts over with a new board; then it drops in again and the
-    // game plays without a text. On the new board that tile holds a letter, drawn
-    // brighter than the empty tile even when out of the character's reach.
-    int empty = qb_e2e_tile_brightness(qb_capture_window(run.x, qb_e2e_window(&run)), 6, 0);
-    ASSERT_LT(empty, 125) << "the last word's tile is not empty";
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, [empty](const QB_CAPTURE &c) {
-        return qb_e2e_board_shown(c) && qb_e2e_tile_brightness(c, 6, 0) > empty + 20;
-    })) << "the game did not start over";
-    qb_pause_ms(3000);
-    QB_CAPTURE played = qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_finished_game");
-    EXPECT_FALSE(qb_e2e_text_box_shown(played));
+    // The character flies off from the tile of the last word, which was empty while
+    // it stood there; the game starts over with a new board, the character drops in
+    // again and the game plays without a text. On the new board that tile holds a
+    // letter, drawn brighter than the empty tile even when out of the character's
+    // reach. (How long the old board stays is the machine's business: a loaded one
+    // may draw no frame of it before the new board comes.)
+    ASSERT_TRUE(qb_e2e_await(&run, "the game to start over with a letter on the last word's tile", 30.0,
+                             [empty](const QB_CAPTURE &c) {
+                                 return qb_e2e_board_shown(c) && qb_e2e_tile_brightness(c, 6, 0) > empty + 20;
+                             }));
+    // no text comes back while the new game is played for a while (the drop-in, then
+    // three seconds of an idle machine)
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(qb_test_seconds(3.0));
+    while(std::chrono::steady_clock::now() < until)
+        ASSERT_FALSE(qb_e2e_text_box_shown(qb_capture_window(run.x, qb_e2e_window(&run))))
+            << "a tutorial text came back in the game played for real";
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_finished_game");
 
     // Escape now opens the pause menu (not the question whether to skip the
     // tutorial); its QUIT goes to the title

@@ -3,6 +3,8 @@
 #ifndef TESTS_ONLINE_HELPERS_H
 #define TESTS_ONLINE_HELPERS_H
 
+#include "support/test_env.h"
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -137,18 +139,16 @@ struct TestService
         const char *argv[] = {"python3", script.c_str(), dir.c_str(), nullptr};
         if(posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char *const *>(argv), environ))
             return false;
-        // A loaded machine can take many seconds to start Python; wait up to a minute.
-        for(int i = 0; i < 1200 && !port; i++)
-        {
+        // A loaded machine can take many seconds to start Python; wait up to a minute
+        // of an idle machine (scaled).
+        bool died = false;
+        qb_poll_until(qb_test_seconds(60.0), [&] {
             port = atoi(read_text(dir + "/port").c_str());
-            if(!port && waitpid(pid, nullptr, WNOHANG) == pid)
-            {
-                pid = -1;
-                return false;
-            }
-            if(!port)
-                usleep(50000);
-        }
+            died = !port && waitpid(pid, nullptr, WNOHANG) == pid;
+            return port || died;
+        }, 50);
+        if(died)
+            pid = -1;
         return port != 0;
     }
 

@@ -407,11 +407,7 @@ TEST_F(Online, StalledRequestEndsInTimeAndShowsNoKey)
                                     1, nullptr);
     });
     std::vector<pid_t> curls;
-    while(curls.empty() && now_seconds() - start < 2)
-    {
-        usleep(20000);
-        curls = child_processes("curl");
-    }
+    qb_poll_until(qb_test_seconds(2.0), [&] { return !(curls = child_processes("curl")).empty(); }, 20);
     ASSERT_EQ(curls.size(), 1u);
     usleep(300000);
     std::vector<std::string> arguments = process_arguments(curls[0]);
@@ -429,7 +425,7 @@ TEST_F(Online, StalledRequestEndsInTimeAndShowsNoKey)
     double took = now_seconds() - start;
     EXPECT_FALSE(result);
     EXPECT_GE(took, 1.5);
-    EXPECT_LT(took, 4.5);
+    EXPECT_LT(took, 2.0 + qb_test_seconds(2.5)) << "the two-second limit, and a start of curl on a loaded machine";
     EXPECT_NE(query_of(service.last_request()).find(secret), std::string::npos);
 }
 

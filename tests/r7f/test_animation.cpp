@@ -152,8 +152,7 @@ protected:
     }
     bool finish(R7F_ANIMATION *animation)
     {
-        for(int i = 0; i < 10000 && !r7f_object_ready(animation->loader); i++)
-            al_rest(0.001);
+        qb_poll_until(qb_test_seconds(10), [&] { return r7f_object_ready(animation->loader); }, 1);
         return r7f_update_animation(animation);
     }
     /* A created animation with one blank bitmap and frames of these ticks. */
@@ -553,8 +552,7 @@ TEST_F(AnimationTest, ThreadedLoadShowsThePlaceholderUntilItsUpdate)
     EXPECT_EQ(r7f_animation_get_bitmap(animation, 0), _r7f_animation_placeholder);
     EXPECT_EQ(animation->data->frame[0]->width, 20.0f) << "the placeholder takes the target size";
     EXPECT_EQ(animation->data->frame[0]->height, 1.0f);
-    for(int i = 0; i < 10000 && !r7f_object_ready(animation->loader); i++)
-        al_rest(0.001);
+    qb_poll_until(qb_test_seconds(10), [&] { return r7f_object_ready(animation->loader); }, 1);
     EXPECT_EQ(_r7f_resources, baseline) << "the worker registers nothing";
     ASSERT_TRUE(r7f_update_animation(animation));
     ASSERT_EQ(animation->data->frames, 3);
@@ -578,8 +576,7 @@ TEST_F(AnimationTest, HandleDestroyedBeforeItsUpdateLeavesThePlaceholderAlone)
     for(int i = 0; i < 3; i++)
         r7f_destroy_animation(r7f_load_animation(path("anim.ani").c_str(), 0, true));
     R7F_ANIMATION *animation = r7f_load_animation(path("img4x3.png").c_str(), 0, true);
-    for(int i = 0; i < 10000 && !r7f_object_ready(animation->loader); i++)
-        al_rest(0.001);
+    qb_poll_until(qb_test_seconds(10), [&] { return r7f_object_ready(animation->loader); }, 1);
     r7f_destroy_animation(animation);
     ASSERT_NE(_r7f_animation_placeholder, nullptr);
     ASSERT_NE(_r7f_animation_placeholder->bitmap, nullptr);

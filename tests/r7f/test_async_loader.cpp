@@ -1,5 +1,6 @@
 #include "r7f/async_loader.h"
 #include "r7f/async_loader_internal.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -78,9 +79,7 @@ static void free_object(void *object)
 
 static bool wait_ready(R7F_OBJECT_LOADER *loader)
 {
-    for(int i = 0; i < 5000 && !r7f_object_ready(loader); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return r7f_object_ready(loader);
+    return qb_poll_until(qb_test_seconds(5.0), [&] { return r7f_object_ready(loader); }, 1);
 }
 
 /* Opens a job's gate a little later, from another thread. */

@@ -165,8 +165,7 @@ protected:
     /* Waits for a threaded load to finish, then collects it. */
     bool finish(R7F_BITMAP *bitmap)
     {
-        for(int i = 0; i < 5000 && !r7f_object_ready(bitmap->loader); i++)
-            al_rest(0.001);
+        qb_poll_until(qb_test_seconds(5), [&] { return r7f_object_ready(bitmap->loader); }, 1);
         return r7f_update_bitmap(bitmap);
     }
     int baseline = 0;
@@ -376,8 +375,7 @@ void *(*gated_proc)(ALLEGRO_THREAD *, void *) = nullptr;
 
 void *gated_worker(ALLEGRO_THREAD *thread, void *arg)
 {
-    while(!gate_open.load())
-        al_rest(0.001);
+    qb_poll_until(qb_test_seconds(60.0), [] { return gate_open.load(); }, 1); // a failed test opens no gate
     return gated_proc(thread, arg);
 }
 

@@ -722,12 +722,16 @@ protected:
                 return;
             Window window = qb_wait_for_window(x, TITLE);
             qb_xtest_move(x, window, 160, 100);
-            qb_pause_ms(300);
-            auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while(!done && std::chrono::steady_clock::now() < give_up)
+            qb_pause_ms(300); /* a wait long enough for a running clock to have counted */
+            qb_poll_until(qb_test_seconds(30.0), [&] {
                 act(x, window);
-            while(!done) /* the act never ended the wait: end it so the test can fail */
+                return done.load();
+            }, 0);
+            /* the act never ended the wait: end it so the test can fail */
+            qb_poll_until(qb_test_seconds(30.0), [&] {
                 qb_xtest_key(x, XK_Escape);
+                return done.load();
+            }, 0);
             XCloseDisplay(x);
         });
         auto started = std::chrono::steady_clock::now();

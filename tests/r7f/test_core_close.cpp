@@ -58,7 +58,7 @@ TEST(StartUpClose, ARequestBeforeTheLoopIsSeenOnAReplacedDisplayAndStaysQueued)
     ASSERT_NE(x, nullptr);
     qb_send_close_request(x, al_get_x_window_id(r7f_display));
     XCloseDisplay(x);
-    EXPECT_TRUE(close_seen_within(10.0));
+    EXPECT_TRUE(close_seen_within(qb_test_seconds(10.0)));
     EXPECT_TRUE(r7f_quit);
     EXPECT_NE(al_get_config_value(r7f_config, "R7F", "window_pos_x"), nullptr);
     EXPECT_TRUE(r7f_close_requested_during_start()) << "the request is remembered";

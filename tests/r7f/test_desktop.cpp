@@ -167,7 +167,7 @@ protected:
     void TearDown() override
     {
         if(started)
-            r7f_finish();
+            finish();
         r7f_flags = 0;
         r7f_quit = false;
         qb_stop_window_manager(manager);
@@ -176,8 +176,17 @@ protected:
     }
     void start(int flags)
     {
+        // Allegro waits inside for the manager to map the new window
+        QB_WATCHDOG watchdog("the framework's display to be made and mapped by the window manager", 60.0);
         ASSERT_TRUE(r7f_initialize("Quorblex test", 854, 480, 60.0, nullptr, nullptr, flags, nullptr));
         started = true;
+    }
+    void finish(void)
+    {
+        QB_WATCHDOG watchdog("the framework to close its display under the window manager", 60.0);
+        r7f_finish();
+        started = false;
+        r7f_flags = 0;
     }
     // The display is a full-screen window over the whole monitor, and says so.
     void expect_fullscreen(void)
@@ -220,13 +229,11 @@ TEST_F(ManagedDesktopTest, StartUpWindowCoversTheMonitorWithNoResizeLeft)
         EXPECT_EQ(window_title(x, al_get_x_window_id(r7f_display)), "Quorblex test");
         EXPECT_EQ(al_get_display_flags(r7f_display) & ALLEGRO_FULLSCREEN_WINDOW, 0)
             << "asked of the manager, not through Allegro's switch";
-        al_rest(0.3);
+        // a resize the manager still had to send would come within a moment
         ALLEGRO_EVENT event;
-        while(al_get_next_event(r7f_queue, &event))
+        while(al_wait_for_event_timed(r7f_queue, &event, static_cast<float>(qb_test_seconds(0.3))))
             EXPECT_NE(event.type, ALLEGRO_EVENT_DISPLAY_RESIZE) << "a resize would reload every resource";
-        r7f_finish();
-        started = false;
-        r7f_flags = 0;
+        finish();
     }
 }
 
@@ -247,9 +254,7 @@ TEST_F(ManagedDesktopTest, LeavesAndRegainsFullScreen)
             EXPECT_EQ(r7f_display, first);
             expect_fullscreen();
         }
-        r7f_finish();
-        started = false;
-        r7f_flags = 0;
+        finish();
     }
 }
 

@@ -501,8 +501,7 @@ TEST_F(FontTest, ThreadedLoadHasNoDataUntilItsUpdate)
     R7F_FONT *font = load("font.ini#Size 1.0", SIZE, true);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->ops, &font_engine[R7F_FONT_ENGINE_NONE]);
-    for(int i = 0; i < 10000 && !r7f_object_ready(font->loader); i++)
-        al_rest(0.001);
+    qb_poll_until(qb_test_seconds(10), [&] { return r7f_object_ready(font->loader); }, 1);
     EXPECT_EQ(_r7f_resources, 1) << "the worker registers nothing";
     EXPECT_TRUE(r7f_update_font(font));
     EXPECT_EQ(_r7f_resources, 2);
@@ -513,8 +512,7 @@ TEST_F(FontTest, ThreadedLoadHasNoDataUntilItsUpdate)
     r7f_destroy_font(direct);
 
     R7F_FONT *missing = load("missing.ini", SIZE, true);
-    for(int i = 0; i < 10000 && !r7f_object_ready(missing->loader); i++)
-        al_rest(0.001);
+    qb_poll_until(qb_test_seconds(10), [&] { return r7f_object_ready(missing->loader); }, 1);
     EXPECT_FALSE(r7f_update_font(missing));
     EXPECT_EQ(r7f_get_text_width(missing, "x"), 0.0f);
     r7f_destroy_font(missing);
@@ -525,8 +523,7 @@ TEST_F(FontTest, FontDestroyedBeforeItsUpdateLeavesNothingBehind)
     for(int i = 0; i < 3; i++)
         r7f_destroy_font(load("font.ini#Size 1.0", SIZE, true));
     R7F_FONT *font = load("sans.ttf", SIZE, true);
-    for(int i = 0; i < 10000 && !r7f_object_ready(font->loader); i++)
-        al_rest(0.001);
+    qb_poll_until(qb_test_seconds(10), [&] { return r7f_object_ready(font->loader); }, 1);
     r7f_destroy_font(font);
 }
 
@@ -816,8 +813,7 @@ TEST_F(FontDisplayTest, ThreadedSheetIsConvertedAndDrawsLikeADirectOne)
 {
     R7F_FONT *direct = load("font.ini#Outline");
     R7F_FONT *threaded = load("font.ini#Outline", SIZE, true);
-    for(int i = 0; i < 10000 && !r7f_object_ready(threaded->loader); i++)
-        al_rest(0.001);
+    qb_poll_until(qb_test_seconds(10), [&] { return r7f_object_ready(threaded->loader); }, 1);
     ASSERT_TRUE(r7f_update_font(threaded));
     EXPECT_FALSE(al_get_bitmap_flags(sheet(threaded)->sheet) & ALLEGRO_MEMORY_BITMAP);
     /* The worker renders in memory, the main thread on the display: the same
@@ -859,8 +855,7 @@ TEST_F(FontDisplayTest, FontImagesAreLeftToTheResourceManager)
         SCOPED_TRACE(std::string(c.name) + (c.threaded ? ", threaded" : ""));
         R7F_FONT *font = load(c.name, SIZE, c.threaded);
         ASSERT_NE(font, nullptr);
-        for(int i = 0; i < 10000 && c.threaded && !r7f_object_ready(font->loader); i++)
-            al_rest(0.001);
+        qb_poll_until(qb_test_seconds(10), [&] { return !c.threaded || r7f_object_ready(font->loader); }, 1);
         ASSERT_TRUE(r7f_update_font(font));
         al_set_target_backbuffer(display);
         r7f_draw_text(font, WHITE, 10, 10, 0, 0, "Q"); // the library font makes its glyph page now

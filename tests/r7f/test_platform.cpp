@@ -46,25 +46,13 @@ struct FakeOpener : ::testing::Test
 
     bool wait_for_log()
     {
-        for(int i = 0; i < 250; i++)
-        {
-            if(access(log.c_str(), F_OK) == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return qb_poll_until(qb_test_seconds(5.0), [&] { return access(log.c_str(), F_OK) == 0; }, 20);
     }
 };
 
 bool reaped(pid_t pid)
 {
-    for(int i = 0; i < 250; i++)
-    {
-        if(kill(pid, 0) != 0 && errno == ESRCH)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return qb_poll_until(qb_test_seconds(5.0), [&] { return kill(pid, 0) != 0 && errno == ESRCH; }, 20);
 }
 
 // Runs f with standard output going into a pipe; returns what it printed.

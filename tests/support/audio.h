@@ -5,6 +5,7 @@
 #define QB_TEST_AUDIO_H
 
 #include "r7f/core.h"
+#include "support/test_env.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_acodec.h>
@@ -70,17 +71,11 @@ inline std::string qb_write_tone_wav(const std::string &name, double seconds, in
     return path;
 }
 
-// Polls until the condition holds or the time is up; true when it held.
+// Polls until the condition holds or the time is up (seconds of an idle machine,
+// stretched by qb_test_time_scale); true when it held.
 inline bool qb_wait_until(const std::function<bool()> &condition, double seconds)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while(!condition())
-    {
-        if(std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return qb_poll_until(qb_test_seconds(seconds), condition, 5);
 }
 
 static inline void _qb_start_allegro_audio_driver(void)

@@ -11,6 +11,7 @@
 #include "support/xinput.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -22,11 +23,9 @@ static constexpr size_t QB_E2E_HIGH_SCORES = 360;   // 64 records of score, extr
 static constexpr size_t QB_E2E_BEST_WORDS = 936;    // 64 records of word, extra, pending
 static constexpr size_t QB_E2E_FLAGS = 1512;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-static constexpr double QB_E2E_SLOW = 4.0; // sanitizer builds run several times slower
-#else
-static constexpr double QB_E2E_SLOW = 1.0;
-#endif
+// How much longer the waits are than on an idle machine with a plain build: the
+// build's slowness times QB_TEST_TIME_SCALE (see qb_test_time_scale).
+inline const double QB_E2E_SLOW = qb_test_time_scale();
 
 inline std::string qb_e2e_data_home()
 {
@@ -147,17 +146,80 @@ inline bool qb_e2e_start_on_title(QB_RUNNING_PROGRAM *run, const std::string &da
 {
     if(!qb_start_e2e(run, args, data_base) || !qb_xtest_available(run->x))
         return false;
-    return qb_e2e_wait_for(run, 30.0 * QB_E2E_SLOW, qb_e2e_logo_shown);
+    return qb_e2e_await(run, "the title's logo", 30.0, qb_e2e_logo_shown);
 }
 
-// Presses Down n times from no selection and chooses the row: the n-th selectable
-// row of the menu on screen.
+// ---- menus -------------------------------------------------------------------
+
+// Presses Down (or the key given) and waits until the selection has moved or
+// appeared, so that no two presses fall into one tick of the program and none goes
+// to another screen.
+inline bool qb_e2e_menu_down(QB_RUNNING_PROGRAM *run, KeySym key = XK_Down)
+{
+    QB_E2E_MENU before = qb_e2e_read_menu(qb_capture_window(run->x, qb_e2e_window(run)));
+    qb_xtest_key(run->x, key, 40, 0);
+    return qb_e2e_await(run, "the menu's selection to move (lit rows at " + std::to_string(before.lit_x) + ", " +
+                                 std::to_string(before.lit_y) + ")",
+                        10.0,
+                        [&](const QB_CAPTURE &c) { return qb_e2e_menu_changed(before, qb_e2e_read_menu(c)); });
+}
+
+// Presses Return on the selected row and waits until the row is no longer lit
+// there: the next menu or screen took the place of this one.
+inline bool qb_e2e_menu_choose(QB_RUNNING_PROGRAM *run)
+{
+    QB_E2E_MENU chosen = qb_e2e_read_menu(qb_capture_window(run->x, qb_e2e_window(run)));
+    qb_xtest_key(run->x, XK_Return, 40, 0);
+    return qb_e2e_await(run, "the chosen row to go", 20.0,
+                        [&](const QB_CAPTURE &c) { return qb_e2e_menu_changed(chosen, qb_e2e_read_menu(c)); });
+}
+
+// On the menu on screen (the one the last step brought, with no row selected),
+// presses Down n times, each once the last one has shown, and Return: the n-th
+// selectable row.
 inline void qb_e2e_choose_row(QB_RUNNING_PROGRAM *run, int n)
 {
+    if(!qb_e2e_await(run, "a menu", 20.0, qb_e2e_menu_shown))
+        return;
     for(int i = 0; i < n; i++)
-        qb_xtest_key(run->x, XK_Down);
-    qb_xtest_key(run->x, XK_Return);
-    qb_pause_ms(300);
+        if(!qb_e2e_menu_down(run))
+            return;
+    qb_e2e_menu_choose(run);
+}
+
+// Waits until the window has shown n pictures after the one on screen now: on a
+// screen that moves, the program has then run a whole tick since, and so has read
+// a key sent before this call.
+inline bool qb_e2e_await_frames(QB_RUNNING_PROGRAM *run, int n = 2)
+{
+    QB_CAPTURE last = qb_capture_window(run->x, qb_e2e_window(run));
+    int seen = 0;
+    return qb_e2e_await(run, std::to_string(n) + " new pictures of a moving screen", 10.0, [&](const QB_CAPTURE &c) {
+        if(qb_capture_difference(c, last, 0) > 0.0)
+        {
+            seen++;
+            last = c;
+        }
+        return seen >= n;
+    });
+}
+
+// Waits until the part of the window that area() cuts out has stayed the same for
+// span seconds of the machine's clock, and gives the capture it stood still in.
+template <typename AREA>
+inline QB_CAPTURE qb_e2e_await_still(QB_RUNNING_PROGRAM *run, const std::string &what, double span, AREA area)
+{
+    QB_CAPTURE last, still_since;
+    auto since = std::chrono::steady_clock::now();
+    qb_e2e_await(run, what + " standing still for " + std::to_string(span) + " s", 20.0 + span,
+                 [&](const QB_CAPTURE &c) {
+                     auto now = std::chrono::steady_clock::now();
+                     if(last.rgb.empty() || qb_capture_difference(area(c), area(last), 0) > 0.0)
+                         since = now;
+                     last = c;
+                     return std::chrono::duration<double>(now - since).count() >= span;
+                 });
+    return last;
 }
 
 // GAME, PLAY, then the row of the game type (1 the main story, 2 casual, 3 puzzle
@@ -165,11 +227,8 @@ inline void qb_e2e_choose_row(QB_RUNNING_PROGRAM *run, int n)
 inline void qb_e2e_open_game_type(QB_RUNNING_PROGRAM *run, int type_row)
 {
     qb_e2e_choose_row(run, 1);
-    qb_pause_ms(300);
     qb_e2e_choose_row(run, 1);
-    qb_pause_ms(300);
     qb_e2e_choose_row(run, type_row);
-    qb_pause_ms(300);
 }
 
 // Ends the program through the window's close button and the exit question,
@@ -177,8 +236,9 @@ inline void qb_e2e_open_game_type(QB_RUNNING_PROGRAM *run, int type_row)
 inline void qb_e2e_close_through_exit_dialog(QB_RUNNING_PROGRAM *run, const char *screenshot = nullptr)
 {
     qb_send_close_request(run->x, qb_e2e_window(run));
-    EXPECT_TRUE(qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, qb_e2e_exit_dialog_shown));
-    qb_pause_ms(300);
+    ASSERT_TRUE(qb_e2e_await(run, "the exit question", 10.0, [](const QB_CAPTURE &c) {
+        return qb_e2e_exit_dialog_shown(c) && qb_e2e_menu_shown(c);
+    }));
     if(screenshot)
         qb_keep_screenshot(run->x, qb_e2e_window(run), screenshot);
     qb_e2e_choose_row(run, 1); // EXIT TO OS
@@ -192,11 +252,11 @@ inline void qb_e2e_close_through_exit_dialog(QB_RUNNING_PROGRAM *run, const char
 inline void qb_e2e_pause_and_quit(QB_RUNNING_PROGRAM *run)
 {
     qb_xtest_key(run->x, XK_Escape);
-    ASSERT_TRUE(qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, qb_e2e_board_dimmed)) << "no pause menu";
-    qb_pause_ms(300);
+    ASSERT_TRUE(qb_e2e_await(run, "the pause menu over the dimmed board", 10.0, [](const QB_CAPTURE &c) {
+        return qb_e2e_board_dimmed(c) && qb_e2e_menu_shown(c);
+    }));
     qb_e2e_choose_row(run, 1); // QUIT
-    ASSERT_TRUE(qb_e2e_wait_for(run, 20.0 * QB_E2E_SLOW, qb_e2e_logo_shown)) << "QUIT did not reach the title";
-    qb_pause_ms(500);
+    ASSERT_TRUE(qb_e2e_await(run, "the title after QUIT", 20.0, qb_e2e_logo_shown));
 }
 
 // ---- the board ---------------------------------------------------------------
@@ -280,6 +340,13 @@ inline bool qb_e2e_tile_empty(const QB_CAPTURE &capture, int column, int row)
     return qb_e2e_tile_brightness(capture, column, row) < 125;
 }
 
+// A tile within the character's reach is drawn in its full colour; one out of reach
+// at 60 % and an emptied one at 40 %.
+inline bool qb_e2e_tile_reachable(const QB_CAPTURE &capture, int column, int row)
+{
+    return qb_e2e_tile_brightness(capture, column, row) >= 200;
+}
+
 // the part of the capture between two corners given in screen units (854x480)
 inline QB_CAPTURE qb_e2e_capture_area(const QB_CAPTURE &capture, int left, int top, int right, int bottom)
 {
@@ -310,24 +377,26 @@ inline void qb_e2e_click_tile(QB_RUNNING_PROGRAM *run, int column, int row)
     qb_xtest_click(run->x, qb_e2e_window(run), points.centre_x, points.centre_y, 1, 0);
 }
 
-// Clicks a tile and waits until the character has taken its letter; false when
-// the tile keeps its letter.
+// Clicks a tile and waits until the character has taken its letter; false (and a
+// failure that says so) when the tile keeps its letter.
 inline bool qb_e2e_hop_onto(QB_RUNNING_PROGRAM *run, int column, int row)
 {
     qb_e2e_click_tile(run, column, row);
-    return qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW,
-                           [&](const QB_CAPTURE &c) { return qb_e2e_tile_empty(c, column, row); });
+    return qb_e2e_await(run, "the letter of tile " + std::to_string(column) + ", " + std::to_string(row) + " taken",
+                        10.0, [&](const QB_CAPTURE &c) { return qb_e2e_tile_empty(c, column, row); });
 }
 
 // Clicks the tile the character stands on, which trades the word in, and waits
-// until the score shows it; false when the score stays.
+// until the score shows it; false (and a failure that says so) when the score stays.
 inline bool qb_e2e_trade_word(QB_RUNNING_PROGRAM *run, int column, int row)
 {
     QB_CAPTURE before = qb_e2e_score_area(qb_capture_window(run->x, qb_e2e_window(run)));
     qb_e2e_click_tile(run, column, row);
-    return qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, [&](const QB_CAPTURE &c) {
-        return qb_capture_difference(qb_e2e_score_area(c), before) > 0.01;
-    });
+    return qb_e2e_await(run, "the score to change after trading the word in on " + std::to_string(column) + ", " +
+                                 std::to_string(row),
+                        10.0, [&](const QB_CAPTURE &c) {
+                            return qb_capture_difference(qb_e2e_score_area(c), before) > 0.01;
+                        });
 }
 
 // ---- the tutorial's text box ---------------------------------------------------

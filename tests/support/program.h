@@ -57,18 +57,19 @@ inline pid_t qb_start_program(const std::string &dir, const std::string &out, bo
     return qb_start_program_file(qb_program(), dir, out, with_display, args);
 }
 
-// Waits up to the limit; returns the wait status, or -1 when it is still running.
+// Waits up to the limit (seconds as given, not scaled); returns the wait status, or
+// -1 when it is still running.
 inline int qb_wait_for_exit(pid_t pid, double seconds)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    do
-    {
-        int status = 0;
-        if(waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while(std::chrono::steady_clock::now() < until);
-    return -1;
+    int status = -1;
+    qb_poll_until(seconds, [&] {
+        int now = 0;
+        if(waitpid(pid, &now, WNOHANG) != pid)
+            return false;
+        status = now;
+        return true;
+    }, 20);
+    return status;
 }
 
 // The process id a window announces in _NET_WM_PID; 0 when it has none.
@@ -117,31 +118,25 @@ inline Window qb_find_window(Display *x, Window root, const char *title, pid_t p
     return found;
 }
 
-// Polls for the window for up to ten seconds.
+// Polls for the window for up to ten seconds of an idle machine (scaled).
 inline Window qb_wait_for_window(Display *x, const char *title, pid_t pid = 0)
 {
     Window window = 0;
-    for(int i = 0; i < 250 && !window; i++)
-    {
-        window = qb_find_window(x, DefaultRootWindow(x), title, pid);
-        if(!window)
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
+    qb_poll_until(qb_test_seconds(10.0), [&] { return (window = qb_find_window(x, DefaultRootWindow(x), title, pid)) != 0; },
+                  40);
     return window;
 }
 
-// The test's own connection to its X server, tried for up to five seconds: a
-// server under load can turn a connection away for a moment.
+// The test's own connection to its X server, tried for up to five seconds of an idle
+// machine (scaled): a server under load can turn a connection away for a moment.
 inline Display *qb_open_display()
 {
-    for(int i = 0; i < 50; i++)
-    {
-        if(Display *x = XOpenDisplay(nullptr))
-            return x;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    Display *x = nullptr;
+    if(qb_poll_until(qb_test_seconds(5.0), [&] { return (x = XOpenDisplay(nullptr)) != nullptr; }, 100))
+        return x;
     const char *name = getenv("DISPLAY");
-    ADD_FAILURE() << "cannot connect to the X server " << (name ? name : "(DISPLAY unset)");
+    ADD_FAILURE() << "cannot connect to the X server " << (name ? name : "(DISPLAY unset)") << " within "
+                  << qb_test_seconds(5.0) << " s";
     return nullptr;
 }
 

@@ -4,16 +4,16 @@
 #define QB_TEST_WINDOW_MANAGER_H
 
 #include "r7f/desktop.h"
+#include "support/test_env.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
-// Starts openbox and waits until it has announced itself; -1 when it did not come up.
+// Starts openbox and waits until it has announced itself (ten seconds of an idle
+// machine, scaled); -1 when it did not come up.
 inline pid_t qb_start_window_manager(void)
 {
     pid_t pid = fork();
@@ -25,15 +25,15 @@ inline pid_t qb_start_window_manager(void)
         execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
         _exit(127);
     }
-    for(int i = 0; pid > 0 && i < 250; i++)
-    {
-        if(r7f_window_manager_running())
-            return pid;
-        if(waitpid(pid, nullptr, WNOHANG) == pid)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if(pid > 0)
+    if(pid < 0)
+        return -1;
+    bool gone = false;
+    if(qb_poll_until(qb_test_seconds(10.0), [&] {
+           gone = waitpid(pid, nullptr, WNOHANG) == pid;
+           return gone || r7f_window_manager_running();
+       }, 20) && !gone)
+        return pid;
+    if(!gone)
     {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -41,11 +41,16 @@ inline pid_t qb_start_window_manager(void)
     return -1;
 }
 
+// Asks the manager to end and waits for it (five seconds of an idle machine, scaled);
+// one that does not end by then is killed.
 inline void qb_stop_window_manager(pid_t pid)
 {
     if(pid <= 0)
         return;
     kill(pid, SIGTERM);
+    if(qb_poll_until(qb_test_seconds(5.0), [&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 20))
+        return;
+    kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 

@@ -6,6 +6,8 @@
 
 #include "support/program.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -74,16 +77,6 @@ inline void qb_xtest_type(Display *x, const std::string &text)
         if(upper)
             qb_xtest_key_event(x, XK_Shift_L, false);
     }
-}
-
-// Asks the window to close and answers the exit dialog that the request opens with
-// EXIT TO OS: Down selects it, Return chooses it.
-inline void qb_close_through_exit_dialog(Display *x, Window window)
-{
-    qb_send_close_request(x, window);
-    qb_pause_ms(300);
-    qb_xtest_key(x, XK_Down);
-    qb_xtest_key(x, XK_Return);
 }
 
 // Root-window position of a point given in window pixels.
@@ -240,6 +233,96 @@ inline QB_CAPTURE qb_keep_screenshot(Display *x, Window window, const std::strin
     return capture;
 }
 
+// ---- menus of the game ------------------------------------------------------
+
+// A menu row's tile: the selected row (and a heading, which is never selected) in
+// the full tile colour, the other rows darkened to 70 %.
+inline bool qb_e2e_lit_row_colour(const int rgb[3])
+{
+    return std::abs(rgb[0] - 155) < 12 && std::abs(rgb[1] - 174) < 12 && std::abs(rgb[2] - 208) < 10;
+}
+
+inline bool qb_e2e_row_colour(const int rgb[3])
+{
+    return std::abs(rgb[0] - 113) < 12 && std::abs(rgb[1] - 126) < 12 && std::abs(rgb[2] - 149) < 12;
+}
+
+// The rows of the menu on screen: how many pixels (every second one) of darkened
+// and of lit row tiles there are, and where the lit ones stand on average.
+struct QB_E2E_MENU
+{
+    int rows = 0;
+    int lit = 0;
+    int lit_x = -1;
+    int lit_y = -1;
+};
+
+inline QB_E2E_MENU qb_e2e_read_menu(const QB_CAPTURE &capture)
+{
+    QB_E2E_MENU menu;
+    long sum_x = 0, sum_y = 0;
+    for(int y = 0; y < capture.height; y += 2)
+        for(int x = 0; x < capture.width; x += 2)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            if(qb_e2e_lit_row_colour(rgb))
+            {
+                menu.lit++;
+                sum_x += x;
+                sum_y += y;
+            }
+            else if(qb_e2e_row_colour(rgb))
+                menu.rows++;
+        }
+    if(menu.lit > 0)
+    {
+        menu.lit_x = int(sum_x / menu.lit);
+        menu.lit_y = int(sum_y / menu.lit);
+    }
+    return menu;
+}
+
+// a menu stands on screen
+inline bool qb_e2e_menu_shown(const QB_CAPTURE &capture)
+{
+    return qb_e2e_read_menu(capture).rows >= 200;
+}
+
+// Another row is lit, or another menu shown: more or fewer lit pixels than a few
+// stray ones of other things in that colour, lit ones that stand elsewhere (when
+// there are more than those), or a quarter more or fewer darkened ones.
+inline bool qb_e2e_menu_changed(const QB_E2E_MENU &a, const QB_E2E_MENU &b)
+{
+    bool moved = a.lit >= 300 && b.lit >= 300 && (std::abs(a.lit_x - b.lit_x) > 2 || std::abs(a.lit_y - b.lit_y) > 2);
+    return std::abs(a.lit - b.lit) > 100 || moved || std::abs(a.rows - b.rows) * 4 > std::max(a.rows, b.rows);
+}
+
+// Asks the window to close and answers the exit dialog that the request opens with
+// EXIT TO OS once it shows: Down selects it, Return chooses it. Returns at once when
+// the window has gone (a close request during loading ends the program), and
+// without answering when no dialog came within ten seconds of an idle machine
+// (scaled), so that callers may ask again.
+inline void qb_close_through_exit_dialog(Display *x, Window window)
+{
+    QB_E2E_MENU before = qb_e2e_read_menu(qb_capture_window(x, window));
+    qb_send_close_request(x, window);
+    QB_CAPTURE seen;
+    auto dialog_or_gone = [&] {
+        seen = qb_capture_window(x, window);
+        return seen.rgb.empty() || (qb_e2e_menu_shown(seen) && qb_e2e_menu_changed(before, qb_e2e_read_menu(seen)));
+    };
+    if(!qb_poll_until(qb_test_seconds(10.0), dialog_or_gone, 50) || seen.rgb.empty())
+        return;
+    QB_E2E_MENU asked = qb_e2e_read_menu(seen);
+    qb_xtest_key(x, XK_Down, 40, 0);
+    qb_poll_until(qb_test_seconds(10.0), [&] {
+        seen = qb_capture_window(x, window);
+        return seen.rgb.empty() || qb_e2e_menu_changed(asked, qb_e2e_read_menu(seen));
+    }, 50);
+    qb_xtest_key(x, XK_Return, 40, 0);
+}
+
 // The real program under test: its process, the X connection and its window.
 struct QB_RUNNING_PROGRAM
 {
@@ -259,7 +342,7 @@ inline std::string qb_real_path(const std::string &path)
 
 // Starts the program with a display and waits until its window is up and start-up
 // has changed into the directory beside data/; false (and nothing left running)
-// when that does not happen within twenty seconds.
+// when that does not happen within twenty seconds of an idle machine (scaled).
 // A data tree given as data_base (a directory holding data/) is used in place of
 // the built one: the program starts in it and start-up stays there.
 inline bool qb_start_e2e(QB_RUNNING_PROGRAM *run, const std::vector<std::string> &args = {},
@@ -268,16 +351,20 @@ inline bool qb_start_e2e(QB_RUNNING_PROGRAM *run, const std::vector<std::string>
     run->out = qb_scratch_dir() + "/program_stdout.txt";
     std::string base = data_base.empty() ? qb_build_dir() : data_base;
     run->pid = qb_start_program(data_base.empty() ? qb_scratch_dir() : data_base, run->out, true, args);
-    run->x = XOpenDisplay(nullptr);
+    run->x = qb_open_display();
     if(run->pid <= 0 || !run->x)
         return false;
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // a window replaced meanwhile
-    run->window = qb_wait_for_window(run->x, "Quorblex FE");
     std::string cwd_link = "/proc/" + std::to_string(run->pid) + "/cwd";
-    for(int i = 0; i < 500 && qb_real_path(cwd_link) != qb_real_path(base); i++)
-        qb_pause_ms(40);
-    if(!run->window || qb_real_path(cwd_link) != qb_real_path(base))
+    bool up = qb_poll_until(qb_test_seconds(20.0), [&] {
+        run->window = qb_find_window(run->x, DefaultRootWindow(run->x), "Quorblex FE", run->pid);
+        return run->window && qb_real_path(cwd_link) == qb_real_path(base);
+    }, 40);
+    if(!up)
     {
+        ADD_FAILURE() << "the program's window with its start-up done (working directory " << base
+                      << ") did not come within " << qb_test_seconds(20.0) << " s; window " << run->window
+                      << ", working directory " << qb_real_path(cwd_link);
         qb_kill_program(run->pid);
         run->pid = -1;
         return false;
@@ -288,22 +375,48 @@ inline bool qb_start_e2e(QB_RUNNING_PROGRAM *run, const std::vector<std::string>
 // Finds the program's window again (start-up's video-mode change may replace it).
 inline Window qb_e2e_window(QB_RUNNING_PROGRAM *run)
 {
-    if(Window current = qb_find_window(run->x, DefaultRootWindow(run->x), "Quorblex FE"))
+    if(Window current = qb_find_window(run->x, DefaultRootWindow(run->x), "Quorblex FE", run->pid))
         run->window = current;
     return run->window;
 }
 
-// Polls captures of the window until the condition holds; false after the limit.
+// Where a capture that a wait missed with is kept: build/artifacts/missed_<test>_<n>.png.
+inline std::string qb_keep_missed_capture(const QB_CAPTURE &capture)
+{
+    static int missed = 0;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside_a_test";
+    std::string dir = qb_build_dir() + "/artifacts";
+    mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/missed_" + name + "_" + std::to_string(++missed) + ".png";
+    return qb_save_capture_png(capture, path) ? path : "(no picture: the window could not be read)";
+}
+
+// Polls captures of the window until the condition holds; false after the limit
+// (seconds as given: callers scale them). A miss keeps the last capture and says
+// where, on standard error, with how long it waited.
 template <typename CONDITION>
 inline bool qb_e2e_wait_for(QB_RUNNING_PROGRAM *run, double seconds, CONDITION condition)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    do
-    {
-        if(condition(qb_capture_window(run->x, qb_e2e_window(run))))
-            return true;
-        qb_pause_ms(100);
-    } while(std::chrono::steady_clock::now() < until);
+    QB_CAPTURE last;
+    if(qb_poll_until(seconds, [&] { return condition(last = qb_capture_window(run->x, qb_e2e_window(run))); }, 50))
+        return true;
+    std::fprintf(stderr, "waited %.1f s for a picture in vain; the last one seen is %s\n", seconds,
+                 qb_keep_missed_capture(last).c_str());
+    return false;
+}
+
+// Waits for a picture the condition accepts for idle_seconds of an idle machine
+// (scaled); a miss fails the test, naming what was awaited and keeping what was seen.
+template <typename CONDITION>
+inline bool qb_e2e_await(QB_RUNNING_PROGRAM *run, const std::string &what, double idle_seconds, CONDITION condition)
+{
+    QB_CAPTURE last;
+    double seconds = qb_test_seconds(idle_seconds);
+    if(qb_poll_until(seconds, [&] { return condition(last = qb_capture_window(run->x, qb_e2e_window(run))); }, 50))
+        return true;
+    ADD_FAILURE() << "waited " << seconds << " s for " << what << "; the last picture seen ("
+                  << last.width << "x" << last.height << ") is kept as " << qb_keep_missed_capture(last);
     return false;
 }
 
