@@ -341,10 +341,23 @@ inline bool qb_e2e_tile_empty(const QB_CAPTURE &capture, int column, int row)
 }
 
 // A tile within the character's reach is drawn in its full colour; one out of reach
-// at 60 % and an emptied one at 40 %.
+// at 60 % and an emptied one at 40 %. Levels tint their tiles, some darker than others,
+// so a tile is also taken as within reach when it is as bright as the brightest tile
+// while others are clearly dimmed (the reach is drawn).
 inline bool qb_e2e_tile_reachable(const QB_CAPTURE &capture, int column, int row)
 {
-    return qb_e2e_tile_brightness(capture, column, row) >= 200;
+    int brightness = qb_e2e_tile_brightness(capture, column, row);
+    if(brightness >= 200)
+        return true;
+    int brightest = 0, dimmest = 255;
+    for(int r = 0; r < 7; r++)
+        for(int c = 0; c < 7; c++)
+        {
+            int other = qb_e2e_tile_brightness(capture, c, r);
+            brightest = std::max(brightest, other);
+            dimmest = std::min(dimmest, other);
+        }
+    return brightness * 100 >= brightest * 85 && dimmest * 100 <= brightest * 75;
 }
 
 // the part of the capture between two corners given in screen units (854x480)
