@@ -25,11 +25,8 @@
 namespace
 {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const double slow = 4.0; // sanitizer builds start and end several times slower
-#else
-const double slow = 1.0;
-#endif
+// sanitizer builds start and end several times slower; QB_TEST_TIME_SCALE stretches more
+const double slow = qb_test_time_scale();
 
 // The smallest file that Allegro 5.2.8's parser never returns on.
 const std::string beyond_unicode("[\xF4\x90\x80\x80]\na=1\n", 11);
@@ -195,14 +192,8 @@ int run_and_close(const std::string &out, const READY &ready, const std::vector<
             status = qb_wait_for_exit(pid, 0.1);
     }
     EXPECT_TRUE(started) << "the start did not end as expected: " << qb_read_file(out);
-    // a close request is honoured whenever it comes; ask (and answer the exit dialog)
-    // until the program ends
-    for(int attempt = 0; attempt < 10 && status == -1; attempt++)
-    {
-        if(Window window = qb_wait_for_window(x, "Quorblex FE", pid))
-            qb_close_through_exit_dialog(x, window);
-        status = qb_wait_for_exit(pid, 6.0 * slow);
-    }
+    if(status == -1)
+        status = qb_end_through_exit_dialog(x, pid);
     XCloseDisplay(x);
     if(status == -1)
         qb_kill_program(pid);

@@ -95,15 +95,7 @@ int run_and_close(const std::string &dir, const std::string &out, const std::vec
         return -1;
     }
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    int status = -1;
-    // a close request is honoured whenever it comes; ask (and answer the exit
-    // dialog) until the program ends
-    for(int attempt = 0; attempt < 10 && status == -1; attempt++)
-    {
-        if(Window window = qb_wait_for_window(x, "Quorblex FE", pid))
-            qb_close_through_exit_dialog(x, window);
-        status = qb_wait_for_exit(pid, 6.0 * slow);
-    }
+    int status = qb_end_through_exit_dialog(x, pid);
     XCloseDisplay(x);
     if(status == -1)
         qb_kill_program(pid);
@@ -318,14 +310,7 @@ TEST(HostileStart, ACloseRequestDuringLoadingEndsTheProgram)
     ASSERT_NE(window, 0u) << qb_read_file(out);
     // the request ends the program during loading; should it come once loading is
     // over, it opens the exit dialog, which is answered
-    int status = -1;
-    for(int attempt = 0; attempt < 5 && status == -1; attempt++)
-    {
-        if(Window current = qb_wait_for_window(x, "Quorblex FE", pid))
-            window = current;
-        qb_close_through_exit_dialog(x, window);
-        status = qb_wait_for_exit(pid, 6.0 * slow);
-    }
+    int status = qb_end_through_exit_dialog(x, pid);
     XCloseDisplay(x);
     if(status == -1)
         qb_kill_program(pid);
@@ -383,8 +368,10 @@ TEST(HostileStart, SavedWindowGeometryTheScreenCannotShowIsReplaced)
         EXPECT_TRUE(left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height)
             << c.name << ": at " << left << ", " << top;
 
-        qb_close_through_exit_dialog(run.x, window);
-        int status = qb_e2e_wait_for_exit(&run, 20.0 * slow);
+        int status = qb_end_through_exit_dialog(run.x, run.pid);
+        if(status == -1)
+            qb_kill_program(run.pid);
+        run.pid = -1;
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << c.name << ": status " << status << ": " << qb_read_file(run.out);
 

@@ -512,7 +512,9 @@ TEST(LeaderboardScreens, TheBoardAfterAGameWithNoServiceSaysSoAndOffersDone)
     qb_e2e_open_game_type(&run, 2); // CASUAL
     qb_e2e_choose_row(&run, 2);     // START GAME
     ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << qb_read_file(run.out);
-    qb_pause_ms(1500); // the board's letters fall into place
+    // the board's letters fall into place and the character's reach widens
+    ASSERT_TRUE(qb_e2e_await(&run, "the first word's first tile within reach", 10.0,
+                             [](const QB_CAPTURE &c) { return qb_e2e_tile_reachable(c, 4, 3); }));
     make_ten_words(&run);
     if(HasFatalFailure())
         qb_keep_screenshot(run.x, qb_e2e_window(&run), "casual_words_not_made");

@@ -393,7 +393,7 @@ TEST_F(LeaderboardService, AStalledServiceNeitherSlowsTheTickNorHoldsTheExit)
 
     start = now_seconds();
     qb_stop_leaderboard(instance);
-    EXPECT_LT(now_seconds() - start, 3.0) << "the exit waits for no stalled request";
+    EXPECT_LT(now_seconds() - start, qb_test_seconds(3.0)) << "the exit waits for no stalled request";
     EXPECT_EQ(instance->profile->high_score_pending[0], 1);
     EXPECT_TRUE(child_processes("curl").empty());
 }

@@ -118,7 +118,7 @@ TEST(Program, WithoutADisplayPrintsItsFailureAndReturnsMinusOne)
     std::string out = qb_scratch_dir() + "/headless.txt";
     pid_t pid = qb_start_program(qb_scratch_dir(), out, false);
     ASSERT_GT(pid, 0);
-    int status = qb_wait_for_exit(pid, 20.0);
+    int status = qb_wait_for_exit(pid, qb_test_seconds(20.0));
     ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);

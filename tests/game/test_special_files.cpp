@@ -272,7 +272,7 @@ void start_child(Run &run)
    and counted as blocked. */
 void collect_children(std::vector<Run>::iterator first, std::vector<Run>::iterator last)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(qb_test_seconds(20.0));
     size_t running = 0;
     for(auto run = first; run != last; ++run)
         running += run->child > 0;

@@ -500,7 +500,7 @@ TEST(Program, AMissingFilePrintsItsLineAndTheStartFails)
         ASSERT_EQ(unlink((tree + "/" + c.file).c_str()), 0) << c.file;
         std::string out = tree + "/stdout.txt";
         pid_t pid = qb_start_program(tree, out, true);
-        int status = qb_wait_for_exit(pid, 60.0);
+        int status = qb_wait_for_exit(pid, qb_test_seconds(60.0));
         if(status == -1)
         {
             qb_kill_program(pid);
@@ -528,9 +528,7 @@ TEST(Program, WithCensorshipDisabledNoCensorListOrIconIsNeeded)
     ASSERT_NE(x, nullptr);
     Window window = qb_wait_for_ready_window(x);
     bool running = qb_wait_for_exit(pid, 0.0) == -1;
-    if(window && running)
-        qb_close_through_exit_dialog(x, window);
-    int status = running ? qb_wait_for_exit(pid, 30.0) : 0;
+    int status = running ? qb_end_through_exit_dialog(x, pid) : 0;
     XCloseDisplay(x);
     if(status == -1)
         qb_kill_program(pid);
@@ -622,7 +620,7 @@ TEST(Program, AnInstallUnderAnyPrefixFindsItsDataOrSaysWhereItLooked)
         unsetenv("XDG_DATA_DIRS");
         if(c.place.rfind(nowhere, 0) == 0)
         {
-            int status = qb_wait_for_exit(pid, 60.0);
+            int status = qb_wait_for_exit(pid, qb_test_seconds(60.0));
             if(status == -1)
                 qb_kill_program(pid);
             ASSERT_TRUE(status != -1 && WIFEXITED(status)) << c.name << ": the program kept running";
@@ -640,16 +638,9 @@ TEST(Program, AnInstallUnderAnyPrefixFindsItsDataOrSaysWhereItLooked)
             }
             continue;
         }
-        bool started = wait_for_log_line(pid, startup, "start-up: title screen", 60.0);
+        bool started = wait_for_log_line(pid, startup, "start-up: title screen", qb_test_seconds(60.0));
         Window window = started ? qb_wait_for_window(x, "Quorblex FE", pid) : 0;
-        int status = -1;
-        for(int attempt = 0; window && attempt < 5 && status == -1; attempt++)
-        {
-            if(Window current = qb_wait_for_window(x, "Quorblex FE", pid))
-                window = current;
-            qb_close_through_exit_dialog(x, window);
-            status = qb_wait_for_exit(pid, 10.0);
-        }
+        int status = window ? qb_end_through_exit_dialog(x, pid) : -1;
         if(status == -1)
             qb_kill_program(pid);
         EXPECT_TRUE(started) << c.name << ": " << qb_read_file(out);
@@ -678,7 +669,7 @@ TEST(Program, AStartWaitsForAnXServerThatDoesNotTakeConnectionsYet)
     pid_t pid = qb_start_program(qb_scratch_dir(), out, true);
     set_env("DISPLAY", own_display.c_str());
     unsetenv("R7F_DEBUG_LOG");
-    ASSERT_TRUE(wait_for_log_line(pid, log, "start-up: program loaded", 30.0)) << qb_read_file(out);
+    ASSERT_TRUE(wait_for_log_line(pid, log, "start-up: program loaded", qb_test_seconds(30.0))) << qb_read_file(out);
 
     pid_t server = fork();
     if(server == 0)
@@ -687,14 +678,11 @@ TEST(Program, AStartWaitsForAnXServerThatDoesNotTakeConnectionsYet)
                static_cast<char *>(nullptr));
         _exit(127);
     }
-    bool titled = wait_for_log_line(pid, log, "start-up: title screen", 60.0);
+    bool titled = wait_for_log_line(pid, log, "start-up: title screen", qb_test_seconds(60.0));
     Display *x = nullptr;
-    for(int i = 0; titled && i < 50 && !x; i++, qb_pause_ms(100))
-        x = XOpenDisplay(name.c_str());
+    qb_poll_until(titled ? qb_test_seconds(5.0) : 0.0, [&] { return (x = XOpenDisplay(name.c_str())) != nullptr; }, 100);
     Window window = x ? qb_wait_for_window(x, "Quorblex FE", pid) : 0;
-    if(window)
-        qb_close_through_exit_dialog(x, window);
-    int status = qb_wait_for_exit(pid, window ? 20.0 : 0.0);
+    int status = window ? qb_end_through_exit_dialog(x, pid) : qb_wait_for_exit(pid, 0.0);
     if(status == -1)
         qb_kill_program(pid);
     if(x)
@@ -739,14 +727,14 @@ TEST(Program, KilledWhileSavingLeavesBothConfigurationFilesComplete)
             qb_kill_program(pid);
             FAIL() << "no window: " << qb_read_file(out);
         }
-        qb_close_through_exit_dialog(x, window);
         if(run == 0)
         {
             // a clean first run writes both files
-            ASSERT_NE(qb_wait_for_exit(pid, 30.0), -1);
+            ASSERT_NE(qb_end_through_exit_dialog(x, pid), -1);
         }
         else
         {
+            qb_close_through_exit_dialog(x, window);
             std::this_thread::sleep_for(std::chrono::milliseconds(800 + 120 * run));
             qb_kill_program(pid);
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -409,12 +410,13 @@ TEST_F(Online, StalledRequestEndsInTimeAndShowsNoKey)
     std::vector<pid_t> curls;
     qb_poll_until(qb_test_seconds(2.0), [&] { return !(curls = child_processes("curl")).empty(); }, 20);
     ASSERT_EQ(curls.size(), 1u);
-    usleep(300000);
-    std::vector<std::string> arguments = process_arguments(curls[0]);
+    std::vector<std::string> arguments;
     std::vector<std::string> expected = {"curl",     "-q",       "--connect-timeout", "10",
                                          "--max-time", "2",      "--silent",          "--fail",
                                          "--globoff", "--output", std::string(_r7net_get_reply_dir()) + "/r7net.out",
                                          "--config", "-"};
+    // between its fork and its exec the child still shows this program's arguments
+    qb_poll_until(qb_test_seconds(2.0), [&] { return (arguments = process_arguments(curls[0])) == expected; }, 20);
     EXPECT_EQ(arguments, expected);
     for(const std::string &argument : arguments)
     {
@@ -509,7 +511,7 @@ TEST_F(Online, AnEndlessBodyNeverHoldsMoreThanTheCapOnDisk)
     double took = now_seconds() - start;
     EXPECT_EQ(board, nullptr);
     EXPECT_LE(largest, R7NET_MAX_REPLY_SIZE);
-    EXPECT_LT(took, 15.0) << "the cap ends the transfer long before the time limit";
+    EXPECT_LT(took, std::min(qb_test_seconds(15.0), R7NET_TIME_LIMIT - 1.0)) << "the cap ends the transfer long before the time limit";
     EXPECT_FALSE(file_exists(std::string(_r7net_get_reply_dir()) + "/r7net.out"));
 }
 

@@ -98,10 +98,8 @@ TEST_F(FakeOpener, OnlyHttpAndHttpsAreOpened)
     for(const char *url : refused)
         EXPECT_EQ(_r7f_spawn_url_opener(url), -1) << url;
     EXPECT_EQ(_r7f_spawn_url_opener(nullptr), -1);
+    // the refused address starts no opener; the one after it is the only one seen
     r7f_open_url("file:///etc/passwd");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_NE(access(log.c_str(), F_OK), 0) << "a refused address reached the opener";
-
     r7f_open_url("http://127.0.0.1:8787/");
     ASSERT_TRUE(wait_for_log());
     EXPECT_EQ(qb_read_file(log), std::string("http://127.0.0.1:8787/") + '\0');

@@ -298,29 +298,109 @@ inline bool qb_e2e_menu_changed(const QB_E2E_MENU &a, const QB_E2E_MENU &b)
     return std::abs(a.lit - b.lit) > 100 || moved || std::abs(a.rows - b.rows) * 4 > std::max(a.rows, b.rows);
 }
 
-// Asks the window to close and answers the exit dialog that the request opens with
-// EXIT TO OS once it shows: Down selects it, Return chooses it. Returns at once when
-// the window has gone (a close request during loading ends the program), and
-// without answering when no dialog came within ten seconds of an idle machine
-// (scaled), so that callers may ask again.
+// The rows of the menu on screen from top to bottom, each as the lines of the window
+// it covers: runs of lines with more than a few pixels of row tiles, lit or not.
+inline std::vector<std::pair<int, int>> qb_e2e_menu_row_bands(const QB_CAPTURE &capture)
+{
+    std::vector<std::pair<int, int>> bands;
+    int start = -1;
+    for(int y = 0; y <= capture.height; y++)
+    {
+        int tiles = 0;
+        for(int x = 0; y < capture.height && x < capture.width; x += 2)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            tiles += qb_e2e_lit_row_colour(rgb) || qb_e2e_row_colour(rgb);
+        }
+        if(tiles >= 8 && start < 0)
+            start = y;
+        if(tiles < 8 && start >= 0)
+        {
+            if(y - start >= 6)
+                bands.push_back({start, y});
+            start = -1;
+        }
+    }
+    return bands;
+}
+
+// The exit question stands on screen: a menu of two rows over a dimmed picture,
+// whose own rows (and every other menu's) are too dark to count.
+inline bool qb_e2e_exit_question_shown(const QB_CAPTURE &capture)
+{
+    return !capture.rgb.empty() && qb_e2e_menu_row_bands(capture).size() == 2;
+}
+
+// Answers the exit question on screen with EXIT TO OS, its upper row: selects it
+// (Down from none, Up from KEEP PLAYING) once the question shows, and chooses it
+// with Return once it is lit. False when the window went or no row lit in time.
+inline bool qb_answer_exit_question(Display *x, Window window, QB_CAPTURE seen)
+{
+    auto upper_lit = [&] {
+        QB_E2E_MENU menu = qb_e2e_read_menu(seen);
+        std::vector<std::pair<int, int>> rows = qb_e2e_menu_row_bands(seen);
+        return menu.lit >= 100 && rows.size() == 2 && menu.lit_y < rows[1].first;
+    };
+    for(int step = 0; step < 3 && !upper_lit(); step++)
+    {
+        QB_E2E_MENU asked = qb_e2e_read_menu(seen);
+        qb_xtest_key(x, asked.lit >= 100 ? XK_Up : XK_Down, 40, 0);
+        qb_poll_until(qb_test_seconds(10.0), [&] {
+            seen = qb_capture_window(x, window);
+            return seen.rgb.empty() || qb_e2e_menu_changed(asked, qb_e2e_read_menu(seen));
+        }, 50);
+        if(seen.rgb.empty())
+            return false;
+    }
+    if(!upper_lit())
+        return false;
+    qb_xtest_key(x, XK_Return, 40, 0);
+    return true;
+}
+
+// Asks the window to close and answers the exit question that the request opens
+// (an open one ignores it) with EXIT TO OS. Returns at once when the
+// window has gone (a close request during loading ends the program), and without
+// answering when no question came within ten seconds of an idle machine (scaled),
+// so that callers may ask again.
 inline void qb_close_through_exit_dialog(Display *x, Window window)
 {
-    QB_E2E_MENU before = qb_e2e_read_menu(qb_capture_window(x, window));
+    // sent before the keys on the same connection, the request reaches the program
+    // first, so no key can go to the screen under the question
     qb_send_close_request(x, window);
     QB_CAPTURE seen;
-    auto dialog_or_gone = [&] {
+    auto question_or_gone = [&] {
         seen = qb_capture_window(x, window);
-        return seen.rgb.empty() || (qb_e2e_menu_shown(seen) && qb_e2e_menu_changed(before, qb_e2e_read_menu(seen)));
+        return seen.rgb.empty() || qb_e2e_exit_question_shown(seen);
     };
-    if(!qb_poll_until(qb_test_seconds(10.0), dialog_or_gone, 50) || seen.rgb.empty())
+    if(!qb_poll_until(qb_test_seconds(10.0), question_or_gone, 50) || seen.rgb.empty())
         return;
-    QB_E2E_MENU asked = qb_e2e_read_menu(seen);
-    qb_xtest_key(x, XK_Down, 40, 0);
-    qb_poll_until(qb_test_seconds(10.0), [&] {
-        seen = qb_capture_window(x, window);
-        return seen.rgb.empty() || qb_e2e_menu_changed(asked, qb_e2e_read_menu(seen));
-    }, 50);
-    qb_xtest_key(x, XK_Return, 40, 0);
+    qb_answer_exit_question(x, window, seen);
+}
+
+// Ends the program through its window's close request and the exit question,
+// asking (and answering) again until it has ended or the seconds of an idle machine
+// (scaled) have passed: a request can come while the program cannot yet take it.
+// Its wait status, or -1 when it still runs, with a screenshot of what it showed
+// kept as artifacts/missed_exit_<pid>.png (the caller then kills it).
+inline int qb_end_through_exit_dialog(Display *x, pid_t pid, double idle_seconds = 60.0,
+                                      const char *title = "Quorblex FE")
+{
+    int status = -1;
+    Window window = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(qb_test_seconds(idle_seconds));
+    while(status == -1 && std::chrono::steady_clock::now() < until)
+    {
+        if(Window current = qb_find_window(x, DefaultRootWindow(x), title, pid))
+            window = current;
+        if(window)
+            qb_close_through_exit_dialog(x, window);
+        status = qb_wait_for_exit(pid, qb_test_seconds(window ? 5.0 : 0.5));
+    }
+    if(status == -1 && window)
+        qb_keep_screenshot(x, window, "missed_exit_" + std::to_string(pid));
+    return status;
 }
 
 // The real program under test: its process, the X connection and its window.
