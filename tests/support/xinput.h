@@ -32,6 +32,13 @@ struct QB_CAPTURE
     std::vector<uint8_t> rgb;
 };
 
+// The program under test may unmap or replace its window between any two requests
+// of a test (a capture, a close request); Xlib's default answer to the error that
+// follows ends the test process, so tests that drive a window take such errors as
+// the window having gone (a capture then comes back empty).
+inline const bool qb_x_errors_of_gone_windows_ignored =
+    (XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }), true);
+
 inline void qb_pause_ms(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
