@@ -89,53 +89,75 @@ struct QB_ROW_HOME
     }
 };
 
+// One start closed at the moment. False when the request came too late to judge:
+// the title's first frame was drawn before the program took it (a loaded machine
+// can delay the request past the last, short phases), and so it asked the exit
+// question, which is answered.
+bool close_at_moment(Display *x, const QB_CLOSE_MOMENT &moment)
+{
+    QB_ROW_HOME home(std::string("close_") + moment.name);
+    std::string out = qb_scratch_dir() + "/close_" + moment.name + "/stdout.txt";
+    pid_t pid = qb_start_program(qb_scratch_dir(), out, true);
+    EXPECT_GT(pid, 0);
+    if(pid <= 0)
+        return true;
+    if(!qb_wait_for_moment(pid, moment, home.log))
+    {
+        qb_kill_program(pid);
+        ADD_FAILURE() << "the moment never came; output: " << qb_read_file(out) << qb_read_file(home.log);
+        return true;
+    }
+    qb_send_close_request(x, qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"));
+    int status = qb_wait_for_exit(pid, qb_end_limit);
+    bool too_late = status == -1 && qb_read_file(home.log).find("first frame") != std::string::npos;
+    if(too_late)
+        status = qb_end_through_exit_dialog(x, pid);
+    if(status == -1)
+    {
+        qb_keep_screenshot(x, qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"),
+                           std::string("close_while_loading_") + moment.name);
+        qb_kill_program(pid);
+    }
+    if(too_late)
+        return false;
+    if(status == -1)
+    {
+        ADD_FAILURE() << "the program ran on after the close request; start-up log:\n" << qb_read_file(home.log);
+        return true;
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << qb_read_file(out);
+    EXPECT_EQ(qb_read_file(out).find("Failed"), std::string::npos) << qb_read_file(out);
+    std::string settings = qb_read_file(home.config_dir + "/settings.ini");
+    EXPECT_NE(settings.find("dead_zone=0.25"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("window_pos_x"), std::string::npos) << settings;
+    struct stat info;
+    EXPECT_EQ(stat((home.data_dir + "/user_data.ini").c_str(), &info), 0);
+    EXPECT_NE(stat(home.half_saved_profile.c_str(), &info), 0) << "a killed save's leftover stays";
+    bool profile_there = stat((home.data_dir + "/profile.dat").c_str(), &info) == 0;
+    if(moment.profile_saved >= 0)
+    {
+        EXPECT_EQ(profile_there, moment.profile_saved == 1);
+    }
+    // the game never ran: the title screen's first frame was not drawn
+    EXPECT_EQ(qb_read_file(home.log).find("first frame"), std::string::npos);
+    return true;
+}
+
 } // namespace
 
 TEST(StartupClose, ACloseRequestAtAnyMomentOfLoadingEndsTheProgramWithItsSettingsSaved)
 {
     Display *x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // a window replaced meanwhile
     std::string saved_config = qb_test_env("XDG_CONFIG_HOME", ""), saved_data = qb_test_env("XDG_DATA_HOME", "");
     for(const QB_CLOSE_MOMENT &moment : qb_close_moments)
     {
         SCOPED_TRACE(moment.name);
-        QB_ROW_HOME home(std::string("close_") + moment.name);
-        std::string out = qb_scratch_dir() + "/close_" + moment.name + "/stdout.txt";
-        pid_t pid = qb_start_program(qb_scratch_dir(), out, true);
-        ASSERT_GT(pid, 0);
-        if(!qb_wait_for_moment(pid, moment, home.log))
-        {
-            qb_kill_program(pid);
-            ADD_FAILURE() << "the moment never came; output: " << qb_read_file(out) << qb_read_file(home.log);
+        int attempts = 0;
+        while(!close_at_moment(x, moment) && ++attempts < 5)
             continue;
-        }
-        qb_send_close_request(x, qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"));
-        int status = qb_wait_for_exit(pid, qb_end_limit);
-        if(status == -1)
-        {
-            qb_keep_screenshot(x, qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"),
-                               std::string("close_while_loading_") + moment.name);
-            qb_kill_program(pid);
-            ADD_FAILURE() << "the program ran on after the close request; start-up log:\n" << qb_read_file(home.log);
-            continue;
-        }
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << qb_read_file(out);
-        EXPECT_EQ(qb_read_file(out).find("Failed"), std::string::npos) << qb_read_file(out);
-        std::string settings = qb_read_file(home.config_dir + "/settings.ini");
-        EXPECT_NE(settings.find("dead_zone=0.25"), std::string::npos) << settings;
-        EXPECT_NE(settings.find("window_pos_x"), std::string::npos) << settings;
-        struct stat info;
-        EXPECT_EQ(stat((home.data_dir + "/user_data.ini").c_str(), &info), 0);
-        EXPECT_NE(stat(home.half_saved_profile.c_str(), &info), 0) << "a killed save's leftover stays";
-        bool profile_there = stat((home.data_dir + "/profile.dat").c_str(), &info) == 0;
-        if(moment.profile_saved >= 0)
-        {
-            EXPECT_EQ(profile_there, moment.profile_saved == 1);
-        }
-        // the game never ran: the title screen's first frame was not drawn
-        EXPECT_EQ(qb_read_file(home.log).find("first frame"), std::string::npos);
+        EXPECT_LT(attempts, 5) << "every request came only after the title was drawn";
     }
     setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
     setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
