@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -93,11 +95,12 @@ struct QB_ROW_HOME
 // the title's first frame was drawn before the program took it (a loaded machine
 // can delay the request past the last, short phases), and so it asked the exit
 // question, which is answered.
-bool close_at_moment(Display *x, const QB_CLOSE_MOMENT &moment)
+bool close_at_moment(Display *x, const QB_CLOSE_MOMENT &moment, int program_nice)
 {
     QB_ROW_HOME home(std::string("close_") + moment.name);
     std::string out = qb_scratch_dir() + "/close_" + moment.name + "/stdout.txt";
     pid_t pid = qb_start_program(qb_scratch_dir(), out, true);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(pid), program_nice);
     EXPECT_GT(pid, 0);
     if(pid <= 0)
         return true;
@@ -151,16 +154,23 @@ TEST(StartupClose, ACloseRequestAtAnyMomentOfLoadingEndsTheProgramWithItsSetting
     Display *x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
     std::string saved_config = qb_test_env("XDG_CONFIG_HOME", ""), saved_data = qb_test_env("XDG_DATA_HOME", "");
+    // The last phases last a few milliseconds; on a loaded machine this test would
+    // see their log lines only after the title was drawn. It takes a higher priority
+    // than the program it starts where it may (as root) and the program keeps the
+    // one this test had.
+    int program_nice = getpriority(PRIO_PROCESS, 0);
+    setpriority(PRIO_PROCESS, 0, std::max(-20, program_nice - 10));
     for(const QB_CLOSE_MOMENT &moment : qb_close_moments)
     {
         SCOPED_TRACE(moment.name);
         int attempts = 0;
-        while(!close_at_moment(x, moment) && ++attempts < 5)
+        while(!close_at_moment(x, moment, program_nice) && ++attempts < 5)
             continue;
         EXPECT_LT(attempts, 5) << "every request came only after the title was drawn";
     }
     setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
     setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
     unsetenv("R7F_DEBUG_LOG");
+    setpriority(PRIO_PROCESS, 0, program_nice);
     XCloseDisplay(x);
 }
