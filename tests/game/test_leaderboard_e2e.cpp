@@ -223,6 +223,20 @@ void make_ten_words(QB_RUNNING_PROGRAM *run)
     }
 }
 
+// From the title: CASUAL, START GAME, and ten words once the board's letters have
+// fallen into place and the character's reach has widened.
+void play_ten_word_casual_game(QB_RUNNING_PROGRAM *run)
+{
+    qb_e2e_open_game_type(run, 2); // CASUAL
+    qb_e2e_choose_row(run, 2);     // START GAME
+    ASSERT_TRUE(qb_e2e_await(run, "the casual board", 30.0, qb_e2e_board_shown)) << qb_read_file(run->out);
+    ASSERT_TRUE(qb_e2e_await(run, "the first word's first tile within reach", 10.0,
+                             [](const QB_CAPTURE &c) { return qb_e2e_tile_reachable(c, 4, 3); }));
+    make_ten_words(run);
+    if(::testing::Test::HasFatalFailure())
+        qb_keep_screenshot(run->x, qb_e2e_window(run), "casual_words_not_made");
+}
+
 void end_through_exit_dialog(QB_RUNNING_PROGRAM *run)
 {
     qb_send_close_request(run->x, qb_e2e_window(run));
@@ -370,15 +384,7 @@ TEST(LeaderboardScreens, ACasualGamePlayedFromTheMenusEndsWithItsScoreOnTheServi
     QB_E2E_RUN_GUARD guard{&run};
     ASSERT_TRUE(qb_e2e_start_on_title(&run, tree, service_arguments(service))) << qb_read_file(run.out);
 
-    qb_e2e_open_game_type(&run, 2); // CASUAL
-    qb_e2e_choose_row(&run, 2);     // START GAME
-    ASSERT_TRUE(qb_e2e_await(&run, "the casual board", 30.0, qb_e2e_board_shown)) << qb_read_file(run.out);
-    // the board's letters fall into place and the character's reach widens
-    ASSERT_TRUE(qb_e2e_await(&run, "the first word's first tile within reach", 10.0,
-                             [](const QB_CAPTURE &c) { return qb_e2e_tile_reachable(c, 4, 3); }));
-    make_ten_words(&run);
-    if(HasFatalFailure())
-        qb_keep_screenshot(run.x, qb_e2e_window(&run), "casual_words_not_made");
+    play_ten_word_casual_game(&run);
     ASSERT_FALSE(HasFatalFailure());
 
     // the end of the game uploads, then the casual board comes down with the new row
@@ -509,15 +515,7 @@ TEST(LeaderboardScreens, TheBoardAfterAGameWithNoServiceSaysSoAndOffersDone)
     QB_RUNNING_PROGRAM run;
     QB_E2E_RUN_GUARD guard{&run};
     ASSERT_TRUE(qb_e2e_start_on_title(&run, tree, no_service_arguments())) << qb_read_file(run.out);
-    qb_e2e_open_game_type(&run, 2); // CASUAL
-    qb_e2e_choose_row(&run, 2);     // START GAME
-    ASSERT_TRUE(qb_e2e_wait_for(&run, 30.0 * QB_E2E_SLOW, qb_e2e_board_shown)) << qb_read_file(run.out);
-    // the board's letters fall into place and the character's reach widens
-    ASSERT_TRUE(qb_e2e_await(&run, "the first word's first tile within reach", 10.0,
-                             [](const QB_CAPTURE &c) { return qb_e2e_tile_reachable(c, 4, 3); }));
-    make_ten_words(&run);
-    if(HasFatalFailure())
-        qb_keep_screenshot(run.x, qb_e2e_window(&run), "casual_words_not_made");
+    play_ten_word_casual_game(&run);
     ASSERT_FALSE(HasFatalFailure());
 
     bool shown = qb_e2e_wait_for(&run, 60.0 * QB_E2E_SLOW, board_given_up);
