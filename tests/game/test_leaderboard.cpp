@@ -399,9 +399,7 @@ TEST_F(LeaderboardRun, AKeyFromARunThatEndsJustBeforeTheExitIsInTheSavedUserData
     instance->leaderboard_loader = r7f_create_object_loader();
     ASSERT_NE(instance->leaderboard_loader, nullptr);
     instance->leaderboard = qb_start_leaderboard_run(instance);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while(!r7f_object_ready(instance->leaderboard_loader) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qb_poll_until(qb_test_seconds(30.0), [&] { return r7f_object_ready(instance->leaderboard_loader); }, 1);
     ASSERT_TRUE(r7f_object_ready(instance->leaderboard_loader)) << "the run did not end";
     ASSERT_EQ(instance->user_key, nullptr) << "no tick has taken the run over";
 

@@ -300,7 +300,7 @@ TEST_F(LeaderboardService, ADownloadWithoutABoardEndsTheLoadingWithItsLine)
         }
         EXPECT_GE(find("CANCEL"), 0) << "loading at first";
         EXPECT_EQ(qb_leaderboard_screen_line(instance), nullptr);
-        double until = now_seconds() + 60.0;
+        double until = now_seconds() + qb_test_seconds(60.0);
         do
         {
             _qb_leaderboard_logic(instance);
@@ -333,7 +333,7 @@ TEST_F(LeaderboardService, ADownloadWithoutABoardEndsTheLoadingWithItsLine)
     instance->leaderboard_type = QB_LEADERBOARD_HIGH_SCORE;
     qb_create_leaderboard_menu(0, QB_LEADERBOARD_HIGH_SCORE, instance);
     qb_download_scores(instance);
-    double until = now_seconds() + 60.0;
+    double until = now_seconds() + qb_test_seconds(60.0);
     while(find("DONE") < 0 && now_seconds() < until)
     {
         _qb_leaderboard_logic(instance);
