@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -15,6 +17,29 @@ bool scene_shown(const QB_CAPTURE &capture)
 {
     return !capture.rgb.empty() && !qb_e2e_black(capture) && !qb_e2e_board_shown(capture) && !qb_e2e_board_dimmed(capture) &&
            !qb_e2e_logo_shown(capture);
+}
+
+// The story's pause scene has ended, and only then takes keys: its band ("Taking a
+// breather") has slid down to rest with its lower orange edge at 29 to 31 % of the
+// window's height. The board stays bright behind the pause menu, and its tiles come
+// close to the colours of the menu's rows while the scene slides in, so the rows
+// alone do not tell that the menu is there.
+bool pause_band_at_rest(const QB_CAPTURE &capture)
+{
+    int top = capture.height * 29 / 100, bottom = capture.height * 31 / 100;
+    for(int y = top; y <= bottom; y++)
+    {
+        int orange = 0;
+        for(int x = 0; x < capture.width; x += 2)
+        {
+            int rgb[3];
+            qb_capture_pixel(capture, x, y, rgb);
+            orange += std::abs(rgb[0] - 0xff) < 20 && std::abs(rgb[1] - 0xb3) < 20 && std::abs(rgb[2] - 0x47) < 20;
+        }
+        if(orange > capture.width / 4)
+            return true;
+    }
+    return false;
 }
 
 // The profile after the program ended: games played stand after the history.
@@ -81,9 +106,11 @@ TEST(PlayFlows, StoryIntroIsSkippedWithEscapeThenThePauseMenuQuitsToTheTitle)
     EXPECT_TRUE(qb_e2e_await(&run, "the board after Escape skipped the intro", 8.0, qb_e2e_board_shown));
 
     qb_xtest_key(run.x, XK_Escape);
-    EXPECT_TRUE(qb_e2e_await(&run, "the pause menu after Escape", 10.0, [](const QB_CAPTURE &c) {
-        return !qb_e2e_board_shown(c) && !qb_e2e_black(c) && qb_e2e_menu_shown(c);
-    }));
+    ASSERT_TRUE(qb_e2e_await(&run, "the pause menu under the band of the ended pause scene", 10.0,
+                             [](const QB_CAPTURE &c) {
+                                 return !qb_e2e_board_shown(c) && !qb_e2e_black(c) && pause_band_at_rest(c) &&
+                                        qb_e2e_menu_shown(c);
+                             }));
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "story_paused");
 
     qb_e2e_choose_row(&run, 1); // QUIT
