@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
 
@@ -20,26 +18,15 @@ bool scene_shown(const QB_CAPTURE &capture)
 }
 
 // The story's pause scene has ended, and only then takes keys: its band ("Taking a
-// breather") has slid down to rest with its lower orange edge at 29 to 31 % of the
-// window's height. The board stays bright behind the pause menu, and its tiles come
-// close to the colours of the menu's rows while the scene slides in, so the rows
-// alone do not tell that the menu is there.
+// breather") has slid down to rest with its lower orange edge, a few lines thick,
+// between lines 139 and 149 of 480 (a tick earlier it stands 7 lines higher). The
+// board stays bright behind the pause menu, and its tiles come close to the colours
+// of the menu's rows while the scene slides in, so the rows alone do not tell that
+// the menu is there.
 bool pause_band_at_rest(const QB_CAPTURE &capture)
 {
-    int top = capture.height * 29 / 100, bottom = capture.height * 31 / 100;
-    for(int y = top; y <= bottom; y++)
-    {
-        int orange = 0;
-        for(int x = 0; x < capture.width; x += 2)
-        {
-            int rgb[3];
-            qb_capture_pixel(capture, x, y, rgb);
-            orange += std::abs(rgb[0] - 0xff) < 20 && std::abs(rgb[1] - 0xb3) < 20 && std::abs(rgb[2] - 0x47) < 20;
-        }
-        if(orange > capture.width / 4)
-            return true;
-    }
-    return false;
+    QB_CAPTURE edge = qb_e2e_capture_area(capture, 0, 139, 854, 149);
+    return qb_e2e_pixels_like(edge, 0xff, 0xb3, 0x47, 20) > edge.width / 2;
 }
 
 // The profile after the program ended: games played stand after the history.
