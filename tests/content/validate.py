@@ -17,6 +17,7 @@ import wave
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "content"))
+import make_censor_list  # noqa: E402
 import qbani  # noqa: E402
 
 SCALES = (1, 2, 3, 4)
@@ -34,7 +35,7 @@ SAMPLES = ("jump.wav", "land.wav", "bad_word.wav", "word.wav", "good_word.wav", 
            "thaw.wav", "menu_tap.ogg", "menu_move.ogg")
 FIXED = (["r7f.dat", CORE + "load_icon.png", CORE + "icon.png", CORE + "box_85.ini", "fonts/teen.ini",
           "fonts/teen_outline.ini", "fonts/OFL.txt", "misc/dictionary.txt", "misc/censored.txt",
-          "misc/dictionary-COPYING.txt", "music/theme.ogg"]
+          "misc/dictionary-COPYING.txt", "misc/censored-COPYING.txt", "music/theme.ogg"]
          + [CORE + n + ".ini" for n in BITMAPS] + [CORE + n + ".ini" for n in ANIMATIONS]
          + ["sounds/" + n for n in SAMPLES])
 CHARACTER_KEYS = ("state_normal", "state_happy", "state_sad", "state_hurt", "state_up", "state_down",
@@ -58,16 +59,16 @@ STORY_SCRIPTS = tuple(("%s_fn" % k, "scripts/story_main/%s.script" % k if k != "
 FOUL_MOUTH = ("FUCK", "SHIT", "DAMN", "HELL")
 # Reviewed samples of the censor list's reach. Censoring matches whole words only, so
 # every offensive form of a listed word is written out; ordinary words that merely
-# share letters with one stay playable and may drift across the title.
-CENSORED_FORMS = ("SLUT", "SLUTS", "SLUTTY", "SLUTTIER", "SLUTTIEST", "SLUTTISH", "BITCHY", "BITCHIEST",
-                  "BITCHILY", "BITCHINESS", "SONSOFBITCHES", "SHITTIEST", "SHITLOAD", "SHITFACED", "CHICKENSHIT",
-                  "HORSESHITS", "WHOREHOUSE", "WHORESON", "NIGGAZ", "NIGGERHEAD", "HORNINESS", "CRAPPIEST",
-                  "CRAPPER", "DAMNEDEST", "GODDAMMIT", "PORNOGRAPHER", "RAPERS", "VAGINAE", "BUGGERIES",
-                  "BOLLOCKING", "ARSED")
-ORDINARY_WORDS = ("ASSESS", "ASSET", "CLASSES", "SPICY", "SPICE", "TITTER", "TITLE", "RAPIER", "RAPESEED",
-                  "THERAPIST", "PRICKLY", "PRICKLIEST", "COCKPIT", "COCKATOO", "DICKER", "SCRAPPY", "STURDY",
-                  "SWANKY", "NIGGLE", "NIGGARDLY", "HELLO", "HELLISH", "JAPAN", "TRAMPOLINE", "SHIITAKE",
-                  "MISHIT", "BOOBY", "DAMNATION", "CUMULUS", "SCUMBLE", "HOMONYM", "QUEERER")
+# share letters with one (the innocent table the censor list's generator keeps) stay
+# playable and may drift across the title.
+CENSORED_FORMS = ("NEGRO", "NEGROID", "FART", "FARTS", "FARTED", "FARTING", "SEX", "SEXES", "SEXED", "SEXING",
+                  "SEXY", "SEXIER", "SEXIEST", "SEXILY", "SEXINESS", "SLUT", "SLUTS", "SLUTTY", "SLUTTIER",
+                  "SLUTTIEST", "SLUTTISH", "BITCHY", "BITCHIEST", "BITCHILY", "BITCHINESS", "SONSOFBITCHES",
+                  "SHITTIEST", "SHITLOAD", "SHITFACED", "CHICKENSHIT", "HORSESHITS", "WHOREHOUSE", "WHORESON",
+                  "NIGGAZ", "NIGGERHEAD", "HORNINESS", "CRAPPIEST", "CRAPPER", "DAMNEDEST", "GODDAMMIT",
+                  "PORNOGRAPHER", "RAPERS", "VAGINAE", "BUGGERIES", "BOLLOCKING", "ARSED", "POOPING",
+                  "MASTURBATING", "MOLESTERS", "PEDOPHILES")
+ORDINARY_WORDS = tuple(make_censor_list.read_words(make_censor_list.INNOCENT))
 EVENT_TYPES_TWICE = (3, 4, 5)
 SCRIPT_TYPES = (0, 1, 2, 3, 4, 5, 7, 8, 9, 18, 19, 20, 21, 255)
 SCRIPT_SCENE, SCRIPT_MUSIC, SCRIPT_SOUND = 8, 19, 20

@@ -354,6 +354,19 @@ TEST_F(Player, RueFromTheCentreScoresRefillsAndFillsTheLists)
     EXPECT_EQ(player->words_timer, QB_LIST_ANIMATION_TICKS - 1) << "set, then counted down in the same tick";
 }
 
+// The censor list only hides words from the title screen: a censored word is spelt,
+// exchanged and scored like any other.
+TEST_F(Player, ACensoredWordIsValidAndScoresLikeAnyOther)
+{
+    instance->dictionary->entry[index_of("RUE")].censored = 1;
+    build_rue();
+    EXPECT_TRUE(player->word_valid);
+    exchange();
+    EXPECT_EQ(player->score, 40);
+    EXPECT_EQ(player->valid_words, 1);
+    EXPECT_EQ(player->last_word, index_of("RUE"));
+}
+
 TEST_F(Player, PointsSetTheAnnouncementAndTheFactor)
 {
     struct

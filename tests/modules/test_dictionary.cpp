@@ -187,6 +187,35 @@ TEST_F(Dictionary, CensorshipMarksExactMatchesOnlyAndWordsStayValid)
     EXPECT_FALSE(dictionary->entry[qb_word_in_dictionary(dictionary, "COX")].censored);
 }
 
+// The shipped lists: every censor entry marks a word of the dictionary, the offensive
+// words a player met on the title are marked and still found, and look-alikes are not.
+TEST_F(Dictionary, ShippedCensorListMarksOffensiveWordsWhichStayWords)
+{
+    const char *root = std::getenv("QB_BUILD_DIR");
+    std::string misc = std::string(root ? root : ".") + "/data/misc/";
+    dictionary = qb_load_dictionary((misc + "dictionary.txt").c_str());
+    censor = qb_load_dictionary((misc + "censored.txt").c_str());
+    ASSERT_NE(dictionary, nullptr);
+    ASSERT_NE(censor, nullptr);
+    qb_apply_censorship_to_dictionary(dictionary, censor);
+    int marked = 0;
+    for(int i = 0; i < dictionary->count; i++)
+        marked += dictionary->entry[i].censored;
+    EXPECT_EQ(marked, censor->count);
+    for(const char *word : {"NEGRO", "FART", "FARTING", "SEX", "SEXY", "FUCK", "SHIT", "DAMN", "HELL"})
+    {
+        int index = qb_word_in_dictionary(dictionary, word);
+        ASSERT_GE(index, 0) << word;
+        EXPECT_TRUE(dictionary->entry[index].censored) << word;
+    }
+    for(const char *word : {"ASSESS", "SPICY", "TITTER", "COCKPIT", "CLASSIC", "ANALYSIS", "FARTHER", "SEXTANT"})
+    {
+        int index = qb_word_in_dictionary(dictionary, word);
+        ASSERT_GE(index, 0) << word;
+        EXPECT_FALSE(dictionary->entry[index].censored) << word;
+    }
+}
+
 TEST_F(Dictionary, SaveWritesUpperCaseLinesEndedByALineFeed)
 {
     dictionary = load("apple 5\r\nBox -2\nzoo 0\n");
