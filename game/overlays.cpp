@@ -32,6 +32,8 @@ static constexpr float QB_OVERLAY_LEVEL_METER_Y = 444.0f;
 static constexpr float QB_OVERLAY_TRANSPORT_RISE = 48.0f;
 static constexpr int QB_OVERLAY_TITLE_FADE_TICKS = 60;
 static constexpr const char *QB_OVERLAY_THEME = "data/music/theme.ogg";
+/* a move between tracks goes on with the session the player started */
+static constexpr int QB_OVERLAY_TRACK_START = QB_GAME_INIT_UNCOUNTED;
 
 QB_OVERLAY_CALLS qb_overlay_calls = {qb_load_cinema_script, qb_game_initialize};
 
@@ -208,7 +210,7 @@ static void _qb_overlay_restart(QB_INSTANCE *instance, int step)
     {
         instance->playlist_position = entry;
         instance->game.players[0].start_level = qb_music_playlist_level(instance, entry);
-        if(qb_overlay_calls.game_initialize(instance, 0))
+        if(qb_overlay_calls.game_initialize(instance, QB_OVERLAY_TRACK_START))
             return;
     }
     _qb_overlay_leave_to_title(instance);
@@ -224,7 +226,7 @@ int qb_menu_proc_overlay_previous_track(void *data, int, R7F_GUI *)
     {
         qb_clear_music_queue(instance->music_queue);
         instance->playlist_position = 0;
-        if(!qb_overlay_calls.game_initialize(instance, 0))
+        if(!qb_overlay_calls.game_initialize(instance, QB_OVERLAY_TRACK_START))
             _qb_overlay_leave_to_title(instance);
     }
     else

@@ -289,7 +289,7 @@ static bool _qb_story_beyond_end(QB_INSTANCE *instance)
 
 static void _qb_begin_play(QB_INSTANCE *instance, int flags)
 {
-    if(!flags)
+    if(!(flags & ~QB_GAME_INIT_UNCOUNTED))
     {
         if(instance->game.mode == QB_MODE_MUSIC)
         {
@@ -326,10 +326,9 @@ bool qb_game_initialize(QB_INSTANCE *instance, int flags)
     _qb_reset_sprites(game);
     game->apparition.active = false;
     game->apparition.bob_direction = -1.0f;
-    if(instance->profile)
+    if(instance->profile && !(flags & QB_GAME_INIT_UNCOUNTED))
     {
-        if(!(flags & QB_GAME_INIT_UNCOUNTED))
-            instance->profile->games_played++;
+        instance->profile->games_played++;
         if(!qb_expand_profile(instance->profile, QB_HISTORY_GROWTH))
             return false;
     }

@@ -22,8 +22,10 @@
 #define QB_GAME_INIT_NO_MUSIC      1
 #define QB_GAME_INIT_KEEP_LEVEL    2
 #define QB_GAME_INIT_ANIMATE_BOARD 4
-/* not a game of its own: the tutorial's restarts, and the set-up behind an intro
-   whose end starts the game the player asked for */
+/* not a game of its own, so neither counted nor given more word history: the
+   tutorial's restarts, the set-up behind an intro whose end starts the game the
+   player asked for, and the music mode's moves between tracks. It leaves the
+   choice of the next state as the other flags make it. */
 #define QB_GAME_INIT_UNCOUNTED     8
 
 #define QB_GAME_PANEL_X          747.0f

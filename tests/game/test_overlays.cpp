@@ -33,7 +33,7 @@ bool scene_loads = true;
 
 bool fake_start(QB_INSTANCE *instance, int flags)
 {
-    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(flags, QB_GAME_INIT_UNCOUNTED) << "a move between tracks is no game of its own";
     int level = instance->game.players[0].start_level;
     starts.push_back(level);
     if(unstartable.count(level))

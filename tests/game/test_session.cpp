@@ -139,6 +139,33 @@ TEST_F(SessionTest, AStartWhoseLevelCannotLoadFails)
     EXPECT_TRUE(start(QB_MODE_CASUAL, 0, 0));
 }
 
+// A start that is no game of its own neither counts nor grows the word history, and
+// leaves the next state to the other flags: without them the mode's own state.
+TEST_F(SessionTest, AnUncountedStartCountsNothingAndEntersTheModesStateAsAPlainStart)
+{
+    const int UNCOUNTED = QB_GAME_INIT_UNCOUNTED;
+    const struct
+    {
+        const char *what;
+        int mode, flags, state_after, games;
+    } cases[] = {
+        {"music", QB_MODE_MUSIC, 0, QB_STATE_MUSIC, 1},
+        {"music, uncounted", QB_MODE_MUSIC, UNCOUNTED, QB_STATE_MUSIC, 0},
+        {"casual, uncounted", QB_MODE_CASUAL, UNCOUNTED, QB_STATE_GAME, 0},
+        {"casual, uncounted, the caller choosing", QB_MODE_CASUAL, UNCOUNTED | QB_GAME_INIT_NO_MUSIC, QB_STATE_TITLE, 0},
+    };
+    for(const auto &c : cases)
+    {
+        instance->state = QB_STATE_TITLE;
+        int32_t games = instance->profile->games_played;
+        uint32_t capacity = instance->profile->history_capacity;
+        ASSERT_TRUE(start(c.mode, 0, c.flags)) << c.what;
+        EXPECT_EQ(instance->state, c.state_after) << c.what;
+        EXPECT_EQ(instance->profile->games_played - games, c.games) << c.what;
+        EXPECT_EQ(instance->profile->history_capacity - capacity, 1000u * c.games) << c.what;
+    }
+}
+
 TEST_F(SessionTest, TheCollisionBoxesAreFreedOnceAcrossRestartsAndExits)
 {
     ASSERT_TRUE(start(QB_MODE_CASUAL, 0, 0));

@@ -9,12 +9,17 @@
 #include "game/input.h"
 #include "game/menu.h"
 #include "game/menu_dialog.h"
+#include "game/music_mode_internal.h"
+#include "game/music_queue.h"
+#include "game/overlays.h"
 #include "game/player.h"
 #include "game/scoring.h"
+#include "game/playlist.h"
 #include "game/session_states.h"
 #include "game/title.h"
 #include "modules/cinema.h"
 #include "r7f/core.h"
+#include "r7f/music.h"
 #include "support/session_fixture.h"
 
 namespace
@@ -48,10 +53,16 @@ protected:
         instance->menu[QB_MENU_GAME_OVER] = qb_create_game_over_menu(instance);
         instance->menu[QB_MENU_RETRY] = qb_create_retry_menu(instance);
         instance->menu[QB_MENU_TUTORIAL] = qb_create_tutorial_menu(instance);
+        saved_music_calls = qb_music_mode_calls;
     }
 
     void TearDown() override
     {
+        qb_music_mode_calls = saved_music_calls;
+        qb_destroy_music_queue(instance->music_queue);
+        instance->music_queue = nullptr;
+        qb_destroy_playlist(instance->playlist);
+        instance->playlist = nullptr;
         r7f_set_gui_driver(&r7f_gui_allegro_driver);
         qb_gui_data = nullptr;
         qb_destroy_cinema(instance->cinema);
@@ -139,6 +150,7 @@ protected:
     }
 
     ALLEGRO_PATH *saved_data_path = nullptr;
+    QB_MUSIC_MODE_CALLS saved_music_calls{};
     std::string profile_path;
 };
 
@@ -429,6 +441,7 @@ TEST_F(FlowTest, EachGameThePlayerStartsCountsOnceInGamesPlayed)
     {
         SCOPED_TRACE(c.name);
         instance->profile->games_played = 0;
+        uint32_t history_before = instance->profile->history_capacity;
         if(c.tutorials)
             instance->profile->flags = 0;
         else
@@ -470,6 +483,105 @@ TEST_F(FlowTest, EachGameThePlayerStartsCountsOnceInGamesPlayed)
         state_ticks(40);
         EXPECT_EQ(instance->state, QB_STATE_GAME) << "play goes on";
         EXPECT_EQ(games_played(), c.games);
+        EXPECT_EQ(instance->profile->history_capacity - history_before, 1000u * c.games)
+            << "the word history grows once for each game";
+        qb_game_exit(instance);
+    }
+}
+
+int music_not_playing(void)
+{
+    return R7F_MUSIC_STOPPED;
+}
+
+// the next entry's level, read at once instead of on the loader's threads
+QB_LEVEL *load_level_now(int index, int, QB_INSTANCE *instance)
+{
+    return qb_load_level(index, 0, instance);
+}
+
+// A music-mode session started from the title counts once and grows the word history
+// once, however the transport's buttons move it between the playlist's tracks: next,
+// previous, previous on the first entry (which starts it over) and previous with a
+// single level and no playlist; a new session after leaving is one more game.
+TEST_F(FlowTest, AMusicSessionCountsOnceWhicheverTrackButtonsMoveIt)
+{
+    enum Button
+    {
+        PREVIOUS = 0, // the transport row's elements, left to right
+        NEXT = 3,
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<int> playlist;
+        int first_entry;
+        std::vector<Button> presses;
+        int level_after;
+    } cases[] = {
+        {"on through every entry", {0, 1, 2}, 0, {NEXT, NEXT}, 2},
+        {"back from the last entry", {2, 1, 0}, 2, {PREVIOUS, PREVIOUS}, 2},
+        {"the first entry started over", {1, 2}, 0, {PREVIOUS, PREVIOUS, PREVIOUS}, 1},
+        {"back and forth", {0, 1, 2}, 0, {NEXT, NEXT, PREVIOUS, NEXT, PREVIOUS, PREVIOUS, PREVIOUS, NEXT}, 1},
+        {"a single level without a playlist", {}, 0, {PREVIOUS, PREVIOUS}, 2},
+    };
+    qb_music_mode_calls.music_state = music_not_playing;
+    qb_music_mode_calls.load_level = load_level_now;
+    instance->playlist = qb_create_playlist(8);
+    instance->music_queue = qb_create_music_queue();
+    instance->menu[QB_MENU_MUSIC_OVERLAY] = qb_create_music_overlay_menu(instance);
+    R7F_GUI *transport = instance->menu[QB_MENU_MUSIC_OVERLAY];
+    ASSERT_NE(transport, nullptr);
+    // a click on a transport button as the mode's tick takes it
+    auto press = [&](Button button) {
+        instance->input_type = QB_INPUT_MOUSE;
+        instance->user_input.pointer_x = static_cast<float>(transport->element[button].x + 12);
+        instance->user_input.pointer_y = static_cast<float>(transport->element[button].y + 12);
+        instance->user_input.select.pressed = instance->user_input.select.held = true;
+        state_ticks(1);
+        instance->user_input = QB_USER_INPUT{};
+        state_ticks(5);
+    };
+    auto start_session = [&](const Case &c) {
+        qb_clear_playlist(instance->playlist);
+        for(int level : c.playlist)
+            qb_add_level_to_playlist(instance->playlist, level);
+        instance->playlist_position = c.first_entry;
+        instance->game.mode = QB_MODE_MUSIC;
+        instance->game.players[0].start_level = c.playlist.empty() ? 2 : c.playlist[c.first_entry];
+        instance->state = QB_STATE_TITLE_TO_GAME;
+        for(int i = 0; i < 200 && instance->state == QB_STATE_TITLE_TO_GAME; i++)
+            state_ticks(1); // the fade of the last start runs out first
+        ASSERT_EQ(instance->state, QB_STATE_MUSIC);
+        state_ticks(5);
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qb_destroy_profile(instance->profile);
+        instance->profile = qb_create_profile();
+        ASSERT_NO_FATAL_FAILURE(start_session(c));
+        EXPECT_EQ(games_played(), 1);
+        EXPECT_EQ(instance->profile->history_capacity, 1000u);
+        for(Button button : c.presses)
+        {
+            int level_before = instance->level ? instance->level->level_index : -1;
+            press(button);
+            ASSERT_EQ(instance->state, QB_STATE_MUSIC);
+            ASSERT_NE(instance->level, nullptr);
+            if(button == NEXT)
+            {
+                EXPECT_NE(instance->level->level_index, level_before) << "next moves on";
+            }
+        }
+        EXPECT_EQ(instance->level->level_index, c.level_after);
+        EXPECT_EQ(games_played(), 1) << "one session, however many tracks";
+        EXPECT_EQ(instance->profile->history_capacity, 1000u) << "the word history grows once a session";
+
+        qb_game_exit(instance);
+        ASSERT_NO_FATAL_FAILURE(start_session(c));
+        EXPECT_EQ(games_played(), 2) << "a new session is one more game";
+        EXPECT_EQ(instance->profile->history_capacity, 2000u);
         qb_game_exit(instance);
     }
 }
