@@ -15,9 +15,12 @@ int main(int argc, char **argv)
     }
     if(!qb_initialize(argc, argv, instance))
     {
-        r7f_log(R7F_LOG_ERROR, "Failed to initialize game!");
+        /* a second copy for the same user ends at once, having touched none of its files */
+        bool second_copy = r7f_other_copy_running();
+        if(!second_copy)
+            r7f_log(R7F_LOG_ERROR, "Failed to initialize game!");
         qb_destroy_instance(instance);
-        return -1;
+        return second_copy ? 1 : -1;
     }
     r7f_set_picture_key_proc(qb_picture_key);
     r7f_run();

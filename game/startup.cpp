@@ -664,6 +664,9 @@ static bool _qb_start_framework(QB_INSTANCE *instance)
 {
     if(!r7f_initialize("Quorblex FE", 854, 480, 60.0, qb_logic, qb_render, QB_FRAMEWORK_FLAGS, instance))
     {
+        /* the framework has said which copy holds this user's files; nothing failed */
+        if(r7f_other_copy_running())
+            return false;
         r7f_log(R7F_LOG_ERROR, "Failed to initialize program!");
         fflush(stdout);
         return false;

@@ -9,6 +9,7 @@
 #include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/desktop.h"
+#include "r7f/file.h"
 #include "r7f/input.h"
 #include "r7f/input_internal.h"
 #include "r7f/log.h"
@@ -47,6 +48,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -755,6 +757,70 @@ int r7f_set_gfx_mode(int width, int height, int flags)
     return _r7f_create_display(width, height, flags);
 }
 
+/* ---- one copy per user -------------------------------------------------- */
+
+static int _r7f_user_lock = -1;
+static bool _r7f_other_copy_running = false;
+
+bool r7f_other_copy_running(void)
+{
+    return _r7f_other_copy_running;
+}
+
+static void _r7f_release_user_lock(void)
+{
+    if(_r7f_user_lock >= 0)
+        close(_r7f_user_lock);
+    _r7f_user_lock = -1;
+}
+
+/* Opens the lock file without following a link or waiting, for this user alone;
+   -1 with errno set when it cannot be had or is not a regular file. */
+int _r7f_open_lock_file(const char *path)
+{
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+    struct stat info;
+    if(fd < 0)
+        return -1;
+    if(fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        return fd;
+    close(fd);
+    errno = EINVAL;
+    return -1;
+}
+
+/* Takes the lock that keeps a second copy of the program off this user's save
+   files; the kernel drops it with the process, so a copy that was killed leaves
+   nothing that blocks. False only when another running copy holds it. A lock that
+   cannot be had for any other reason is named and the start goes on: the saves
+   then pass or fail on their own, as they did before there was a lock. */
+static bool _r7f_take_user_lock(void)
+{
+    _r7f_release_user_lock();
+    _r7f_other_copy_running = false;
+    char path[R7F_PATH_SIZE];
+    if(!r7f_data_path || !r7f_get_filename(r7f_data_path, R7F_USER_LOCK_FILE, path, sizeof(path)))
+        return true;
+    int fd = _r7f_open_lock_file(path);
+    if(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    {
+        _r7f_user_lock = fd;
+        return true;
+    }
+    int error = errno;
+    if(fd >= 0)
+        close(fd);
+    if(fd >= 0 && error == EWOULDBLOCK)
+    {
+        _r7f_other_copy_running = true;
+        r7f_log(R7F_LOG_ERROR, "%s is already running for this user (lock %s).", al_get_app_name(), path);
+        return false;
+    }
+    r7f_log(R7F_LOG_WARNING, "Cannot take the lock %s: %s; a second copy of the program would not be kept out.", path,
+            error == EINVAL ? "not a regular file" : r7f_file_error_text(error));
+    return true;
+}
+
 /* ---- start-up ----------------------------------------------------------- */
 
 static bool _r7f_fail(const char *message)
@@ -828,7 +894,7 @@ static void _r7f_install_devices(int flags)
 {
     if(flags & R7F_INIT_SOUND)
     {
-        if(al_install_audio() && al_reserve_samples(16) && al_init_acodec_addon())
+        if(_r7f_install_audio_within(16, R7F_AUDIO_START_WAIT) && al_init_acodec_addon())
             r7f_flags |= R7F_INIT_SOUND;
     }
     /* Samples and music still load without a sound device; playing is then a no-op. */
@@ -871,6 +937,9 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_log_startup_phase("program loaded");
     if(!(flags & R7F_INIT_NO_DISPLAY))
         r7f_hold_window_system(R7F_WINDOW_SYSTEM_WAIT);
+    /* said once already; Allegro would only be turned away again, with the same words */
+    if(r7f_window_system_refused())
+        return _r7f_fail("Failed to create display!");
     bool started = al_install_system(ALLEGRO_VERSION_INT, atexit);
     r7f_release_window_system();
     if(!started)
@@ -884,6 +953,9 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_temp_path = al_get_standard_path(ALLEGRO_TEMP_PATH);
     r7f_setup_directories(r7f_config_path);
     r7f_setup_directories(r7f_data_path);
+    /* before any save file is read, so that a second copy touches none */
+    if(!_r7f_take_user_lock())
+        return false;
     r7f_config = _r7f_load_user_config(r7f_config_path, "settings.ini", r7f_config_filename, &_r7f_config_held);
     _r7f_load_options();
     r7f_user_data = _r7f_load_user_config(r7f_data_path, "user_data.ini", r7f_user_data_filename, &_r7f_user_data_held);
@@ -1000,12 +1072,9 @@ void r7f_finish(void)
     r7f_timer = nullptr;
     r7f_display = nullptr;
     r7f_queue = nullptr;
-    if(r7f_flags & R7F_INIT_SOUND)
-    {
-        _r7f_clean_up_sound_data();
-        r7f_stop_music();
-        _r7f_shut_down_music();
-    }
+    /* everything is saved by now, so a sound server that stops answering cannot
+       keep the program from ending */
+    _r7f_shut_down_audio_within(R7F_AUDIO_END_WAIT);
     if(r7f_flags & R7F_INIT_KEYBOARD)
         _r7f_uninitialize_keyboard();
     if(r7f_flags & R7F_INIT_MOUSE)
@@ -1022,6 +1091,7 @@ void r7f_finish(void)
     free(r7f_developer_name);
     free(r7f_package_name);
     r7f_developer_name = r7f_package_name = nullptr;
+    _r7f_release_user_lock();
     r7f_close_debug_log();
 }
 

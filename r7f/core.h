@@ -28,6 +28,8 @@
 #define R7F_MAX_JOYSTICKS  16
 #define R7F_MAX_STATES     16
 #define R7F_PATH_SIZE      1024
+/* the file in the data directory whose lock keeps a second copy of the program out */
+#define R7F_USER_LOCK_FILE "running.lock"
 
 struct R7F_VIEW;
 
@@ -107,6 +109,8 @@ void r7f_exit(void);
 bool r7f_close_requested_during_start(void);
 /* saves both files and shuts down everything the framework started */
 void r7f_finish(void);
+/* true when start-up stopped because another running copy holds this user's files */
+bool r7f_other_copy_running(void);
 /* whether start-up found the directory holding "data/r7f.dat" (and changed into it) */
 bool r7f_has_data_directory(void);
 

@@ -94,6 +94,11 @@ extern bool _r7f_user_data_held;
    it was refused); true when the file must be left as it is */
 bool _r7f_report_config_load(const char *filename, R7F_CONFIG_RESULT result, int error);
 
+/* opens (making it when missing) the lock file that keeps a second copy of the
+   program out: never through a link or waiting, owner-only, not inherited; -1 with
+   errno set when it cannot be had or is not a regular file */
+int _r7f_open_lock_file(const char *path);
+
 /* makes the new display's events reach the main queue and, before the main loop
    runs, the watch for a close request during start-up */
 void _r7f_register_display_events(void);

@@ -17,7 +17,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -63,17 +66,77 @@ bool r7f_window_manager_running(void)
    has no display to make, so the first connection is waited for here and held
    until Allegro has its own: letting go of it earlier would start another reset. */
 static Display *_r7f_held_connection = nullptr;
+static bool _r7f_window_system_refused = false;
+
+/* Reads what was written to the pipe, as one line: control characters become '?'
+   and the trailing line break goes. */
+static std::string _r7f_read_caught_text(int fd)
+{
+    std::string text;
+    char block[512];
+    ssize_t count;
+    while(text.size() < 4096 && (count = read(fd, block, sizeof(block))) > 0)
+        text.append(block, static_cast<size_t>(count));
+    while(!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    for(char &c : text)
+        if(static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
+}
+
+/* Connects as XOpenDisplay does, catching what the X library prints meanwhile: the
+   reason a server that answered gives for turning the client away goes straight to
+   standard error, with no other way to have it. A server that is not there yet or
+   that resets closes the connection without a word. Only for a single-threaded
+   start: standard error is another file for that moment. */
+static Display *_r7f_open_display_catching_reason(std::string *reason)
+{
+    int caught[2];
+    if(pipe2(caught, O_CLOEXEC | O_NONBLOCK) != 0)
+        return XOpenDisplay(nullptr);
+    int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if(saved < 0 || dup2(caught[1], STDERR_FILENO) < 0)
+    {
+        if(saved >= 0)
+            close(saved);
+        close(caught[0]);
+        close(caught[1]);
+        return XOpenDisplay(nullptr);
+    }
+    Display *x = XOpenDisplay(nullptr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(caught[1]);
+    *reason = _r7f_read_caught_text(caught[0]);
+    close(caught[0]);
+    return x;
+}
 
 bool r7f_hold_window_system(double timeout)
 {
+    _r7f_window_system_refused = false;
     const char *name = getenv("DISPLAY");
     if(!name || !name[0] || _r7f_held_connection)
         return true;
     /* before Allegro starts, so its clock is not there yet */
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-    while(!(_r7f_held_connection = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < deadline)
+    std::string reason;
+    /* a refusal with a reason (no authorization, too many clients) will not pass by waiting */
+    while(!(_r7f_held_connection = _r7f_open_display_catching_reason(&reason)) && reason.empty() &&
+          std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if(!_r7f_held_connection && !reason.empty())
+    {
+        _r7f_window_system_refused = true;
+        r7f_log(R7F_LOG_ERROR, "The X server %s refused the connection: %s", name, reason.c_str());
+    }
     return _r7f_held_connection != nullptr;
+}
+
+bool r7f_window_system_refused(void)
+{
+    return _r7f_window_system_refused;
 }
 
 void r7f_release_window_system(void)
@@ -233,6 +296,11 @@ bool r7f_is_requested_fullscreen_window(ALLEGRO_DISPLAY *display)
 bool r7f_hold_window_system(double)
 {
     return true;
+}
+
+bool r7f_window_system_refused(void)
+{
+    return false;
 }
 
 void r7f_release_window_system(void)

@@ -10,9 +10,14 @@
 #define R7F_WINDOW_SYSTEM_WAIT 5.0
 
 /* Waits at most timeout seconds until the window system named in the environment
-   takes a connection, and holds that connection; false when none came. True at
-   once where there is no window system to wait for. */
+   takes a connection, and holds that connection; false when none came or the system
+   refused it with a reason (then at once). True at once where there is no window
+   system to wait for. */
 bool r7f_hold_window_system(double timeout);
+
+/* True when the last wait ended because the window system refused the connection
+   for a reason it gave (said on standard output); waiting longer would not help. */
+bool r7f_window_system_refused(void);
 
 /* Lets go of the connection r7f_hold_window_system holds. */
 void r7f_release_window_system(void);

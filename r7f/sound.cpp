@@ -4,12 +4,20 @@
 #include "r7f/config.h"
 #include "r7f/sound_internal.h"
 #include "r7f/core.h"
+#include "r7f/log.h"
+#include "r7f/music.h"
+#include "r7f/music_internal.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
+#include <thread>
+#include <unistd.h>
 
 float r7f_sound_volume = 1.0f;
 ALLEGRO_SAMPLE_ID r7f_sample_id;
@@ -253,4 +261,131 @@ float r7f_get_sound_gain(float listener_x, float listener_y, float source_x, flo
     if(distance > range)
         return 0.0f;
     return (1.0f - distance / range) * r7f_sound_volume;
+}
+
+/* ---- the sound system's start and end ----------------------------------- */
+
+/* A sound server that takes the connection but never answers holds Allegro's
+   install (and the voice it opens) for as long as the connection stays open, and
+   Allegro offers no way to bound it. So the install runs on a thread of its own
+   that start-up waits for only so long. A thread given up on is left where it is:
+   it holds no lock of the program's, it never reserves the samples once given up
+   on, and nothing plays, since R7F_INIT_SOUND stays clear; the end waits for it
+   under the end watch. The state is never freed, as such a thread may outlive
+   everything else. */
+struct R7F_AUDIO_START
+{
+    std::mutex lock;
+    std::condition_variable finished_signal;
+    bool running = false;
+    bool given_up = false;
+    bool installed = false;
+};
+
+static R7F_AUDIO_START *_r7f_audio_start = nullptr;
+/* the audio system was installed by the framework, which then also shuts it down */
+static bool _r7f_audio_installed_here = false;
+
+static void _r7f_run_audio_start(R7F_AUDIO_START *start, int samples)
+{
+    bool installed = al_install_audio();
+    bool given_up;
+    {
+        std::lock_guard<std::mutex> hold(start->lock);
+        given_up = start->given_up;
+    }
+    installed = installed && !given_up && al_reserve_samples(samples);
+    std::lock_guard<std::mutex> hold(start->lock);
+    start->installed = installed;
+    start->running = false;
+    start->finished_signal.notify_all();
+}
+
+bool _r7f_install_audio_within(int samples, double seconds)
+{
+    if(al_is_audio_installed())
+        return al_reserve_samples(samples);
+    if(!_r7f_audio_start)
+        _r7f_audio_start = new R7F_AUDIO_START;
+    R7F_AUDIO_START *start = _r7f_audio_start;
+    std::unique_lock<std::mutex> hold(start->lock);
+    /* a start given up on earlier is still inside Allegro: no second one beside it */
+    if(start->running)
+        return false;
+    start->running = true;
+    start->given_up = false;
+    start->installed = false;
+    _r7f_audio_installed_here = true;
+    std::thread(_r7f_run_audio_start, start, samples).detach();
+    if(start->finished_signal.wait_for(hold, std::chrono::duration<double>(seconds), [start] { return !start->running; }))
+        return start->installed;
+    start->given_up = true;
+    r7f_log(R7F_LOG_WARNING, "The sound system did not answer within %g s; the game runs without sound.", seconds);
+    return false;
+}
+
+/* Ends the process with status 0 when it is still running after the watch's time:
+   what it was waiting for came after every save. */
+struct R7F_END_WATCH
+{
+    std::mutex lock;
+    std::condition_variable disarm_signal;
+    bool armed = false;
+    std::thread thread;
+};
+
+static void _r7f_watch_end(R7F_END_WATCH *watch, double seconds)
+{
+    std::unique_lock<std::mutex> hold(watch->lock);
+    if(watch->disarm_signal.wait_for(hold, std::chrono::duration<double>(seconds), [watch] { return !watch->armed; }))
+        return;
+    r7f_log(R7F_LOG_WARNING, "The sound system did not shut down within %g s; the program ends without waiting for it.",
+            seconds);
+    fflush(stdout);
+    _exit(0);
+}
+
+static void _r7f_arm_end_watch(R7F_END_WATCH *watch, double seconds)
+{
+    watch->armed = true;
+    watch->thread = std::thread(_r7f_watch_end, watch, seconds);
+}
+
+static void _r7f_disarm_end_watch(R7F_END_WATCH *watch)
+{
+    {
+        std::lock_guard<std::mutex> hold(watch->lock);
+        watch->armed = false;
+    }
+    watch->disarm_signal.notify_all();
+    watch->thread.join();
+}
+
+/* Waits until an install given up on has come back out of Allegro. */
+static void _r7f_wait_for_audio_start(void)
+{
+    if(!_r7f_audio_start)
+        return;
+    std::unique_lock<std::mutex> hold(_r7f_audio_start->lock);
+    _r7f_audio_start->finished_signal.wait(hold, [] { return !_r7f_audio_start->running; });
+}
+
+void _r7f_shut_down_audio_within(double seconds)
+{
+    R7F_END_WATCH watch;
+    _r7f_arm_end_watch(&watch, seconds);
+    if(r7f_flags & R7F_INIT_SOUND)
+    {
+        _r7f_clean_up_sound_data();
+        r7f_stop_music();
+        _r7f_shut_down_music();
+    }
+    if(_r7f_audio_installed_here)
+    {
+        _r7f_wait_for_audio_start();
+        if(al_is_audio_installed())
+            al_uninstall_audio();
+        _r7f_audio_installed_here = false;
+    }
+    _r7f_disarm_end_watch(&watch);
 }

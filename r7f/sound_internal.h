@@ -20,4 +20,15 @@ double _r7f_parse_float(const char *text);
 
 void _r7f_clean_up_sound_data(void);
 
+/* seconds a sound server is given to answer at start-up, and the sound system to shut down */
+#define R7F_AUDIO_START_WAIT 5.0
+#define R7F_AUDIO_END_WAIT   3.0
+/* installs audio and reserves the samples, waiting at most the seconds for the sound
+   system; past them it says so and goes on without sound (false) */
+bool _r7f_install_audio_within(int samples, double seconds);
+/* stops every stream and the music and shuts down the audio the framework installed;
+   still inside that after the seconds, the process ends with status 0 (call it only
+   once everything is saved) */
+void _r7f_shut_down_audio_within(double seconds);
+
 #endif

@@ -71,11 +71,12 @@ const std::string played_settings = "[Config]\ndead_zone=0.25\n";
 // no first-run setup, so an import file is asked for at the start
 const std::string played_user_data = "[Preferences]\nFirst Run=0\nMusic Volume=35\n";
 
-// Everything below the directory, one "name: bytes" entry per file, for before-and-after comparisons.
+// Everything below the directory, one "name: bytes" entry per file, for before-and-after
+// comparisons; the lock a running copy holds there is no save file.
 std::string tree_listing(const std::string &dir)
 {
-    std::string command = "cd '" + dir + "' && find . -print0 | sort -z | xargs -0 -n1 sh -c 'if [ -f \"$0\" ]; "
-                          "then echo \"$0: $(sha1sum < \"$0\")\"; else echo \"$0/\"; fi'";
+    std::string command = "cd '" + dir + "' && find . ! -path ./running.lock -print0 | sort -z | xargs -0 -n1 "
+                          "sh -c 'if [ -f \"$0\" ]; then echo \"$0: $(sha1sum < \"$0\")\"; else echo \"$0/\"; fi'";
     std::string listing;
     if(FILE *pipe = popen(command.c_str(), "r"))
     {

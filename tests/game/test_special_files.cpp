@@ -15,6 +15,7 @@
 #include "r7f/collision.h"
 #include "r7f/collision_tilemap.h"
 #include "r7f/config.h"
+#include "r7f/core_internal.h"
 #include "r7f/file.h"
 #include "r7f/file_internal.h"
 #include "r7f/font.h"
@@ -234,6 +235,11 @@ const Opener writers[] = {
          bool opened = r7f_open_debug_log(path);
          r7f_close_debug_log();
          return opened;
+     }},
+    {"_r7f_open_lock_file",
+     [](const char *path) {
+         int fd = _r7f_open_lock_file(path);
+         return fd >= 0 && close(fd) == 0;
      }},
 };
 
