@@ -296,6 +296,30 @@ def scene_without_section(root):
     _replace(root, [PAUSE], b"type = 8\nscene = 1\n", b"type = 8\nscene = 9\n")
 
 
+CAPTION_SCENE = "[scene 1]\nbitmap 0 = pictures/cap_morning.ini\n\n"
+
+
+def caption_fade_taken_over(root):
+    _write_script(root, PAUSE, CAPTION_SCENE + _events(
+        ("tick = 0", "type = 8", "scene = 1"), ("tick = 0", "type = 1", "name = game", "bitmap = -1"),
+        ("tick = 0", "type = 1", "name = caption", "bitmap = 0", "x = 127", "y = 24"),
+        ("tick = 10", "type = 5", "name = caption", "ca = 0", "target_tick = 20"),
+        ("tick = 0", "type = 5", "entity = -1", "ca = 1", "target_tick = 40"), ("tick = 50", "type = 255")))
+
+
+def live_view_without_backdrop(root):
+    _write_script(root, PAUSE, "[scene 1]\n\n" + _events(
+        ("tick = 0", "type = 8", "scene = 1"), ("tick = 0", "type = 1", "name = game", "bitmap = -1", "z = 900"),
+        ("tick = 0", "type = 3", "name = game", "z = 0", "target_tick = 30"), ("tick = 40", "type = 255")))
+
+
+def caption_past_the_bottom(root):
+    _write_script(root, PAUSE, CAPTION_SCENE + _events(
+        ("tick = 0", "type = 8", "scene = 1"), ("tick = 0", "type = 1", "name = game", "bitmap = -1"),
+        ("tick = 0", "type = 1", "name = caption", "bitmap = 0", "x = 127", "y = 410"),
+        ("tick = 0", "type = 4", "y = -15", "z = 80", "target_tick = 30"), ("tick = 40", "type = 255")))
+
+
 def story_script_missing(root):
     os.remove(os.path.join(root, "scripts/story_night/intro.script"))
 
@@ -355,6 +379,10 @@ BROKEN = [
     (tick_beyond_limit, "outside 0 to 216000"),
     (colour_not_premultiplied, "colour is brighter than its alpha"),
     (scene_without_section, "loads scene 9, which has no [scene 9]"),
+    (caption_fade_taken_over, "[event 4] fades every entity to (0, 0, 0, 1) from tick 10 while [event 3] still "
+                              "fades 'caption' to (0, 0, 0, 0) until tick 30; that fade's end stops 'caption' part-way"),
+    (live_view_without_backdrop, "at tick 0 the live view 'game' leaves parts of the picture unpainted"),
+    (caption_past_the_bottom, "'caption' (cap_morning) shows at 115,423 to 739,481 at tick 11, outside the 854x480"),
     (story_script_missing, "story 1: intro_fn scripts/story_night/intro.script missing"),
     (continue_script_missing, "missing scripts/story_main/continue.script"),
 ]
