@@ -493,6 +493,40 @@ class CutScenes(unittest.TestCase):
                     self.assertLessEqual(end, 60)
 
 
+class CutSceneFrames(unittest.TestCase):
+    """The validator projects entities as the game draws them."""
+
+    def entity(self, **keys):
+        keys = dict({"tick": "0", "type": "1"}, **{k: str(v) for k, v in keys.items()})
+        return validate.CinemaEntity(validate.ScriptEvent(0, 0, keys))
+
+    def test_a_caption_projects_where_the_game_draws_it(self):
+        cases = [  # position, camera, bounds
+            ((127, 410), (0, -15, 80), (96.0, 444.1, 758.0, 505.9)),
+            ((127, 24), (0, 0, 0), (127.0, 24.0, 727.0, 80.0)),
+            ((127, 24), (0, 0, 854), None),  # at the eye
+            ((127, 24), (0, 0, -854), (277.0, 132.0, 577.0, 160.0)),  # twice as far: half the size
+        ]
+        for (x, y), camera, bounds in cases:
+            box = validate._picture_box(self.entity(x=x, y=y), (600, 56), list(camera))
+            if bounds is None:
+                self.assertIsNone(box)
+            else:
+                self.assertEqual([round(b, 1) for b in box], list(bounds), (x, y, camera))
+
+    def test_natural_size_shows_at_the_screen_point(self):
+        for z, scale in ((0, 1.0), (854, 2.0)):
+            e = self.entity(x=200, y=100, z=z, s=-1)
+            self.assertAlmostEqual(e.scale, scale)
+            box = validate._picture_box(e, (10, 10), [0.0, 0.0, 0.0])
+            self.assertEqual([round(b, 3) for b in box], [200.0, 100.0, 210.0, 110.0])
+
+    def test_the_live_view_fills_the_picture_only_at_the_camera_depth(self):
+        view = self.entity(bitmap=-1, z=900)
+        self.assertFalse(validate._covers_picture(validate._live_view_box(view, [0.0, 0.0, 0.0])))
+        self.assertTrue(validate._covers_picture(validate._live_view_box(view, [0.0, 0.0, 900.0])))
+
+
 class BrokenPacks(unittest.TestCase):
     def test_each_fault_is_reported(self):
         for mutate, expected in BROKEN:

@@ -1067,19 +1067,19 @@ class CinemaEntity:
             self.scale, x, y = _natural_size(x, y, z)
         self.pos, self.angle, self.ground = [x, y, z], number("a", 0, float), y
         self.vel, self.va, self.jump, self.gravity = [0.0, 0.0, 0.0], 0.0, 0.0, 0.0
-        self.colour = _event_colour(e, 1.0) if "ca" in e.keys else [1.0, 1.0, 1.0, 1.0]
+        self.colour = _event_colour(e, 1.0)
         self.dcolour = [0.0] * 4
         self.fade = None  # (event, end tick) of the fade that drives the colour
 
 
-def _event_colour(e, missing):
-    if "ca" not in e.keys:
-        return [missing] * 4
-    return [min(1.0, max(0.0, e.number_of(k, 0, float))) for k in ("cr", "cg", "cb", "ca")]
-
-
 def _fade_target(e):
+    """The colour keys, each kept within 0 to 1 (absent ones 0)."""
     return [min(1.0, max(0.0, e.number_of(k, 0, float))) for k in ("cr", "cg", "cb", "ca")]
+
+
+def _event_colour(e, missing):
+    """An added or set colour: the colour keys, or every component `missing` without "ca"."""
+    return _fade_target(e) if "ca" in e.keys else [missing] * 4
 
 
 class CinemaRun:
