@@ -235,12 +235,11 @@ TEST(PlayFlows, NightLightsIntroEndsWithoutCaptionOrRemnantBeforeItsFirstBoard)
             closing.push_back(c);
         return false;
     }, 0);
-    std::string artifacts = qb_build_dir() + "/artifacts/";
-    qb_save_capture_png(last_caption, artifacts + "night_intro_last_caption.png");
-    qb_save_capture_png(faded, artifacts + "night_intro_faded.png");
+    qb_keep_capture(last_caption, "night_intro_last_caption");
+    qb_keep_capture(faded, "night_intro_faded");
     for(size_t i = 0; i < closing.size(); i += std::max<size_t>(1, closing.size() / 3))
-        qb_save_capture_png(closing[i], artifacts + "night_intro_closing_" + std::to_string(i) + ".png");
-    qb_save_capture_png(board, artifacts + "night_intro_board_appears.png");
+        qb_keep_capture(closing[i], "night_intro_closing_" + std::to_string(i));
+    qb_keep_capture(board, "night_intro_board_appears");
     ASSERT_TRUE(ended) << "the intro did not fade to black and lead to the board";
     EXPECT_FALSE(last_caption.rgb.empty()) << "no caption seen along the bottom before the fade";
     EXPECT_EQ(cut, 0) << "pictures where a caption runs past the bottom edge";
