@@ -246,8 +246,9 @@ TEST(PlayFlows, NightLightsIntroEndsWithoutCaptionOrRemnantBeforeItsFirstBoard)
     EXPECT_EQ(left_over, 0) << "pictures where a caption stays over the faded scene";
     EXPECT_EQ(on_black, 0) << "pictures where the growing board stands on what earlier pictures left";
 
-    // the first board a second after the intro handed over to it
-    qb_e2e_await_frames(&run, 60);
+    // the first board (its life meter's frame turns green only once play has begun),
+    // a few pictures on
+    qb_e2e_await_frames(&run);
     qb_keep_screenshot(run.x, qb_e2e_window(&run), "night_first_board");
     qb_e2e_pause_and_quit(&run);
     EXPECT_TRUE(qb_e2e_await(&run, "the title after QUIT", 30.0, qb_e2e_logo_shown));
