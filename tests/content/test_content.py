@@ -296,6 +296,30 @@ def scene_without_section(root):
     _replace(root, [PAUSE], b"type = 8\nscene = 1\n", b"type = 8\nscene = 9\n")
 
 
+CAPTION_SCENE = "[scene 1]\nbitmap 0 = pictures/cap_morning.ini\n\n"
+
+
+def caption_fade_taken_over(root):
+    _write_script(root, PAUSE, CAPTION_SCENE + _events(
+        ("tick = 0", "type = 8", "scene = 1"), ("tick = 0", "type = 1", "name = game", "bitmap = -1"),
+        ("tick = 0", "type = 1", "name = caption", "bitmap = 0", "x = 127", "y = 24"),
+        ("tick = 10", "type = 5", "name = caption", "ca = 0", "target_tick = 20"),
+        ("tick = 0", "type = 5", "entity = -1", "ca = 1", "target_tick = 40"), ("tick = 50", "type = 255")))
+
+
+def live_view_without_backdrop(root):
+    _write_script(root, PAUSE, "[scene 1]\n\n" + _events(
+        ("tick = 0", "type = 8", "scene = 1"), ("tick = 0", "type = 1", "name = game", "bitmap = -1", "z = 900"),
+        ("tick = 0", "type = 3", "name = game", "z = 0", "target_tick = 30"), ("tick = 40", "type = 255")))
+
+
+def caption_past_the_bottom(root):
+    _write_script(root, PAUSE, CAPTION_SCENE + _events(
+        ("tick = 0", "type = 8", "scene = 1"), ("tick = 0", "type = 1", "name = game", "bitmap = -1"),
+        ("tick = 0", "type = 1", "name = caption", "bitmap = 0", "x = 127", "y = 410"),
+        ("tick = 0", "type = 4", "y = -15", "z = 80", "target_tick = 30"), ("tick = 40", "type = 255")))
+
+
 def story_script_missing(root):
     os.remove(os.path.join(root, "scripts/story_night/intro.script"))
 
@@ -355,6 +379,10 @@ BROKEN = [
     (tick_beyond_limit, "outside 0 to 216000"),
     (colour_not_premultiplied, "colour is brighter than its alpha"),
     (scene_without_section, "loads scene 9, which has no [scene 9]"),
+    (caption_fade_taken_over, "[event 4] fades every entity to (0, 0, 0, 1) from tick 10 while [event 3] still "
+                              "fades 'caption' to (0, 0, 0, 0) until tick 30; that fade's end stops 'caption' part-way"),
+    (live_view_without_backdrop, "at tick 0 the live view 'game' leaves parts of the picture unpainted"),
+    (caption_past_the_bottom, "'caption' (cap_morning) shows at 115,423 to 739,481 at tick 11, outside the 854x480"),
     (story_script_missing, "story 1: intro_fn scripts/story_night/intro.script missing"),
     (continue_script_missing, "missing scripts/story_main/continue.script"),
 ]
@@ -463,6 +491,40 @@ class CutScenes(unittest.TestCase):
                 else:
                     self.assertTrue(5 <= len(events) <= 15, len(events))
                     self.assertLessEqual(end, 60)
+
+
+class CutSceneFrames(unittest.TestCase):
+    """The validator projects entities as the game draws them."""
+
+    def entity(self, **keys):
+        keys = dict({"tick": "0", "type": "1"}, **{k: str(v) for k, v in keys.items()})
+        return validate.CinemaEntity(validate.ScriptEvent(0, 0, keys))
+
+    def test_a_caption_projects_where_the_game_draws_it(self):
+        cases = [  # position, camera, bounds
+            ((127, 410), (0, -15, 80), (96.0, 444.1, 758.0, 505.9)),
+            ((127, 24), (0, 0, 0), (127.0, 24.0, 727.0, 80.0)),
+            ((127, 24), (0, 0, 854), None),  # at the eye
+            ((127, 24), (0, 0, -854), (277.0, 132.0, 577.0, 160.0)),  # twice as far: half the size
+        ]
+        for (x, y), camera, bounds in cases:
+            box = validate._picture_box(self.entity(x=x, y=y), (600, 56), list(camera))
+            if bounds is None:
+                self.assertIsNone(box)
+            else:
+                self.assertEqual([round(b, 1) for b in box], list(bounds), (x, y, camera))
+
+    def test_natural_size_shows_at_the_screen_point(self):
+        for z, scale in ((0, 1.0), (854, 2.0)):
+            e = self.entity(x=200, y=100, z=z, s=-1)
+            self.assertAlmostEqual(e.scale, scale)
+            box = validate._picture_box(e, (10, 10), [0.0, 0.0, 0.0])
+            self.assertEqual([round(b, 3) for b in box], [200.0, 100.0, 210.0, 110.0])
+
+    def test_the_live_view_fills_the_picture_only_at_the_camera_depth(self):
+        view = self.entity(bitmap=-1, z=900)
+        self.assertFalse(validate._covers_picture(validate._live_view_box(view, [0.0, 0.0, 0.0])))
+        self.assertTrue(validate._covers_picture(validate._live_view_box(view, [0.0, 0.0, 900.0])))
 
 
 class BrokenPacks(unittest.TestCase):

@@ -907,25 +907,51 @@ def _script_events(ck, rel, cfg):
     return events
 
 
+class ScenePicture:
+    """A scene picture as the checks of the drawn frames see it: its file name without
+    the directory and extension, its size in units and whether it paints every unit."""
+
+    def __init__(self, stem, size, opaque):
+        self.stem, self.size, self.opaque = stem, size, opaque
+
+
+def _opaque_picture(ck, prel):
+    """True when the 1x image of a plain picture description has no see-through pixel."""
+    cfg = ck.config(prel)
+    name = cfg.get(("Size 1.0",) + FALLBACK["animation"], "filename") if cfg else None
+    file_rel = ck.resolve(prel, name) if name else None
+    if not file_rel or not file_rel.endswith(".png") or not ck.exists(file_rel):
+        return False
+    img = _png(ck, file_rel)
+    return img is not None and img.convert("RGBA").getchannel("A").getextrema()[0] == 255
+
+
+def _scene_picture(ck, prel):
+    size = check_description(ck, prel, "animation") if prel.endswith(".ini") else None
+    stem = prel.rsplit("/", 1)[-1].rsplit(".", 1)[0]
+    return ScenePicture(stem, size, size is not None and _opaque_picture(ck, prel))
+
+
 def _script_scenes(ck, rel, cfg):
-    """{scene number: set of picture numbers}, checking that every picture exists."""
+    """{scene number: {picture number: ScenePicture or None}}, checking that every picture exists."""
     scenes = {}
     for sec, keys in cfg.sections.items():
         m = re.match(r"^scene (-?\d+)$", sec)
         if not m:
             continue
-        pictures = set()
+        pictures = {}
         for key, value in keys.items():
             km = re.match(r"^bitmap (\d+)$", key)
             if not km or not 0 <= int(km.group(1)) <= 255:
                 ck.error("%s: [%s] key %r names no picture 0 to 255" % (rel, sec, key))
                 continue
             prel = ck.resolve(rel, value)
+            picture = None
             if prel and not ck.exists(prel):
                 ck.error("%s: [%s] %s missing" % (rel, sec, prel))
-            elif prel and prel.endswith(".ini"):
-                check_description(ck, prel, "animation")
-            pictures.add(int(km.group(1)))
+            elif prel:
+                picture = _scene_picture(ck, prel)
+            pictures[int(km.group(1))] = picture
         scenes[int(m.group(1))] = pictures
     return scenes
 
@@ -960,7 +986,7 @@ def _run_order(events):
         if i < scan_start:
             lost.append(e)
             continue
-        run.append((e, is_end))
+        run.append((tick, e, is_end))
         if e.type == SCRIPT_SCENE and not is_end:
             scan_start = i
     return run, lost, len(created)
@@ -975,7 +1001,7 @@ def _check_script_run(ck, rel, events, scenes):
     for e in lost:
         ck.error("%s: [event %d] lies after a later-numbered scene event and never runs" % (rel, e.number))
     alive, scene, peak = [], None, 0
-    for e, is_end in run:
+    for _, e, is_end in run:
         if is_end:
             continue
         name = e.keys.get("name")
@@ -1007,6 +1033,300 @@ def _check_script_run(ck, rel, events, scenes):
         ck.error("%s: more than 64 entities at once" % rel)
 
 
+# The drawn frames: the cut-scene run tick by tick as the game runs it, each frame
+# checked as the game draws it through the default view (focal length the virtual
+# width, vanishing point at the centre of the picture).
+
+FOCAL, VANISH_X, VANISH_Y = float(SCREEN_W), float(SCREEN_W // 2), float(SCREEN_H // 2)
+EDGE_SLACK = 0.5
+SEEN_ALPHA = 1.0 / 255.0
+# Caption cards and banners carry the story's text baked in.
+TEXT_PICTURE = re.compile(r"^cap_|_band$")
+
+
+def _project(c, z, vanish):
+    depth = FOCAL + z
+    return vanish + FOCAL * (c - vanish) / depth if depth > 0 else None
+
+
+def _natural_size(x, y, z):
+    """The scale and top-left corner at which a picture at depth z shows at its natural
+    size at screen point (x, y); scale 1 and (x, y) where the projection collapses."""
+    if not FOCAL + z > 0:
+        return 1.0, x, y
+    k = (FOCAL + z) / FOCAL
+    return k, x - (_project(x, z, VANISH_X) - x) * k, y - (_project(y, z, VANISH_Y) - y) * k
+
+
+class CinemaEntity:
+    def __init__(self, e):
+        number = e.number_of
+        self.name, self.bitmap = e.keys.get("name"), number("bitmap")
+        x, y, z, s = number("x", 0, float), number("y", 0, float), number("z", 0, float), number("s", 0, float)
+        self.scale = s if s > 0 else 1.0
+        if s < 0:
+            self.scale, x, y = _natural_size(x, y, z)
+        self.pos, self.angle, self.ground = [x, y, z], number("a", 0, float), y
+        self.vel, self.va, self.jump, self.gravity = [0.0, 0.0, 0.0], 0.0, 0.0, 0.0
+        self.colour = _event_colour(e, 1.0)
+        self.dcolour = [0.0] * 4
+        self.fade = None  # (event, end tick) of the fade that drives the colour
+
+
+def _fade_target(e):
+    """The colour keys, each kept within 0 to 1 (absent ones 0)."""
+    return [min(1.0, max(0.0, e.number_of(k, 0, float))) for k in ("cr", "cg", "cb", "ca")]
+
+
+def _event_colour(e, missing):
+    """An added or set colour: the colour keys, or every component `missing` without "ca"."""
+    return _fade_target(e) if "ca" in e.keys else [missing] * 4
+
+
+class CinemaRun:
+    """Entities and camera of a cut-scene, one tick at a time; `faults` collects what
+    the fades do wrongly."""
+
+    def __init__(self, rel):
+        self.rel, self.entities, self.faults = rel, [], []
+        self.camera, self.camera_v = [0.0, 0.0, 0.0], [0.0, 0.0, 0.0]
+
+    def lookup(self, e):
+        """Index of the entity an event acts on; negative for all, None for none."""
+        name = e.keys.get("name")
+        for i, entity in enumerate(self.entities):
+            if name is not None and entity.name == name:
+                return i
+        index = e.number_of("entity")
+        return index if index < len(self.entities) else None
+
+    def target(self, e):
+        i = self.lookup(e)
+        return self.entities[i] if i is not None and i >= 0 else None
+
+    def run(self, tick, e, is_end):
+        kind = e.type
+        if kind == 0 or (kind == SCRIPT_SCENE and not is_end):
+            self.entities = []
+            if kind == SCRIPT_SCENE:
+                self.camera = [0.0, 0.0, 0.0]
+        elif kind == 1:
+            if len(self.entities) < 64:
+                self.entities.append(CinemaEntity(e))
+        elif kind == 2:
+            i = self.lookup(e)
+            if i is not None and i >= 0:
+                del self.entities[i]
+        elif kind == 3:
+            self.move(tick, e, is_end)
+        elif kind == 4:
+            self.move_camera(tick, e, is_end)
+        elif kind == 5:
+            self.fade(tick, e, is_end)
+        elif kind == 7 and self.target(e):
+            self.target(e).colour = _event_colour(e, 0.0)
+        elif kind == 9 and self.target(e):
+            entity = self.target(e)
+            for axis, key in enumerate(("vx", "vy", "vz")):
+                if key in e.keys:
+                    entity.vel[axis] = e.number_of(key, 0, float)
+            entity.va = e.number_of("va", entity.va, float)
+        elif kind == 18 and self.target(e):
+            self.target(e).bitmap = e.number_of("bitmap")
+
+    def move(self, tick, e, is_end):
+        entity = self.target(e)
+        if entity is None:
+            return
+        if is_end:
+            entity.vel, entity.va, entity.gravity = [0.0, 0.0, 0.0], 0.0, 0.0
+            return
+        goal = [e.number_of(k, 0, float) for k in ("x", "y", "z")]
+        if e.number_of("s", 0, float) < 0:
+            _, goal[0], goal[1] = _natural_size(goal[0], goal[1], goal[2])
+        given = [k in e.keys for k in ("x", "y", "z")]
+        d = max(0, e.number_of("target_tick"))
+        for axis in range(3):
+            if given[axis] and d == 0:
+                entity.pos[axis] = goal[axis]
+            elif given[axis]:
+                entity.vel[axis] = (goal[axis] - entity.pos[axis]) / d
+        if d == 0:
+            entity.angle = e.number_of("a", 0, float)
+            return
+        entity.va = (e.number_of("a", 0, float) - entity.angle) / d
+        entity.ground, entity.jump, entity.gravity = entity.pos[1], e.number_of("jump", 0, float), \
+            e.number_of("gravity", 0, float)
+
+    def move_camera(self, tick, e, is_end):
+        if is_end:
+            self.camera_v = [0.0, 0.0, 0.0]
+            return
+        goal = [e.number_of(k, 0, float) for k in ("x", "y", "z")]
+        d = max(0, e.number_of("target_tick"))
+        for axis in range(3):
+            if d == 0:
+                self.camera[axis] = goal[axis]
+            else:
+                self.camera_v[axis] = (goal[axis] - self.camera[axis]) / d
+
+    def fade(self, tick, e, is_end):
+        i = self.lookup(e)
+        if i is None:
+            return
+        faded = self.entities if i < 0 else [self.entities[i]]
+        if is_end:
+            for entity in faded:
+                entity.dcolour = [0.0] * 4
+                if entity.fade and entity.fade[0] is e:
+                    entity.fade = None
+            return
+        goal, d = _fade_target(e), max(0, e.number_of("target_tick"))
+        if i < 0:
+            self.check_fade_of_all(tick, e, goal, d)
+        for entity in faded:
+            if d == 0:
+                entity.colour = list(goal)
+            else:
+                entity.dcolour = [(g - c) / d for g, c in zip(goal, entity.colour)]
+                entity.fade = (e, tick + d) if i >= 0 else None
+
+    def check_fade_of_all(self, tick, e, goal, d):
+        """A fade of every entity takes over an entity's own fade; that fade's end then
+        stops the entity short of both targets (or, with the same target, short of it
+        when the fade of all runs longer)."""
+        for entity in self.entities:
+            if not entity.fade or entity.fade[1] <= tick:
+                continue
+            own, end = entity.fade
+            if _fade_target(own) != goal or tick + d > end:
+                self.faults.append(
+                    "[event %d] fades every entity to (%s) from tick %d while [event %d] still fades %r to (%s) "
+                    "until tick %d; that fade's end stops %r part-way" % (
+                        e.number, _colour_text(goal), tick, own.number, entity.name,
+                        _colour_text(_fade_target(own)), end, entity.name))
+
+    def integrate(self):
+        for entity in self.entities:
+            entity.pos = [p + v for p, v in zip(entity.pos, entity.vel)]
+            entity.angle += entity.va
+            entity.colour = [c + v for c, v in zip(entity.colour, entity.dcolour)]
+            if entity.gravity > 0:
+                entity.vel[1] += entity.gravity
+                if entity.pos[1] >= entity.ground:
+                    entity.pos[1], entity.vel[1] = entity.ground, entity.jump
+        self.camera = [c + v for c, v in zip(self.camera, self.camera_v)]
+
+
+def _colour_text(colour):
+    return ", ".join("%g" % round(c, 3) for c in colour)
+
+
+def _picture_box(entity, size, camera):
+    """The projected bounds (left, top, right, bottom) of a picture entity as the game
+    draws it: centred on its projected centre, scaled by the depth factor, turned by
+    its angle; None when it lies at or behind the eye."""
+    w, h = size
+    x, y, z = (p - c for p, c in zip(entity.pos, camera))
+    cx, cy = _project(x + w / 2.0 * entity.scale, z, VANISH_X), _project(y + h / 2.0 * entity.scale, z, VANISH_Y)
+    if cx is None:
+        return None
+    k = FOCAL / (FOCAL + z) * entity.scale
+    cos, sin = math.cos(entity.angle), math.sin(entity.angle)
+    xs, ys = [], []
+    for dx, dy in ((-w / 2.0, -h / 2.0), (w / 2.0, -h / 2.0), (w / 2.0, h / 2.0), (-w / 2.0, h / 2.0)):
+        xs.append(cx + k * (dx * cos - dy * sin))
+        ys.append(cy + k * (dx * sin + dy * cos))
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def _live_view_box(entity, camera):
+    """The rectangle the live game view is drawn into (a view the size of the picture
+    placed at the projected position and size)."""
+    x, y, z = (p - c for p, c in zip(entity.pos, camera))
+    left, top = _project(x, z, VANISH_X), _project(y, z, VANISH_Y)
+    if left is None:
+        return None
+    width = entity.scale * (_project(x + SCREEN_W, z, VANISH_X) - left)
+    height = entity.scale * (_project(y + SCREEN_H, z, VANISH_Y) - top)
+    return (left, top, left + width, top + height) if width > 0 and height > 0 else None
+
+
+def _covers_picture(box):
+    return box is not None and box[0] <= EDGE_SLACK and box[1] <= EDGE_SLACK and \
+        box[2] >= SCREEN_W - EDGE_SLACK and box[3] >= SCREEN_H - EDGE_SLACK
+
+
+def _inside_picture(box):
+    return box[0] >= -EDGE_SLACK and box[1] >= -EDGE_SLACK and \
+        box[2] <= SCREEN_W + EDGE_SLACK and box[3] <= SCREEN_H + EDGE_SLACK
+
+
+class FrameFaults:
+    """The first frame of each kind of fault per entity, so a fault that lasts many
+    frames is reported once."""
+
+    def __init__(self, ck, rel):
+        self.ck, self.rel, self.seen = ck, rel, set()
+
+    def report(self, key, msg):
+        if key not in self.seen:
+            self.seen.add(key)
+            self.ck.error("%s: %s" % (self.rel, msg))
+
+
+def _check_frame(faults, run, pictures, tick):
+    """One drawn frame: every part of the picture painted over by an opaque backdrop
+    or by the live view, and every text picture that shows lying inside the picture."""
+    painted, live = False, None
+    for entity in run.entities:
+        if entity.bitmap < 0:
+            box = _live_view_box(entity, run.camera)
+            live = live or entity
+            painted = painted or _covers_picture(box)
+            continue
+        picture = pictures.get(entity.bitmap)
+        if picture is None or picture.size is None:
+            continue
+        box = _picture_box(entity, picture.size, run.camera)
+        if box is None:
+            continue
+        if picture.opaque and entity.colour[3] >= 1.0 - 1e-4 and abs(entity.angle) < 1e-6:
+            painted = painted or _covers_picture(box)
+        moving = any(abs(v) > 1e-9 for v in entity.vel)
+        if TEXT_PICTURE.search(picture.stem) and entity.colour[3] >= SEEN_ALPHA and not moving \
+                and not _inside_picture(box):
+            faults.report(("text", entity.name, picture.stem),
+                          "%r (%s) shows at %.0f,%.0f to %.0f,%.0f at tick %d, outside the %dx%d picture "
+                          "(camera at %.0f, %.0f, %.0f)" % (entity.name, picture.stem, box[0], box[1], box[2],
+                                                           box[3], tick, SCREEN_W, SCREEN_H, *run.camera))
+    if not painted:
+        what = ("the live view %r leaves parts of the picture unpainted" % live.name if live
+                else "nothing paints the whole picture")
+        faults.report(("unpainted", live.name if live else None),
+                      "at tick %d %s and no opaque backdrop covers them (the last frames show through)"
+                      % (tick, what))
+
+
+def _check_script_frames(ck, rel, events, scenes, end):
+    """Runs the cut-scene as the game does: each tick the events due then, then the
+    velocities; the frame drawn after every tick until the end."""
+    run_order, _, _ = _run_order(events)
+    run, faults, pictures = CinemaRun(rel), FrameFaults(ck, rel), {}
+    due = {}
+    for tick, e, is_end in run_order:
+        due.setdefault(tick, []).append((e, is_end))
+    for tick in range(max(end, 1)):
+        for e, is_end in due.get(tick, ()):
+            if e.type == SCRIPT_SCENE and not is_end:
+                pictures = scenes.get(e.number_of("scene"), {})
+            run.run(tick, e, is_end)
+        run.integrate()
+        _check_frame(faults, run, pictures, tick)
+    for msg in run.faults:
+        ck.error("%s: %s" % (rel, msg))
+
+
 def check_script(ck, rel):
     cfg = ck.config(rel)
     if cfg is None:
@@ -1022,6 +1342,7 @@ def check_script(ck, rel):
     _check_script_files(ck, rel, events)
     _check_script_run(ck, rel, events, scenes)
     end = max([e.tick for e in events if e.type == 255] or [0])
+    _check_script_frames(ck, rel, events, scenes, end)
     base = rel.rsplit("/", 1)[-1][:-len(".script")]
     if base in SHORT_KINDS and end > SHORT_SCRIPT_TICKS:
         ck.error("%s: lasts %d ticks; a %s scene must end within %d" % (rel, end, base, SHORT_SCRIPT_TICKS))

@@ -39,6 +39,87 @@ uint32_t games_played()
     return qb_e2e_get_u32(profile, 356 + 4 * size_t(history));
 }
 
+// The main story played to its end: the second story, Night Lights, is unlocked.
+void complete_main_story()
+{
+    std::string profile = qb_read_file(qb_e2e_profile_path());
+    qb_e2e_put_u32(profile, 292, 6 * 150); // the main story's progress: six levels passed
+    qb_write_file(qb_e2e_profile_path(), profile);
+}
+
+double area_brightness(const QB_CAPTURE &capture, int left, int top, int right, int bottom)
+{
+    return qb_e2e_brightness(qb_e2e_capture_area(capture, left, top, right, bottom));
+}
+
+bool area_black(const QB_CAPTURE &capture, int left, int top, int right, int bottom)
+{
+    QB_CAPTURE area = qb_e2e_capture_area(capture, left, top, right, bottom);
+    return qb_e2e_pixels_like(area, 0, 0, 0, 12) * 4 * 10 >= area.width * area.height * 9;
+}
+
+// The night intro's first caption on its card along the top, over the dark sky
+// (the title, which fades out before it, has a bright sky).
+bool night_intro_first_caption(const QB_CAPTURE &capture)
+{
+    return area_brightness(capture, 127, 30, 727, 70) > 450.0 && area_brightness(capture, 0, 0, 60, 60) < 150.0 &&
+           !area_black(capture, 0, 0, 60, 60);
+}
+
+// The night intro's scene has faded to black: the sky along the top is gone.
+bool night_scene_faded(const QB_CAPTURE &capture)
+{
+    return area_black(capture, 0, 0, 854, 60);
+}
+
+// Most of the area shows an even grey or cream (all channels alike, none dark): a
+// caption card at full or part colour.
+bool card_like(const QB_CAPTURE &capture, int left, int top, int right, int bottom)
+{
+    QB_CAPTURE area = qb_e2e_capture_area(capture, left, top, right, bottom);
+    int count = 0;
+    for(int y = 0; y < area.height; y++)
+        for(int x = 0; x < area.width; x++)
+        {
+            int rgb[3];
+            qb_capture_pixel(area, x, y, rgb);
+            int low = std::min({rgb[0], rgb[1], rgb[2]}), high = std::max({rgb[0], rgb[1], rgb[2]});
+            count += low >= 70 && high - low <= 24;
+        }
+    return count * 2 > area.width * area.height;
+}
+
+// The intro's last captions stand along the bottom: their card shows there.
+bool low_caption_shown(const QB_CAPTURE &capture)
+{
+    return card_like(capture, 150, 446, 700, 466);
+}
+
+// A caption cut by the bottom edge: its card reaches the last lines.
+bool caption_cut_at_bottom(const QB_CAPTURE &capture)
+{
+    return card_like(capture, 150, 474, 700, 480);
+}
+
+// A caption's card left of where the board comes closer, after the scene has faded.
+bool caption_left_over(const QB_CAPTURE &capture)
+{
+    return card_like(capture, 130, 446, 200, 476);
+}
+
+bool centre_bright(const QB_CAPTURE &capture)
+{
+    return area_brightness(capture, 300, 200, 554, 280) > 200.0;
+}
+
+// The live view of the game stands in the middle while the picture's corner is
+// left black: nothing paints what the view does not cover.
+bool live_view_on_black(const QB_CAPTURE &capture)
+{
+    return centre_bright(capture) && area_black(capture, 0, 0, 60, 60) &&
+           area_black(capture, 794, 420, 854, 480);
+}
+
 } // namespace
 
 TEST(PlayFlows, CasualGamePausesQuitsToTheTitleAndTheCloseButtonAsksFirst)
@@ -105,4 +186,71 @@ TEST(PlayFlows, StoryIntroIsSkippedWithEscapeThenThePauseMenuQuitsToTheTitle)
 
     qb_e2e_close_through_exit_dialog(&run, nullptr);
     EXPECT_EQ(games_played(), 1u);
+}
+
+// The Night Lights intro ends in a fade to black and the first board coming closer
+// out of the night. Every picture from its last caption to the first board is read:
+// no caption is cut by the bottom edge, none is left over the black or the board
+// once the scene has faded, and the growing board always stands on the night sky,
+// never on what earlier pictures left. Screenshots of each step are kept.
+TEST(PlayFlows, NightLightsIntroEndsWithoutCaptionOrRemnantBeforeItsFirstBoard)
+{
+    qb_e2e_prepare_home();
+    complete_main_story();
+    QB_RUNNING_PROGRAM run;
+    QB_E2E_RUN_GUARD guard{&run};
+    ASSERT_TRUE(qb_e2e_start_on_title(&run)) << qb_read_file(run.out);
+    qb_e2e_open_game_type(&run, 2); // EXTRA STORIES
+    qb_e2e_choose_row(&run, 1);     // NIGHT LIGHTS
+    qb_e2e_choose_row(&run, 1);     // PLAY: a fresh story starts with its intro
+    ASSERT_TRUE(qb_e2e_await(&run, "the Night Lights intro's first caption", 30.0, night_intro_first_caption));
+
+    // the first scene until it has faded, then the black and the board coming closer
+    QB_CAPTURE last_caption, faded, board;
+    std::vector<QB_CAPTURE> closing;
+    int cut = 0, left_over = 0, on_black = 0, seen = 0;
+    bool fading = false;
+    bool ended = qb_poll_until(qb_test_seconds(60.0), [&] {
+        QB_CAPTURE c = qb_capture_window(run.x, qb_e2e_window(&run));
+        if(c.rgb.empty())
+            return false;
+        on_black += live_view_on_black(c);
+        fading = fading || night_scene_faded(c);
+        if(!fading)
+        {
+            cut += caption_cut_at_bottom(c);
+            if(low_caption_shown(c))
+                last_caption = c;
+            return false;
+        }
+        if(qb_e2e_board_shown(c))
+        {
+            board = c;
+            return true;
+        }
+        left_over += caption_left_over(c);
+        if(!centre_bright(c))
+            faded = c;
+        else if(seen++ % 2 == 0 && closing.size() < 30)
+            closing.push_back(c);
+        return false;
+    }, 0);
+    qb_keep_capture(last_caption, "night_intro_last_caption");
+    qb_keep_capture(faded, "night_intro_faded");
+    for(size_t i = 0; i < closing.size(); i += std::max<size_t>(1, closing.size() / 3))
+        qb_keep_capture(closing[i], "night_intro_closing_" + std::to_string(i));
+    qb_keep_capture(board, "night_intro_board_appears");
+    ASSERT_TRUE(ended) << "the intro did not fade to black and lead to the board";
+    EXPECT_FALSE(last_caption.rgb.empty()) << "no caption seen along the bottom before the fade";
+    EXPECT_EQ(cut, 0) << "pictures where a caption runs past the bottom edge";
+    EXPECT_EQ(left_over, 0) << "pictures where a caption stays over the faded scene";
+    EXPECT_EQ(on_black, 0) << "pictures where the growing board stands on what earlier pictures left";
+
+    // the first board (its life meter's frame turns green only once play has begun),
+    // a few pictures on
+    qb_e2e_await_frames(&run);
+    qb_keep_screenshot(run.x, qb_e2e_window(&run), "night_first_board");
+    qb_e2e_pause_and_quit(&run);
+    EXPECT_TRUE(qb_e2e_await(&run, "the title after QUIT", 30.0, qb_e2e_logo_shown));
+    qb_e2e_close_through_exit_dialog(&run, nullptr);
 }

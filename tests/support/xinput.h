@@ -230,13 +230,19 @@ inline bool qb_save_capture_png(const QB_CAPTURE &capture, const std::string &pa
     return fclose(file) == 0;
 }
 
+// Keeps a capture as build/artifacts/<name>.png; false when it cannot.
+inline bool qb_keep_capture(const QB_CAPTURE &capture, const std::string &name)
+{
+    std::string dir = qb_build_dir() + "/artifacts";
+    mkdir(dir.c_str(), 0755);
+    return qb_save_capture_png(capture, dir + "/" + name + ".png");
+}
+
 // Captures the window into build/artifacts/<name>.png and returns the capture.
 inline QB_CAPTURE qb_keep_screenshot(Display *x, Window window, const std::string &name)
 {
     QB_CAPTURE capture = qb_capture_window(x, window);
-    std::string dir = qb_build_dir() + "/artifacts";
-    mkdir(dir.c_str(), 0755);
-    qb_save_capture_png(capture, dir + "/" + name + ".png");
+    qb_keep_capture(capture, name);
     return capture;
 }
 

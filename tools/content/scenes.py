@@ -28,6 +28,7 @@ BITMAP, MUSIC, SOUND, MARK, END = 18, 19, 20, 21, 255
 LIVE_VIEW = -1
 
 INK = "#23263b"
+SCREEN_W, SCREEN_H = 854, 480
 
 
 # Pictures ------------------------------------------------------------------------
@@ -341,6 +342,31 @@ def _leap(sc, name, start, end, ticks, rise=36):
     sc.at(sc.t + half).ev(MOVE, name=name, x=x1, y=y1, target_tick=ticks - half)
 
 
+# The camera of the scenes that come closer (x, y, z), and the edge the captions keep
+# from the picture's edges once the camera is there.
+MAIN_ENDING_CAMERA = dict(x=-20, y=10, z=80)
+NIGHT_CAMERA = dict(x=0, y=-15, z=80)
+CAPTION_H, CAPTION_MARGIN = 56, 8
+
+
+def _scene_y(screen_y, camera):
+    """The height in the scene that shows at screen_y with the camera at rest at its
+    place (the game's projection: focal length the picture's width, vanishing point at
+    its centre)."""
+    f = float(SCREEN_W)
+    return SCREEN_H / 2.0 + (screen_y - SCREEN_H / 2.0) * (f - camera["z"]) / f + camera["y"]
+
+
+def _low_caption_y(camera):
+    """The lowest caption whose card stays above the bottom edge at the camera's depth."""
+    return int(math.floor(_scene_y(SCREEN_H - CAPTION_MARGIN, camera))) - CAPTION_H
+
+
+def _high_caption_y(camera):
+    """The highest caption whose card stays below the top edge at the camera's depth."""
+    return int(math.ceil(_scene_y(CAPTION_MARGIN, camera)))
+
+
 def main_intro():
     sc = Script(MAIN)
     pic = sc.scene(1, ["dawn_hills", "shade", "guy", "guy_up", "guy_happy", "tile_h", "tile_o", "tile_p",
@@ -419,9 +445,13 @@ def main_intro():
 
 def main_ending():
     sc = Script(MAIN)
+    # While the scene number is 0 the live view still shows the game: it recedes into
+    # the dark, over a shade that paints what the shrinking view leaves.
+    pic = sc.scene(0, ["shade"])
+    sc.ev(SCENE, scene=0)
+    sc.ev(ADD, name="shade", bitmap=pic["shade"], x=-40, y=-40, s=60.0, cr=0, cg=0, cb=0, ca=1)
     pic = sc.scene(1, ["summit_top", "shade", "guy_happy", "guy", "tile_h", "tile_o", "tile_p",
                        "cap_top", "cap_below", "cap_sky"])
-    # Before the first scene event the live view still shows the game: it recedes.
     sc.ev(ADD, name="game", bitmap=LIVE_VIEW)
     sc.ev(MOVE, name="game", z=500, target_tick=60)
     sc.ev(MUSIC, filename="data/music/high_air.ogg", s=90.0)
@@ -437,14 +467,15 @@ def main_ending():
     _caption_in(sc, "caption", pic["cap_top"], break_point=True)
     sc.at(260)
     _caption_out(sc, "caption")
-    sc.ev(CAMERA, x=-20, y=10, z=80, target_tick=260)
+    sc.ev(CAMERA, **dict(MAIN_ENDING_CAMERA, target_tick=260))
     sc.at(280).ev(REMOVE, name="caption")
-    _caption_in(sc, "caption", pic["cap_below"], break_point=True)
+    y = _high_caption_y(MAIN_ENDING_CAMERA)
+    _caption_in(sc, "caption", pic["cap_below"], y=y, break_point=True)
     sc.ev(BITMAP, name="guy", bitmap=pic["guy"])
     sc.at(400)
     _caption_out(sc, "caption")
     sc.at(420).ev(REMOVE, name="caption")
-    _caption_in(sc, "caption", pic["cap_sky"], break_point=True)
+    _caption_in(sc, "caption", pic["cap_sky"], y=y, break_point=True)
     for i, letter in enumerate("hophop"):
         bitmap = pic["tile_" + letter]
         name = "rise_%d" % i
@@ -547,29 +578,39 @@ def night_intro():
     sc.at(330)
     _caption_out(sc, "caption")
     sc.at(350).ev(REMOVE, name="caption")
-    _caption_in(sc, "caption", pic["cap_three"], y=410, break_point=True)
+    y = _low_caption_y(NIGHT_CAMERA)
+    _caption_in(sc, "caption", pic["cap_three"], y=y, break_point=True)
     sc.ev(BITMAP, name="guru", bitmap=pic["guru"])
-    sc.ev(CAMERA, x=0, y=-15, z=80, target_tick=200)
+    sc.ev(CAMERA, **dict(NIGHT_CAMERA, target_tick=200))
     sc.at(480)
     _caption_out(sc, "caption")
     sc.at(500).ev(REMOVE, name="caption")
-    _caption_in(sc, "caption", pic["cap_dark"], y=410, break_point=True)
+    _caption_in(sc, "caption", pic["cap_dark"], y=y, break_point=True)
+    # The caption is gone before everything fades: a fade of all entities would take
+    # over its own fade, whose end would then stop it half-way to black.
     sc.at(600)
     _caption_out(sc, "caption")
+    sc.at(620).ev(REMOVE, name="caption")
     sc.ev(FADE, entity=-1, cr=0, cg=0, cb=0, ca=1, target_tick=40)
 
-    sc.scene(2, [])
-    sc.at(640).ev(SCENE, scene=2)
+    pic = sc.scene(2, ["night_sky"])
+    sc.at(660).ev(SCENE, scene=2)
+    sc.ev(ADD, name="sky", bitmap=pic["night_sky"], cr=0.6, cg=0.6, cb=0.65, ca=1)
     sc.ev(ADD, name="game", bitmap=LIVE_VIEW, z=900)
     sc.ev(MOVE, name="game", x=0, y=0, z=0, target_tick=90)
     sc.ev(SOUND, filename="data/sounds/swoosh.wav")
-    sc.at(730).ev(MARK, break_point=True)
-    sc.at(760).ev(END)
+    sc.at(750).ev(MARK, break_point=True)
+    sc.at(780).ev(END)
     return sc
 
 
 def night_ending():
     sc = Script(NIGHT)
+    # The game recedes over the sky darkened to black (the scene number stays 0, so the
+    # live view still shows the game).
+    pic = sc.scene(0, ["aurora_sky"])
+    sc.ev(SCENE, scene=0)
+    sc.ev(ADD, name="dark", bitmap=pic["aurora_sky"], cr=0, cg=0, cb=0, ca=1)
     pic = sc.scene(1, ["aurora_sky", "lantern", "guru_happy", "guru", "cap_answer", "cap_lights", "cap_done"])
     sc.ev(ADD, name="game", bitmap=LIVE_VIEW)
     sc.ev(MOVE, name="game", z=500, target_tick=50)
@@ -596,9 +637,9 @@ def night_ending():
     sc.at(360)
     _caption_out(sc, "caption")
     sc.at(380).ev(REMOVE, name="caption")
-    _caption_in(sc, "caption", pic["cap_done"], y=400, break_point=True)
+    _caption_in(sc, "caption", pic["cap_done"], y=_low_caption_y(NIGHT_CAMERA), break_point=True)
     sc.ev(SOUND, filename="data/sounds/best_word.wav")
-    sc.ev(CAMERA, x=0, y=-15, z=80, target_tick=200)
+    sc.ev(CAMERA, **dict(NIGHT_CAMERA, target_tick=200))
     sc.at(500)
     _caption_out(sc, "caption", 40)
     sc.ev(FADE, name="sky", cr=0.5, cg=0.55, cb=0.6, ca=1, target_tick=60)
