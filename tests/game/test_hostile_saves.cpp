@@ -533,6 +533,7 @@ TEST(HostileSaves, LinkedSaveFilesAreSavedThroughTheLinks)
     // a link that leads nowhere yet: the file is made where it leads, and the link stays
     clear_user_dirs();
     make_user_dirs();
+    qb_write_file(user_data_file(), played_user_data);
     std::string later = dotfiles + "/later.ini";
     unlink(later.c_str());
     ASSERT_EQ(symlink(later.c_str(), settings_file().c_str()), 0);
@@ -599,6 +600,7 @@ TEST(HostileSaves, SetConfigValueRefusesWhatTheReaderWouldNotReadBack)
     for(int i = 0; filler.size() < 1000 * 1000; i++)
         filler += "k" + std::to_string(i) + "=" + std::string(1000, 'f') + "\n";
     qb_write_file(settings_file(), played_settings + filler);
+    qb_write_file(user_data_file(), played_user_data);
     std::string out = qb_scratch_dir() + "/config_values_before.txt";
     expect_clean_end(run_and_close(out, title_shown), out);
     std::string settled = qb_read_file(settings_file());
