@@ -472,28 +472,28 @@ int swapping_open(const char *filename, int flags)
     return fd;
 }
 
-const Opener loaders[] = {
-    {"_r7f_open_audio_stream",
-     [](const char *path) { return made(_r7f_open_audio_stream(path), al_destroy_audio_stream); }},
-    {"qb_load_sample",
-     [](const char *path) {
-         al_install_audio(); /* a sample is registered with the audio system, which may find no device */
-         QB_INSTANCE *instance = qb_create_instance();
-         bool loaded = instance && qb_load_sample(0, path, instance);
-         if(loaded)
-             al_destroy_sample(instance->sample[0]);
-         qb_destroy_instance(instance);
-         return loaded;
-     }},
-    {"generate_font",
-     [](const char *path) {
-         return made(generate_font(path, 12, 1.0f, 0.0f, al_map_rgb(0, 0, 0)),
-                     [](R7F_SHEET_FONT *font) { r7f_destroy_font_data(font, R7F_FONT_ENGINE_R7F); });
-     }},
-    {"r7f_read_config_file", [](const char *path) { return made(r7f_load_config_file(path), al_destroy_config); }},
-    {"qb_load_profile", [](const char *path) { return made(qb_load_profile(path), qb_destroy_profile); }},
-    {"r7f_load_image", [](const char *path) { return made(r7f_load_image(path), al_destroy_bitmap); }},
+/* The readers below, with the file each reads: one of the built data tree, or one the test makes. */
+const struct
+{
+    const char *name;
+    const char *source;
+    const char *extension;
+} loaders[] = {
+    {"_r7f_open_audio_stream", "/sounds/menu_move.ogg", ".ogg"},
+    {"qb_load_sample", "/sounds/menu_move.ogg", ".ogg"},
+    {"generate_font", "/fonts/Quicksand-Bold.ttf", ".ttf"},
+    {"r7f_read_config_file", nullptr, ".ini"},
+    {"qb_load_profile", nullptr, ".dat"},
+    {"r7f_load_image", nullptr, ".png"},
 };
+
+const Opener *reader_named(const std::string &name)
+{
+    for(const Opener &reader : readers)
+        if(name == reader.name)
+            return &reader;
+    return nullptr;
+}
 
 } // namespace
 
@@ -509,18 +509,17 @@ TEST(SpecialFiles, EveryReaderReadsWhatItOpenedOnceAPipeIsSwappedIn)
     ASSERT_TRUE(qb_save_profile(fresh, profile.c_str()));
     qb_destroy_profile(fresh);
     const std::string data = qb_build_dir() + "/data";
-    const char *sources[] = {"/sounds/menu_move.ogg", "/sounds/menu_move.ogg", "/fonts/Quicksand-Bold.ttf", nullptr,
-                             nullptr, nullptr};
-    for(size_t i = 0; i < sizeof(loaders) / sizeof(loaders[0]); i++)
+    for(const auto &loader : loaders)
     {
-        const Opener &loader = loaders[i];
         SCOPED_TRACE(loader.name);
-        std::string kept = dir + "/" + loader.name + ".kept";
-        if(sources[i])
-            ASSERT_TRUE(r7f_copy_file((data + sources[i]).c_str(), kept.c_str()));
-        else if(std::string(loader.name) == "r7f_read_config_file")
+        const Opener *reader = reader_named(loader.name);
+        ASSERT_NE(reader, nullptr);
+        std::string kept = dir + "/" + loader.name + ".kept", extension = loader.extension;
+        if(loader.source)
+            ASSERT_TRUE(r7f_copy_file((data + loader.source).c_str(), kept.c_str()));
+        else if(extension == ".ini")
             qb_write_file(kept, "[A]\nb=1\n");
-        else if(std::string(loader.name) == "qb_load_profile")
+        else if(extension == ".dat")
             ASSERT_TRUE(r7f_copy_file(profile.c_str(), kept.c_str()));
         else
         {
@@ -529,11 +528,6 @@ TEST(SpecialFiles, EveryReaderReadsWhatItOpenedOnceAPipeIsSwappedIn)
             al_destroy_bitmap(picture);
             ASSERT_EQ(rename((kept + ".png").c_str(), kept.c_str()), 0);
         }
-        const char *extension = r7f_get_path_extension(sources[i] ? sources[i] : "x.ini");
-        if(std::string(loader.name) == "qb_load_profile")
-            extension = ".dat";
-        else if(std::string(loader.name) == "r7f_load_image")
-            extension = ".png";
         std::string name = dir + "/" + loader.name + extension, pipe = dir + "/" + loader.name + ".pipe";
         unlink(name.c_str());
         ASSERT_EQ(link(kept.c_str(), name.c_str()), 0);
@@ -546,7 +540,8 @@ TEST(SpecialFiles, EveryReaderReadsWhatItOpenedOnceAPipeIsSwappedIn)
             swapped_name = name;
             swapped_pipe = pipe;
             _r7f_open_proc = swapping_open;
-            bool loaded = loader.opens(name.c_str());
+            al_install_audio(); /* a sample is registered with the audio system, which may find no device */
+            bool loaded = reader->opens(name.c_str());
             _exit(!loaded ? 1 : swapped_opens != 1 ? 10 + swapped_opens : 0);
         }
         ASSERT_GT(child, 0);
