@@ -246,7 +246,11 @@ bool qb_load_tileset(int slot, const char *name, int mask, float scale, QB_INSTA
 
 bool qb_load_sample(int slot, const char *name, QB_INSTANCE *instance)
 {
-    instance->sample[slot] = r7f_may_read_file(name) ? al_load_sample(name) : nullptr;
+    ALLEGRO_FILE *file = r7f_fopen(name, "rb");
+    const char *type = file ? al_identify_sample_f(file) : nullptr;
+    instance->sample[slot] = file ? al_load_sample_f(file, type ? type : r7f_get_path_extension(name)) : nullptr;
+    if(file)
+        al_fclose(file);
     if(!instance->sample[slot])
         _qb_fail_line("sample", slot, name, nullptr);
     return instance->sample[slot] != nullptr;
@@ -391,36 +395,14 @@ static bool _qb_load_words(QB_INSTANCE *instance)
     return true;
 }
 
-/* The line for a profile file that was there and could not be used. */
-static void _qb_report_profile_load(const char *path, const QB_PROFILE_LOAD &load)
-{
-    const char *reason = r7f_file_error_text(load.error);
-    if(load.result == QB_PROFILE_UNREADABLE)
-        r7f_log(R7F_LOG_WARNING, "Cannot read profile file %s: %s; starting a fresh profile, and the file is left as it is.",
-                path, reason);
-    else if(load.result == QB_PROFILE_REFUSED)
-    {
-        size_t length = strlen(path);
-        const char *suffix = strncmp(load.kept, path, length) == 0 ? load.kept + length : load.kept;
-        r7f_log(R7F_LOG_WARNING, "Refused damaged profile file %s (kept as %s); starting a fresh profile.", path,
-                suffix);
-    }
-    else if(load.result == QB_PROFILE_REFUSED_HELD)
-        r7f_log(R7F_LOG_WARNING,
-                "Refused damaged profile file %s (it could not be kept as .bad: %s); starting a fresh profile, and "
-                "the file is left as it is.",
-                path, reason);
-}
-
 bool qb_load_player_profile(QB_INSTANCE *instance)
 {
     char path[1024];
     if(!r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
         return false;
-    QB_PROFILE_LOAD load;
+    R7F_LOAD load;
     instance->profile = qb_read_profile(path, &load);
-    instance->profile_held = load.result == QB_PROFILE_UNREADABLE || load.result == QB_PROFILE_REFUSED_HELD;
-    _qb_report_profile_load(path, load);
+    instance->profile_held = r7f_report_load(path, &load, "profile", "starting a fresh profile");
     if(!instance->profile)
         instance->profile = qb_create_profile();
     return instance->profile != nullptr;
@@ -571,6 +553,46 @@ static bool _qb_config_argument_valid(const char *text)
     return text && r7f_config_text_valid(text, strlen(text));
 }
 
+/* A line break would write lines of its own into the file; no control character
+   (C0, DEL or C1) belongs in a setting. The text is valid UTF-8. */
+static bool _qb_config_argument_plain(const char *text)
+{
+    for(const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++)
+        if(*c < 0x20 || *c == 0x7F || (*c == 0xC2 && c[1] >= 0x80 && c[1] <= 0x9F))
+            return false;
+    return true;
+}
+
+static bool _qb_config_has_section(const ALLEGRO_CONFIG *config, const char *section)
+{
+    ALLEGRO_CONFIG_SECTION *iterator = nullptr;
+    for(const char *name = al_get_first_config_section(config, &iterator); name;
+        name = al_get_next_config_section(&iterator))
+        if(strcmp(name, section) == 0)
+            return true;
+    return false;
+}
+
+/* Sets the value unless the file would then be larger than its reader accepts; the
+   configuration is then as it was. */
+static bool _qb_set_config_value_that_fits(ALLEGRO_CONFIG *config, const char *section, const char *key,
+                                           const char *value)
+{
+    const char *old = al_get_config_value(config, section, key);
+    std::string kept = old ? old : "";
+    bool had_section = old || _qb_config_has_section(config, section);
+    al_set_config_value(config, section, key, value);
+    if(r7f_config_fits(config))
+        return true;
+    if(old)
+        al_set_config_value(config, section, key, kept.c_str());
+    else if(had_section)
+        al_remove_config_key(config, section, key);
+    else
+        al_remove_config_section(config, section);
+    return false;
+}
+
 void _qb_apply_config_arguments(int argc, char **argv, ALLEGRO_CONFIG *config)
 {
     if(argc - 1 < 4 || !config)
@@ -579,13 +601,18 @@ void _qb_apply_config_arguments(int argc, char **argv, ALLEGRO_CONFIG *config)
     {
         if(!_qb_argument_is(argv[i], "--set-config-value"))
             continue;
-        if(_qb_config_argument_valid(argv[i + 1]) && _qb_config_argument_valid(argv[i + 2]) &&
-           _qb_config_argument_valid(argv[i + 3]))
-            al_set_config_value(config, argv[i + 1], argv[i + 2], argv[i + 3]);
-        else
-        {
+        const char *section = argv[i + 1], *key = argv[i + 2], *value = argv[i + 3];
+        if(!_qb_config_argument_valid(section) || !_qb_config_argument_valid(key) || !_qb_config_argument_valid(value))
             r7f_log(R7F_LOG_WARNING, "Ignored --set-config-value: its section, key and value must be valid UTF-8 text.");
-        }
+        else if(!_qb_config_argument_plain(section) || !_qb_config_argument_plain(key) ||
+                !_qb_config_argument_plain(value))
+            r7f_log(R7F_LOG_WARNING, "Ignored --set-config-value: its section, key and value must not hold a line "
+                                     "break or another control character.");
+        else if(!_qb_set_config_value_that_fits(config, section, key, value))
+            r7f_log(R7F_LOG_WARNING,
+                    "Ignored --set-config-value: the settings file would be larger than the %d bytes the program "
+                    "reads back.",
+                    R7F_MAX_CONFIG_SIZE);
     }
 }
 

@@ -199,25 +199,6 @@ bool _qb_read_profile_f(ALLEGRO_FILE *file, QB_PROFILE *profile)
     return _qb_read_profile_file(file, profile, &error);
 }
 
-/* An existing regular file opened for reading through the standard file interface,
-   whatever interface is current; none with *error (ENOENT when there is no file). */
-static ALLEGRO_FILE *_qb_open_for_reading(const char *path, int *error)
-{
-    int fd = r7f_open_regular_file(path, error);
-    if(fd < 0)
-        return nullptr;
-    const ALLEGRO_FILE_INTERFACE *previous = al_get_new_file_interface();
-    al_set_standard_file_interface();
-    ALLEGRO_FILE *file = al_fopen_fd(fd, "rb");
-    al_set_new_file_interface(previous);
-    if(!file)
-    {
-        *error = errno ? errno : EIO;
-        close(fd);
-    }
-    return file;
-}
-
 QB_PROFILE *qb_create_profile(void)
 {
     QB_PROFILE *profile = static_cast<QB_PROFILE *>(calloc(1, sizeof(QB_PROFILE)));
@@ -237,15 +218,15 @@ void qb_destroy_profile(QB_PROFILE *profile)
     free(profile);
 }
 
-QB_PROFILE *qb_read_profile(const char *path, QB_PROFILE_LOAD *load)
+QB_PROFILE *qb_read_profile(const char *path, R7F_LOAD *load)
 {
-    QB_PROFILE_LOAD ignored;
+    R7F_LOAD ignored;
     load = load ? load : &ignored;
-    *load = QB_PROFILE_LOAD{QB_PROFILE_LOADED, 0, ""};
-    ALLEGRO_FILE *file = _qb_open_for_reading(path, &load->error);
+    *load = R7F_LOAD{R7F_LOAD_LOADED, 0, ""};
+    ALLEGRO_FILE *file = r7f_fopen(path, "rb", &load->error);
     if(!file)
     {
-        load->result = load->error == ENOENT ? QB_PROFILE_MISSING : QB_PROFILE_UNREADABLE;
+        load->result = load->error == ENOENT ? R7F_LOAD_MISSING : R7F_LOAD_UNREADABLE;
         return nullptr;
     }
     QB_PROFILE *profile = qb_create_profile();
@@ -256,17 +237,11 @@ QB_PROFILE *qb_read_profile(const char *path, QB_PROFILE_LOAD *load)
     qb_destroy_profile(profile);
     if(load->error)
     {
-        load->result = QB_PROFILE_UNREADABLE;
+        load->result = R7F_LOAD_UNREADABLE;
         return nullptr;
     }
     profile = qb_create_profile();
-    if(r7f_keep_refused_file(path, load->kept, sizeof(load->kept)))
-        load->result = QB_PROFILE_REFUSED;
-    else
-    {
-        load->result = QB_PROFILE_REFUSED_HELD;
-        load->error = errno;
-    }
+    r7f_set_aside_refused_file(path, load);
     return profile;
 }
 
@@ -443,7 +418,7 @@ QB_LEGACY_PROFILES *qb_read_legacy_profiles(const char *path, int *error)
 {
     int ignored;
     error = error ? error : &ignored;
-    ALLEGRO_FILE *file = _qb_open_for_reading(path, error);
+    ALLEGRO_FILE *file = r7f_fopen(path, "rb", error);
     if(!file)
         return nullptr;
     errno = 0;

@@ -4,6 +4,8 @@
 #ifndef QB_PROFILE_H
 #define QB_PROFILE_H
 
+#include "r7f/config.h"
+
 #include <allegro5/allegro.h>
 #include <cstddef>
 #include <cstdint>
@@ -59,30 +61,11 @@ typedef struct QB_LEGACY_PROFILES
 QB_PROFILE *qb_create_profile(void);
 void qb_destroy_profile(QB_PROFILE *profile);
 
-/* what became of a profile file that was read */
-typedef enum
-{
-    QB_PROFILE_LOADED,      /* read as it stands */
-    QB_PROFILE_MISSING,     /* there is no file: none is returned */
-    QB_PROFILE_UNREADABLE,  /* it exists and could not be read: none; the file must be left as it is */
-    QB_PROFILE_REFUSED,     /* read and refused: a fresh profile; the file was set aside as kept */
-    QB_PROFILE_REFUSED_HELD /* read and refused and it could not be set aside: a fresh profile; left as it is */
-} QB_PROFILE_RESULT;
-
-#define QB_PROFILE_PATH_SIZE 1040
-
-typedef struct
-{
-    QB_PROFILE_RESULT result;
-    int error;                       /* why it could not be read or set aside (r7f_file_error_text) */
-    char kept[QB_PROFILE_PATH_SIZE]; /* the name a refused file was set aside under */
-} QB_PROFILE_LOAD;
-
 /* Loads a profile and says in load what became of the file. A refused file (damaged,
    foreign or of an unknown version) gives a fresh profile and is set aside beside the
    path as "<path>.bad" (or ".bad.N"); no file, and a file that cannot be read (left
    untouched), give none. */
-QB_PROFILE *qb_read_profile(const char *path, QB_PROFILE_LOAD *load);
+QB_PROFILE *qb_read_profile(const char *path, R7F_LOAD *load);
 /* qb_read_profile without the account of the file */
 QB_PROFILE *qb_load_profile(const char *path);
 /* writes the file through a temporary file; false with errno set when it failed */

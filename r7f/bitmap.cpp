@@ -272,13 +272,43 @@ ALLEGRO_BITMAP *r7f_load_image(const char *filename)
     return image;
 }
 
+/* True when Allegro has a saver for the extension: a one-pixel picture saved to memory. */
+static bool _r7f_image_saver_exists(const char *extension)
+{
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    ALLEGRO_BITMAP *pixel = al_create_bitmap(1, 1);
+    al_restore_state(&state);
+    char bytes[4096];
+    ALLEGRO_FILE *file = pixel ? al_open_memfile(bytes, sizeof(bytes), "w") : nullptr;
+    bool exists = file && al_save_bitmap_f(file, extension, pixel);
+    if(file)
+        al_fclose(file);
+    if(pixel)
+        al_destroy_bitmap(pixel);
+    return exists;
+}
+
+typedef struct
+{
+    const char *extension;
+    ALLEGRO_BITMAP *image;
+} R7F_IMAGE_SAVE;
+
+static bool _r7f_write_image(ALLEGRO_FILE *file, const void *data)
+{
+    const R7F_IMAGE_SAVE *save = static_cast<const R7F_IMAGE_SAVE *>(data);
+    return al_save_bitmap_f(file, save->extension, save->image);
+}
+
+/* An unknown extension touches no file; the old file is replaced only by a whole new one. */
 bool r7f_save_image(const char *filename, ALLEGRO_BITMAP *image)
 {
-    ALLEGRO_FILE *file = image ? r7f_fopen(filename, "wb") : nullptr;
-    if(!file)
+    if(!filename || !image)
         return false;
-    bool saved = al_save_bitmap_f(file, r7f_get_path_extension(filename), image);
-    return al_fclose(file) && saved;
+    R7F_IMAGE_SAVE save = {r7f_get_path_extension(filename), image};
+    return _r7f_image_saver_exists(save.extension) && r7f_save_file_atomically(filename, _r7f_write_image, &save);
 }
 
 ALLEGRO_BITMAP *_r7f_load_allegro_bitmap_padded(const char *filename, int flags)

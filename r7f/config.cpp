@@ -5,6 +5,7 @@
 #include "r7f/config.h"
 #include "r7f/utf8.h"
 #include "r7f/config_internal.h"
+#include "r7f/log.h"
 
 #include <allegro5/allegro_memfile.h>
 
@@ -45,49 +46,7 @@ ALLEGRO_CONFIG *r7f_parse_config(const void *bytes, size_t size)
     return config;
 }
 
-static int _r7f_default_open(const char *filename, int flags)
-{
-    return open(filename, flags);
-}
-
-int (*_r7f_open_proc)(const char *filename, int flags) = _r7f_default_open;
 ssize_t (*_r7f_read_proc)(int fd, void *buffer, size_t size) = read;
-
-const char *r7f_file_error_text(int error)
-{
-    if(error == R7F_ERROR_NOT_REGULAR_FILE)
-        return "not a regular file";
-    return error > 0 ? strerror(error) : "unknown error";
-}
-
-/* Opens without waiting: a named pipe with no writer would block a plain open. */
-int r7f_open_regular_file(const char *filename, int *error)
-{
-    int ignored;
-    error = error ? error : &ignored;
-    *error = ENOENT;
-    if(!filename || !filename[0])
-        return -1;
-    int fd = _r7f_open_proc(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if(fd < 0)
-    {
-        *error = errno;
-        return -1;
-    }
-    struct stat info;
-    if(fstat(fd, &info) != 0)
-        *error = errno;
-    else if(!S_ISREG(info.st_mode))
-        *error = S_ISDIR(info.st_mode) ? EISDIR : R7F_ERROR_NOT_REGULAR_FILE;
-    else
-        *error = 0;
-    if(*error)
-    {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 /* Reads the whole file, at most one byte past the limit so that growth is noticed.
    The buffer starts at the size the file had when it was opened and grows only
@@ -122,30 +81,30 @@ static bool _r7f_read_bounded(int fd, size_t expected, std::vector<char> &bytes,
     return size <= R7F_MAX_CONFIG_SIZE;
 }
 
-R7F_CONFIG_RESULT r7f_read_config_file(const char *filename, ALLEGRO_CONFIG **config, int *error)
+R7F_LOAD_RESULT r7f_read_config_file(const char *filename, ALLEGRO_CONFIG **config, int *error)
 {
     int ignored;
     error = error ? error : &ignored;
     *config = nullptr;
-    int fd = r7f_open_regular_file(filename, error);
+    int fd = r7f_open_regular_fd(filename, "rb", error);
     if(fd < 0)
-        return *error == ENOENT ? R7F_CONFIG_MISSING : R7F_CONFIG_UNREADABLE;
+        return *error == ENOENT ? R7F_LOAD_MISSING : R7F_LOAD_UNREADABLE;
     struct stat info;
     size_t expected = fstat(fd, &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
     if(expected > R7F_MAX_CONFIG_SIZE)
     {
         close(fd);
-        return R7F_CONFIG_REFUSED;
+        return R7F_LOAD_REFUSED;
     }
     std::vector<char> bytes;
     bool read_whole = _r7f_read_bounded(fd, expected, bytes, error);
     close(fd);
     if(*error)
-        return R7F_CONFIG_UNREADABLE;
+        return R7F_LOAD_UNREADABLE;
     if(!read_whole)
-        return R7F_CONFIG_REFUSED;
+        return R7F_LOAD_REFUSED;
     *config = r7f_parse_config(bytes.data(), bytes.size());
-    return *config ? R7F_CONFIG_LOADED : R7F_CONFIG_REFUSED;
+    return *config ? R7F_LOAD_LOADED : R7F_LOAD_REFUSED;
 }
 
 ALLEGRO_CONFIG *r7f_load_config_file(const char *filename)
@@ -155,16 +114,24 @@ ALLEGRO_CONFIG *r7f_load_config_file(const char *filename)
     return config;
 }
 
+bool r7f_config_fits(const ALLEGRO_CONFIG *config)
+{
+    if(!config)
+        return false;
+    /* one byte more than the limit shows a file that would be too large */
+    std::vector<char> buffer(R7F_MAX_CONFIG_SIZE + 1);
+    ALLEGRO_FILE *file = al_open_memfile(buffer.data(), static_cast<int64_t>(buffer.size()), "w");
+    if(!file)
+        return false;
+    bool fits = al_save_config_file_f(file, config) && al_ftell(file) <= R7F_MAX_CONFIG_SIZE;
+    al_fclose(file);
+    return fits;
+}
+
 bool r7f_is_regular_file(const char *filename)
 {
     struct stat info;
     return filename && stat(filename, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool r7f_may_read_file(const char *filename)
-{
-    struct stat info;
-    return filename && (stat(filename, &info) != 0 || S_ISREG(info.st_mode));
 }
 
 /* Renames without replacing: a name taken between two calls is never written over. */
@@ -202,4 +169,45 @@ bool r7f_keep_refused_file(const char *filename, char *kept, size_t kept_size)
     }
     errno = EEXIST;
     return false;
+}
+
+void r7f_set_aside_refused_file(const char *filename, R7F_LOAD *load)
+{
+    if(r7f_keep_refused_file(filename, load->kept, sizeof(load->kept)))
+    {
+        load->result = R7F_LOAD_REFUSED;
+        return;
+    }
+    load->result = R7F_LOAD_REFUSED_HELD;
+    load->error = errno;
+}
+
+/* The suffix a refused file was kept under: ".bad" or ".bad.N". */
+static const char *_r7f_kept_suffix(const char *filename, const char *kept)
+{
+    size_t length = strlen(filename);
+    return strncmp(kept, filename, length) == 0 ? kept + length : kept;
+}
+
+bool r7f_report_load(const char *filename, const R7F_LOAD *load, const char *kind, const char *fallback)
+{
+    const char *reason = r7f_file_error_text(load->error);
+    switch(load->result)
+    {
+    case R7F_LOAD_UNREADABLE:
+        r7f_log(R7F_LOG_WARNING, "Cannot read %s file %s: %s; %s, and the file is left as it is.", kind, filename,
+                reason, fallback);
+        return true;
+    case R7F_LOAD_REFUSED:
+        r7f_log(R7F_LOG_WARNING, "Refused damaged %s file %s (kept as %s); %s.", kind, filename,
+                _r7f_kept_suffix(filename, load->kept), fallback);
+        return false;
+    case R7F_LOAD_REFUSED_HELD:
+        r7f_log(R7F_LOG_WARNING,
+                "Refused damaged %s file %s (it could not be kept as .bad: %s); %s, and the file is left as it is.",
+                kind, filename, reason, fallback);
+        return true;
+    default:
+        return false;
+    }
 }

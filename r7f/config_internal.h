@@ -4,12 +4,12 @@
 #define R7F_CONFIG_INTERNAL_H
 
 #include "r7f/config.h"
+#include "r7f/file_internal.h"
 
 #include <sys/types.h>
 
-/* the open and read calls the reader goes through; tests replace them to make a
-   file fail as a disk or a permission would */
-extern int (*_r7f_open_proc)(const char *filename, int flags);
+/* the read call the reader goes through (its open is r7f_open_regular_fd's); tests
+   replace it to make a file fail as a disk would */
 extern ssize_t (*_r7f_read_proc)(int fd, void *buffer, size_t size);
 
 #endif

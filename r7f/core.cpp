@@ -136,9 +136,6 @@ ALLEGRO_CONFIG *_r7f_load_config_file(const char *filename)
     return r7f_load_config_file(filename);
 }
 
-/* Writes through the procedure to a private temporary file beside the target,
-   flushes it to disk and renames it over the old file, so a crash never leaves a
-   half-written file and the file is readable by its owner only. */
 /* The pid in the name of a save's temporary file "<base>.<pid>.XXXXXX", or 0 when
    the entry is not one. */
 static pid_t _r7f_save_file_owner(const char *entry, const std::string &base)
@@ -153,11 +150,44 @@ static pid_t _r7f_save_file_owner(const char *entry, const std::string &base)
     return static_cast<pid_t>(pid);
 }
 
+/* How many links a save follows to the file it writes, as the kernel allows. */
+static const int R7F_MAX_SAVE_LINKS = 40;
+
+/* The file a save writes: the name itself, or where its chain of symbolic links ends;
+   a link that points nowhere gives the missing name it points to. False with errno
+   set for a chain too long or one that cannot be read. */
+static bool _r7f_save_target(const char *filename, std::string *target)
+{
+    std::string path(filename);
+    for(int links = 0; links <= R7F_MAX_SAVE_LINKS; links++)
+    {
+        char next[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), next, sizeof(next));
+        if(length < 0 && (errno == EINVAL || errno == ENOENT))
+        {
+            *target = path;
+            return true;
+        }
+        if(length < 0)
+            return false;
+        if(static_cast<size_t>(length) >= sizeof(next) || length == 0)
+        {
+            errno = length ? ENAMETOOLONG : ENOENT;
+            return false;
+        }
+        std::string link(next, static_cast<size_t>(length));
+        size_t slash = path.rfind('/');
+        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 void r7f_remove_stale_save_files(const char *filename)
 {
-    if(!filename || !filename[0])
+    std::string path;
+    if(!filename || !filename[0] || !_r7f_save_target(filename, &path))
         return;
-    std::string path(filename);
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -185,6 +215,22 @@ static bool _r7f_step(bool ok, int *error)
     return ok;
 }
 
+/* Nothing but a regular file is replaced: a link to a device or a pipe keeps what it points to. */
+static bool _r7f_may_replace(const std::string &target)
+{
+    struct stat info;
+    if(lstat(target.c_str(), &info) != 0)
+        return errno == ENOENT;
+    if(S_ISREG(info.st_mode))
+        return true;
+    errno = S_ISDIR(info.st_mode) ? EISDIR : R7F_ERROR_NOT_REGULAR_FILE;
+    return false;
+}
+
+/* Writes through the procedure to a private temporary file beside the target (the
+   file at the end of a symbolic link, which stays), flushes it to disk and renames it
+   over the old file, so a crash never leaves a half-written file and the file is
+   readable by its owner only. */
 bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_proc, const void *data)
 {
     if(!filename || !filename[0] || !write_proc)
@@ -192,9 +238,12 @@ bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_pr
         errno = EINVAL;
         return false;
     }
-    r7f_remove_stale_save_files(filename);
+    std::string target;
+    if(!_r7f_save_target(filename, &target) || !_r7f_may_replace(target))
+        return false;
+    r7f_remove_stale_save_files(target.c_str());
     /* the pid tells a killed save's leftover from a save running in another process */
-    std::string temp = std::string(filename) + "." + std::to_string(getpid()) + ".XXXXXX";
+    std::string temp = target + "." + std::to_string(getpid()) + ".XXXXXX";
     int fd = mkstemp(&temp[0]);
     if(fd < 0)
         return false;
@@ -216,16 +265,22 @@ bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_pr
         close(write_fd);
     ok = ok && _r7f_step(fsync(fd) == 0, &error);
     ok = _r7f_step(close(fd) == 0, &error) && ok;
-    if(ok && _r7f_step(rename(temp.c_str(), filename) == 0, &error))
+    if(ok && _r7f_step(rename(temp.c_str(), target.c_str()) == 0, &error))
         return true;
     unlink(temp.c_str());
     errno = error;
     return false;
 }
 
+/* A file larger than the reader accepts is never written: the next start would refuse it. */
 static bool _r7f_write_config(ALLEGRO_FILE *file, const void *data)
 {
-    return al_save_config_file_f(file, static_cast<const ALLEGRO_CONFIG *>(data));
+    if(!al_save_config_file_f(file, static_cast<const ALLEGRO_CONFIG *>(data)))
+        return false;
+    if(al_ftell(file) <= R7F_MAX_CONFIG_SIZE)
+        return true;
+    errno = EFBIG;
+    return false;
 }
 
 bool _r7f_save_config_file(const ALLEGRO_CONFIG *config, const char *filename)
@@ -842,38 +897,15 @@ static ALLEGRO_PATH *_r7f_user_path(int which, const char *component)
     return path;
 }
 
-/* The suffix a refused file was kept under: ".bad" or ".bad.N". */
-static const char *_r7f_kept_suffix(const char *filename, const char *kept)
+/* Says what became of a configuration file that was not loaded, a refused one set
+   aside first; true when the file must be left as it is (no save may write over it). */
+bool _r7f_report_config_load(const char *filename, R7F_LOAD_RESULT result, int error)
 {
-    size_t length = strlen(filename);
-    return strncmp(kept, filename, length) == 0 ? kept + length : kept;
-}
-
-/* Says what became of a configuration file that was not loaded; true when the file
-   must be left as it is (no save may write over it). */
-bool _r7f_report_config_load(const char *filename, R7F_CONFIG_RESULT result, int error)
-{
-    if(result == R7F_CONFIG_UNREADABLE)
-    {
-        r7f_log(R7F_LOG_WARNING, "Cannot read configuration file %s: %s; using defaults, and the file is left as it is.",
-                filename, r7f_file_error_text(error));
-        return true;
-    }
-    if(result != R7F_CONFIG_REFUSED)
-        return false;
+    R7F_LOAD load = {result, error, ""};
     /* kept for the user to look at; the next save starts afresh */
-    char kept[R7F_PATH_SIZE + 16];
-    if(r7f_keep_refused_file(filename, kept, sizeof(kept)))
-    {
-        r7f_log(R7F_LOG_WARNING, "Refused damaged configuration file %s (kept as %s); using defaults.", filename,
-                _r7f_kept_suffix(filename, kept));
-        return false;
-    }
-    r7f_log(R7F_LOG_WARNING,
-            "Refused damaged configuration file %s (it could not be kept as .bad: %s); using defaults, and the file "
-            "is left as it is.",
-            filename, r7f_file_error_text(errno));
-    return true;
+    if(result == R7F_LOAD_REFUSED)
+        r7f_set_aside_refused_file(filename, &load);
+    return r7f_report_load(filename, &load, "configuration", "using defaults");
 }
 
 /* Loads one of the two configuration files from a directory; missing means empty. */
@@ -885,7 +917,7 @@ static ALLEGRO_CONFIG *_r7f_load_user_config(ALLEGRO_PATH *directory, const char
     al_destroy_path(path);
     ALLEGRO_CONFIG *config;
     int error = 0;
-    R7F_CONFIG_RESULT result = r7f_read_config_file(filename, &config, &error);
+    R7F_LOAD_RESULT result = r7f_read_config_file(filename, &config, &error);
     *held = _r7f_report_config_load(filename, result, error);
     return config ? config : al_create_config();
 }
@@ -931,6 +963,8 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
 {
     r7f_flags = 0;
     r7f_quit = false;
+    /* a write past a file-size limit then fails as on a full disk, and the save says so */
+    signal(SIGXFSZ, SIG_IGN);
     r7f_developer_name = nullptr;
     r7f_package_name = _r7f_copy_string("quorblex-fe");
     r7f_open_debug_log_from_environment();

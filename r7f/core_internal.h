@@ -92,7 +92,7 @@ extern bool _r7f_config_held;
 extern bool _r7f_user_data_held;
 /* says what became of a configuration file that was not loaded (setting it aside when
    it was refused); true when the file must be left as it is */
-bool _r7f_report_config_load(const char *filename, R7F_CONFIG_RESULT result, int error);
+bool _r7f_report_config_load(const char *filename, R7F_LOAD_RESULT result, int error);
 
 /* opens (making it when missing) the lock file that keeps a second copy of the
    program out: never through a link or waiting, owner-only, not inherited; -1 with

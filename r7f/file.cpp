@@ -2,8 +2,10 @@
    string encodings. Numbers are written and read in the "C" locale whatever the
    process locale is, so files are the same on every system. */
 #include "r7f/file.h"
+#include "r7f/file_internal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -245,31 +247,62 @@ static int _r7f_open_flags(const char *mode)
     }
 }
 
+static int _r7f_default_open(const char *filename, int flags)
+{
+    return open(filename, flags, 0666);
+}
+
+int (*_r7f_open_proc)(const char *filename, int flags) = _r7f_default_open;
+
+const char *r7f_file_error_text(int error)
+{
+    if(error == R7F_ERROR_NOT_REGULAR_FILE)
+        return "not a regular file";
+    return error > 0 ? strerror(error) : "unknown error";
+}
+
 /* The open itself does not wait (a pipe with nothing at its other end would hold a
    plain open for ever) and the kind is asked of the open descriptor, so nothing can
    be swapped in between the check and the open. */
-int _r7f_open_regular_fd(const char *filename, const char *mode)
+int r7f_open_regular_fd(const char *filename, const char *mode, int *error)
 {
+    int ignored;
+    error = error ? error : &ignored;
+    *error = ENOENT;
     int flags = filename && filename[0] && mode ? _r7f_open_flags(mode) : -1;
     if(flags < 0)
         return -1;
-    int fd = open(filename, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = _r7f_open_proc(filename, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if(fd < 0)
+    {
+        *error = errno;
         return -1;
+    }
     struct stat info;
     int status = fcntl(fd, F_GETFL);
-    if(fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && status >= 0 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
+    if(fstat(fd, &info) != 0 || status < 0)
+        *error = errno;
+    else if(!S_ISREG(info.st_mode))
+        *error = S_ISDIR(info.st_mode) ? EISDIR : R7F_ERROR_NOT_REGULAR_FILE;
+    else
+        *error = fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0 ? 0 : errno;
+    if(*error == 0)
         return fd;
     close(fd);
     return -1;
 }
 
-ALLEGRO_FILE *r7f_fopen(const char *filename, const char *mode)
+ALLEGRO_FILE *r7f_fopen(const char *filename, const char *mode, int *error)
 {
-    int fd = _r7f_open_regular_fd(filename, mode);
+    int ignored;
+    error = error ? error : &ignored;
+    int fd = r7f_open_regular_fd(filename, mode, error);
     ALLEGRO_FILE *file = fd >= 0 ? al_fopen_fd(fd, mode) : nullptr;
     if(!file && fd >= 0)
+    {
+        *error = errno ? errno : EIO;
         close(fd);
+    }
     return file;
 }
 

@@ -37,8 +37,18 @@ bool r7f_fwrite_float(ALLEGRO_FILE *fp, float value);
 char *r7f_load_string_f(ALLEGRO_FILE *fp);
 /* writes a framework string (null as empty); false when too long or not written whole */
 bool r7f_save_string_f(ALLEGRO_FILE *fp, const char *text);
-/* opens a regular file with an fopen mode, never waiting: null for a missing file, a pipe, a device or a directory */
-ALLEGRO_FILE *r7f_fopen(const char *filename, const char *mode);
+/* the reason given for a name that exists and is not a regular file (a pipe, a device) */
+#define R7F_ERROR_NOT_REGULAR_FILE (-1)
+
+/* The one open of a file by its name: a regular file opened with an fopen mode without
+   waiting on a pipe or a device, its descriptor then blocking and closed on exec; -1
+   and *error (ENOENT for no such file, EISDIR, R7F_ERROR_NOT_REGULAR_FILE or the
+   system's reason) for anything else. */
+int r7f_open_regular_fd(const char *filename, const char *mode, int *error = nullptr);
+/* the text of a reason that r7f_open_regular_fd or a save gives */
+const char *r7f_file_error_text(int error);
+/* an Allegro file over r7f_open_regular_fd: null (and *error) for a missing file, a pipe, a device or a directory */
+ALLEGRO_FILE *r7f_fopen(const char *filename, const char *mode, int *error = nullptr);
 /* opens the file of that name in the directory with the mode (as r7f_fopen); null when it cannot be opened */
 ALLEGRO_FILE *r7f_open_file(ALLEGRO_PATH *path, const char *filename, const char *mode);
 /* writes the directory joined with the file name into the buffer; null when it does not fit */

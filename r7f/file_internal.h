@@ -10,8 +10,8 @@
 bool _r7f_fread_exact(ALLEGRO_FILE *fp, void *buffer, size_t size);
 bool _r7f_fread16(ALLEGRO_FILE *fp, int16_t *value);
 bool _r7f_fread32(ALLEGRO_FILE *fp, int32_t *value);
-/* the descriptor of a regular file opened with an fopen mode (blocking again once
-   open), or -1 for a missing file, a pipe, a device or a directory: r7f_fopen's step */
-int _r7f_open_regular_fd(const char *filename, const char *mode);
+/* the open call r7f_open_regular_fd goes through; tests replace it to make a file
+   fail as a disk or a permission would, or to change the name once it is open */
+extern int (*_r7f_open_proc)(const char *filename, int flags);
 
 #endif

@@ -281,8 +281,6 @@ static ALLEGRO_FONT *_r7f_open_ttf(const R7F_SHEET_FONT *font, const char *sourc
 
 static ALLEGRO_FONT *_r7f_load_source_font(R7F_SHEET_FONT *font, const char *source, int size)
 {
-    if(!r7f_may_read_file(source))
-        return nullptr;
     if(_r7f_is_ttf(source))
     {
         font->source_bytes = _r7f_batch_font_bytes(source);

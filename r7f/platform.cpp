@@ -113,7 +113,7 @@ bool r7f_open_debug_log(const char *path)
     r7f_close_debug_log();
     if(!path)
         return false;
-    int fd = _r7f_open_regular_fd(path, "w");
+    int fd = r7f_open_regular_fd(path, "w");
     r7f_debug_file = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if(!r7f_debug_file && fd >= 0)
         close(fd);

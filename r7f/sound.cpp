@@ -50,12 +50,21 @@ double _r7f_parse_float(const char *text)
     return result.ec == std::errc() ? value : 0.0;
 }
 
-/* The settings file of a sound: the extension of its last component replaced by ".ini". */
 ALLEGRO_AUDIO_STREAM *_r7f_open_audio_stream(const char *filename)
 {
-    return r7f_may_read_file(filename) ? al_load_audio_stream(filename, 4, 4096) : nullptr;
+    ALLEGRO_FILE *file = r7f_fopen(filename, "rb");
+    if(!file)
+        return nullptr;
+    const char *type = al_identify_sample_f(file);
+    /* the stream owns the file once it is made */
+    ALLEGRO_AUDIO_STREAM *stream =
+        al_load_audio_stream_f(file, type ? type : r7f_get_path_extension(filename), 4, 4096);
+    if(!stream)
+        al_fclose(file);
+    return stream;
 }
 
+/* The settings file of a sound: the extension of its last component replaced by ".ini". */
 bool _r7f_get_sample_settings_path(const char *filename, char *out, int size)
 {
     if(!filename || !filename[0])

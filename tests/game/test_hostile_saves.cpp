@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -416,6 +419,222 @@ TEST(HostileSaves, AFailedImportIsNamed)
         expect_clean_end(run_and_close(out, line_printed("Cannot import profiles from"), {"--import_profile", c.file}), out);
         std::string printed = qb_read_file(out);
         EXPECT_TRUE(contains(printed, "Cannot import profiles from " + c.file + ": " + c.reason + "\n")) << printed;
+    }
+    clear_user_dirs();
+}
+
+namespace
+{
+
+// A save file kept elsewhere and linked in, as a dotfiles manager does.
+struct LinkedFile
+{
+    std::string name;   // the name the program uses
+    std::string link;   // what the link says, relative or absolute
+    std::string target; // where the link leads
+};
+
+struct stat file_status(const std::string &path, bool follow)
+{
+    struct stat info = {};
+    if((follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0)
+        info.st_mode = 0;
+    return info;
+}
+
+std::string link_text(const std::string &path)
+{
+    char text[4096];
+    ssize_t length = readlink(path.c_str(), text, sizeof(text));
+    return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+// Every temporary file a save leaves beside its target: "<name>.<pid>.XXXXXX".
+std::vector<std::string> temporaries(const std::string &dir)
+{
+    std::vector<std::string> found;
+    std::string listing = tree_listing(dir);
+    for(size_t start = 0, end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
+    {
+        std::string line = listing.substr(start, end - start);
+        for(const char *base : {"settings.ini.", "user_data.ini.", "profile.dat.", "saved_settings.ini.",
+                                "saved_user_data.ini.", "saved_profile.dat.", "later.ini."})
+            if(line.find(std::string("/") + base) != std::string::npos && line.find(".bad") == std::string::npos)
+                found.push_back(line);
+    }
+    return found;
+}
+
+// A process number no process has now.
+pid_t unused_pid()
+{
+    for(pid_t pid = 4000000; pid > 1000; pid -= 9973)
+        if(kill(pid, 0) != 0 && errno == ESRCH)
+            return pid;
+    return 0;
+}
+
+} // namespace
+
+// Save files that are symbolic links are saved through them: each link stays as it
+// was, and the file it leads to is replaced by the new save; a link to a file not
+// made yet makes it. A half-written save a killed run left beside a linked file is
+// removed at the start.
+TEST(HostileSaves, LinkedSaveFilesAreSavedThroughTheLinks)
+{
+    clear_user_dirs();
+    make_user_dirs();
+    // the data folder is $HOME/.local/share/Quorblex/data (the test launcher's XDG_DATA_HOME)
+    std::string dotfiles = qb_test_env("HOME", "") + "/dotfiles";
+    ASSERT_EQ(system(("rm -rf '" + dotfiles + "' && mkdir -p '" + dotfiles + "/deeper'").c_str()), 0);
+    const LinkedFile files[] = {
+        {settings_file(), dotfiles + "/saved_settings.ini", dotfiles + "/saved_settings.ini"},
+        {user_data_file(), "../../../../dotfiles/saved_user_data.ini", dotfiles + "/saved_user_data.ini"},
+        // a link to a link
+        {profile_file(), dotfiles + "/profile_link", dotfiles + "/deeper/saved_profile.dat"},
+    };
+    ASSERT_EQ(symlink("deeper/saved_profile.dat", (dotfiles + "/profile_link").c_str()), 0);
+    qb_write_file(dotfiles + "/saved_settings.ini", played_settings);
+    qb_write_file(dotfiles + "/saved_user_data.ini", played_user_data);
+    qb_write_file(dotfiles + "/deeper/saved_profile.dat", played_profile());
+    pid_t gone = unused_pid();
+    ASSERT_NE(gone, 0);
+    std::string stale = dotfiles + "/deeper/saved_profile.dat." + std::to_string(gone) + ".Ab12Cd";
+    qb_write_file(stale, "half a save");
+    for(const LinkedFile &file : files)
+        ASSERT_EQ(symlink(file.link.c_str(), file.name.c_str()), 0) << file.name;
+    ASSERT_EQ(qb_read_file(user_data_file()), played_user_data) << "the relative link leads to its target";
+    std::vector<ino_t> before;
+    for(const LinkedFile &file : files)
+        before.push_back(file_status(file.target, true).st_ino);
+
+    std::string out = qb_scratch_dir() + "/linked_saves.txt";
+    expect_clean_end(run_and_close(out, title_shown), out);
+    for(size_t i = 0; i < sizeof(files) / sizeof(files[0]); i++)
+    {
+        const LinkedFile &file = files[i];
+        SCOPED_TRACE(file.name);
+        EXPECT_TRUE(S_ISLNK(file_status(file.name, false).st_mode)) << "the link was replaced by a copy";
+        EXPECT_EQ(link_text(file.name), file.link);
+        struct stat target = file_status(file.target, false);
+        EXPECT_TRUE(S_ISREG(target.st_mode));
+        EXPECT_NE(target.st_ino, before[i]) << "the target was not saved over";
+    }
+    EXPECT_TRUE(contains(qb_read_file(dotfiles + "/saved_settings.ini"), "dead_zone=0.25"));
+    EXPECT_TRUE(contains(qb_read_file(dotfiles + "/saved_settings.ini"), "[R7F]"));
+    EXPECT_TRUE(contains(qb_read_file(dotfiles + "/saved_user_data.ini"), "Music Volume=35"));
+    std::string profile = qb_read_file(dotfiles + "/deeper/saved_profile.dat");
+    EXPECT_EQ(profile.substr(0, 4), "QBRP");
+    EXPECT_EQ(profile.substr(16, 6), "KEEPER");
+    EXPECT_NE(file_status(stale, false).st_mode & S_IFMT, S_IFREG) << "a killed save's leftover stays";
+    EXPECT_EQ(temporaries(dotfiles), std::vector<std::string>{});
+    EXPECT_EQ(temporaries(config_dir()), std::vector<std::string>{});
+    EXPECT_EQ(temporaries(data_dir()), std::vector<std::string>{});
+
+    // a link that leads nowhere yet: the file is made where it leads, and the link stays
+    clear_user_dirs();
+    make_user_dirs();
+    qb_write_file(user_data_file(), played_user_data);
+    std::string later = dotfiles + "/later.ini";
+    unlink(later.c_str());
+    ASSERT_EQ(symlink(later.c_str(), settings_file().c_str()), 0);
+    out = qb_scratch_dir() + "/dangling_link.txt";
+    expect_clean_end(run_and_close(out, title_shown), out);
+    EXPECT_TRUE(S_ISLNK(file_status(settings_file(), false).st_mode));
+    EXPECT_EQ(link_text(settings_file()), later);
+    EXPECT_TRUE(S_ISREG(file_status(later, false).st_mode));
+    EXPECT_TRUE(contains(qb_read_file(later), "[R7F]")) << qb_read_file(later);
+    EXPECT_EQ(temporaries(dotfiles), std::vector<std::string>{});
+    clear_user_dirs();
+}
+
+// Under a file-size limit (as `prlimit --fsize` sets) a save that would pass it fails
+// as on a full disk: a line naming the file and why, no temporary file left, the old
+// file whole, and the program ends as usual instead of being killed.
+TEST(HostileSaves, ASaveBeyondAFileSizeLimitFailsWithALineAndKeepsTheOldFile)
+{
+    clear_user_dirs();
+    make_user_dirs();
+    // a long word history makes the profile larger than the limit; the other files stay below it
+    const uint32_t words = 20000;
+    std::string profile = played_profile();
+    std::string count(4, '\0');
+    for(int i = 0; i < 4; i++)
+        count[i] = static_cast<char>(words >> (8 * i));
+    profile.replace(272, 4, count);
+    profile.insert(276, std::string(words * 4, '\0'));
+    qb_write_file(profile_file(), profile);
+    qb_write_file(settings_file(), played_settings);
+    qb_write_file(user_data_file(), played_user_data);
+    const rlim_t limit = 32 * 1024;
+    bool limited = false;
+    READY limit_once_started = [&](const std::string &printed, Display *x, Window window) {
+        if(!title_shown(printed, x, window))
+            return false;
+        struct rlimit size = {limit, limit};
+        limited = prlimit(qb_window_pid(x, window), RLIMIT_FSIZE, &size, nullptr) == 0;
+        return true;
+    };
+    std::string out = qb_scratch_dir() + "/file_size_limit.txt";
+    int status = run_and_close(out, limit_once_started);
+    ASSERT_TRUE(limited) << strerror(errno);
+    ASSERT_NE(status, -1) << qb_read_file(out);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << ": " << qb_read_file(out);
+    expect_clean_end(status, out);
+    std::string printed = qb_read_file(out);
+    EXPECT_TRUE(contains(printed, "Failed to save profile file " + profile_file() + ": File too large\n")) << printed;
+    EXPECT_EQ(qb_read_file(profile_file()), profile);
+    EXPECT_EQ(temporaries(data_dir()), std::vector<std::string>{});
+    EXPECT_EQ(temporaries(config_dir()), std::vector<std::string>{});
+    clear_user_dirs();
+}
+
+// A value given on the command line that holds a line break or another control
+// character, or that would make the settings file larger than the program reads
+// back, is refused with a line, and settings.ini stays as it was.
+TEST(HostileSaves, SetConfigValueRefusesWhatTheReaderWouldNotReadBack)
+{
+    clear_user_dirs();
+    make_user_dirs();
+    // near the reader's limit, so that one more large value would pass it
+    std::string filler = "[Filler]\n";
+    for(int i = 0; filler.size() < 1000 * 1000; i++)
+        filler += "k" + std::to_string(i) + "=" + std::string(1000, 'f') + "\n";
+    qb_write_file(settings_file(), played_settings + filler);
+    qb_write_file(user_data_file(), played_user_data);
+    std::string out = qb_scratch_dir() + "/config_values_before.txt";
+    expect_clean_end(run_and_close(out, title_shown), out);
+    std::string settled = qb_read_file(settings_file());
+    ASSERT_TRUE(contains(settled, "dead_zone=0.25")) << qb_read_file(out);
+
+    const std::string control_line = "Ignored --set-config-value: its section, key and value must not hold a line "
+                                     "break or another control character.";
+    const std::string size_line = "Ignored --set-config-value: the settings file would be larger than the 1048576 "
+                                  "bytes the program reads back.";
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {"a line break in the value", {"--set-config-value", "Config", "x", "x\n[R7F]\nforce_fullscreen=true"},
+         control_line},
+        {"a carriage return in the key", {"--set-config-value", "Config", "a\rb", "1"}, control_line},
+        {"a tab in the section", {"--set-config-value", "Con\tfig", "a", "1"}, control_line},
+        {"an escape in the value", {"--set-config-value", "Config", "a", "\x1b[2J"}, control_line},
+        {"a C1 control in the value", {"--set-config-value", "Config", "a", "x\xC2\x85y"}, control_line},
+        {"too large", {"--set-config-value", "Config", "big", std::string(100 * 1000, 'b')}, size_line},
+        {"too large in a new section", {"--set-config-value", "New", "big", std::string(100 * 1000, 'b')}, size_line},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        out = qb_scratch_dir() + "/config_values_refused.txt";
+        expect_clean_end(run_and_close(out, title_shown, c.args), out);
+        std::string printed = qb_read_file(out);
+        EXPECT_TRUE(contains(printed, c.line + "\n")) << printed;
+        std::string now = qb_read_file(settings_file());
+        EXPECT_TRUE(now == settled) << "settings.ini changed: " << now.size() << " bytes, was " << settled.size();
     }
     clear_user_dirs();
 }

@@ -33,7 +33,9 @@
 #include <allegro5/allegro_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <csignal>
 #include <string>
 #include <sys/stat.h>
@@ -66,9 +68,9 @@ const Opener readers[] = {
          ALLEGRO_FILE *file = r7f_fopen(path, "rb");
          return file && al_fclose(file);
      }},
-    {"_r7f_open_regular_fd",
+    {"r7f_open_regular_fd",
      [](const char *path) {
-         int fd = _r7f_open_regular_fd(path, "r");
+         int fd = r7f_open_regular_fd(path, "r");
          return fd >= 0 && close(fd) == 0;
      }},
     {"r7f_open_file",
@@ -397,12 +399,169 @@ TEST(SpecialFiles, TheCheckedOpenReadsWritesAndAppendsRegularFiles)
     EXPECT_FALSE(r7f_fopen(nullptr, "rb"));
 }
 
-TEST(SpecialFiles, AMissingFilePassesTheCheckAndARegularOneIsRead)
+// The one open says why it refuses, never waits, and hands back a descriptor that
+// blocks again and does not leak into programs started later.
+TEST(SpecialFiles, TheOneOpenGivesTheReasonAndABlockingDescriptor)
 {
     std::string regular = qb_scratch_dir() + "/regular.txt";
     qb_write_file(regular, "abc");
-    EXPECT_TRUE(r7f_may_read_file((qb_scratch_dir() + "/none").c_str()));
-    EXPECT_TRUE(r7f_may_read_file(regular.c_str()));
-    EXPECT_FALSE(r7f_may_read_file(nullptr));
+    std::vector<std::string> special = make_special_files(); // pipe, folder, device for each extension
+    struct Case
+    {
+        std::string path;
+        int error;
+        const char *reason;
+    } cases[] = {
+        {qb_scratch_dir() + "/none", ENOENT, "No such file or directory"},
+        {special[0], R7F_ERROR_NOT_REGULAR_FILE, "not a regular file"},
+        {special[1], EISDIR, "Is a directory"},
+        {special[2], R7F_ERROR_NOT_REGULAR_FILE, "not a regular file"},
+        {regular, 0, nullptr},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        int error = 12345;
+        int fd = r7f_open_regular_fd(c.path.c_str(), "rb", &error);
+        EXPECT_EQ(error, c.error);
+        if(c.reason)
+        {
+            EXPECT_EQ(fd, -1);
+            EXPECT_STREQ(r7f_file_error_text(error), c.reason);
+            continue;
+        }
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads of a slow disk must wait, not fail";
+        EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        char bytes[4] = {};
+        EXPECT_EQ(read(fd, bytes, sizeof(bytes)), 3);
+        close(fd);
+    }
+    int error = 0;
+    ALLEGRO_FILE *file = r7f_fopen(special[1].c_str(), "rb", &error);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(error, EISDIR);
     EXPECT_EQ(r7f_checksum_file(regular.c_str()), static_cast<uint32_t>('a' + 'b' + 'c'));
+}
+
+namespace
+{
+
+// The name the open below swaps a named pipe in for, once it has opened the file,
+// and how often it did: a reader that opened the name again would then wait on the pipe.
+std::string swapped_name, swapped_pipe;
+int swapped_opens = 0;
+
+/* The child's wait status, or -1 when it still runs after the deadline. */
+int wait_for_child(pid_t child, double seconds)
+{
+    int status = -1;
+    qb_poll_until(seconds, [&] {
+        int now = 0;
+        if(waitpid(child, &now, WNOHANG) != child)
+            return false;
+        status = now;
+        return true;
+    }, 10);
+    return status;
+}
+
+int swapping_open(const char *filename, int flags)
+{
+    int fd = open(filename, flags, 0666);
+    if(fd >= 0 && swapped_name == filename)
+    {
+        swapped_opens++;
+        if(rename(swapped_pipe.c_str(), filename) != 0)
+            _exit(3);
+    }
+    return fd;
+}
+
+/* The readers below, with the file each reads: one of the built data tree, or one the test makes. */
+const struct
+{
+    const char *name;
+    const char *source;
+    const char *extension;
+} loaders[] = {
+    {"_r7f_open_audio_stream", "/sounds/menu_move.ogg", ".ogg"},
+    {"qb_load_sample", "/sounds/menu_move.ogg", ".ogg"},
+    {"generate_font", "/fonts/Quicksand-Bold.ttf", ".ttf"},
+    {"r7f_read_config_file", nullptr, ".ini"},
+    {"qb_load_profile", nullptr, ".dat"},
+    {"r7f_load_image", nullptr, ".png"},
+};
+
+const Opener *reader_named(const std::string &name)
+{
+    for(const Opener &reader : readers)
+        if(name == reader.name)
+            return &reader;
+    return nullptr;
+}
+
+} // namespace
+
+// Every reader reads what the one open opened: a named pipe put under the file's name
+// just after that open neither holds it up nor is read.
+TEST(SpecialFiles, EveryReaderReadsWhatItOpenedOnceAPipeIsSwappedIn)
+{
+    ASSERT_TRUE(allegro_ready);
+    std::string dir = qb_scratch_dir() + "/swapped";
+    ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::string profile = dir + "/saved.dat";
+    QB_PROFILE *fresh = qb_create_profile();
+    ASSERT_TRUE(qb_save_profile(fresh, profile.c_str()));
+    qb_destroy_profile(fresh);
+    const std::string data = qb_build_dir() + "/data";
+    for(const auto &loader : loaders)
+    {
+        SCOPED_TRACE(loader.name);
+        const Opener *reader = reader_named(loader.name);
+        ASSERT_NE(reader, nullptr);
+        std::string kept = dir + "/" + loader.name + ".kept", extension = loader.extension;
+        if(loader.source)
+            ASSERT_TRUE(r7f_copy_file((data + loader.source).c_str(), kept.c_str()));
+        else if(extension == ".ini")
+            qb_write_file(kept, "[A]\nb=1\n");
+        else if(extension == ".dat")
+            ASSERT_TRUE(r7f_copy_file(profile.c_str(), kept.c_str()));
+        else
+        {
+            ALLEGRO_BITMAP *picture = image();
+            ASSERT_TRUE(al_save_bitmap((kept + ".png").c_str(), picture));
+            al_destroy_bitmap(picture);
+            ASSERT_EQ(rename((kept + ".png").c_str(), kept.c_str()), 0);
+        }
+        std::string name = dir + "/" + loader.name + extension, pipe = dir + "/" + loader.name + ".pipe";
+        unlink(name.c_str());
+        ASSERT_EQ(link(kept.c_str(), name.c_str()), 0);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        fflush(nullptr);
+        pid_t child = fork();
+        if(child == 0)
+        {
+            alarm(120);
+            swapped_name = name;
+            swapped_pipe = pipe;
+            _r7f_open_proc = swapping_open;
+            al_install_audio(); /* a sample is registered with the audio system, which may find no device */
+            bool loaded = reader->opens(name.c_str());
+            _exit(!loaded ? 1 : swapped_opens != 1 ? 10 + swapped_opens : 0);
+        }
+        ASSERT_GT(child, 0);
+        int status = wait_for_child(child, qb_test_seconds(20.0));
+        EXPECT_TRUE(status != -1) << "blocked on the pipe swapped in";
+        if(status == -1)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        int code = WEXITSTATUS(status);
+        EXPECT_EQ(code, 0) << (code == 1 ? "not loaded" : "opened through the one open " + std::to_string(code - 10) +
+                                                               " times");
+    }
 }

@@ -403,17 +403,17 @@ TEST_F(Profile, LoadingSaysWhatBecameOfTheFileAndLeavesWhatItCannotUse)
         const char *what;
         const char *kind; // "file", "damaged", "taken", "directory", "pipe", "none"
         int open_error;   // the open fails with this errno; 0: it opens
-        QB_PROFILE_RESULT result;
+        R7F_LOAD_RESULT result;
         int error;
     } cases[] = {
-        {"valid", "file", 0, QB_PROFILE_LOADED, 0},
-        {"missing", "none", 0, QB_PROFILE_MISSING, ENOENT},
-        {"no permission", "file", EACCES, QB_PROFILE_UNREADABLE, EACCES},
-        {"input/output error", "file", EIO, QB_PROFILE_UNREADABLE, EIO},
-        {"directory", "directory", 0, QB_PROFILE_UNREADABLE, EISDIR},
-        {"named pipe", "pipe", 0, QB_PROFILE_UNREADABLE, R7F_ERROR_NOT_REGULAR_FILE},
-        {"damaged", "damaged", 0, QB_PROFILE_REFUSED, 0},
-        {"damaged, every .bad name taken", "taken", 0, QB_PROFILE_REFUSED_HELD, EEXIST},
+        {"valid", "file", 0, R7F_LOAD_LOADED, 0},
+        {"missing", "none", 0, R7F_LOAD_MISSING, ENOENT},
+        {"no permission", "file", EACCES, R7F_LOAD_UNREADABLE, EACCES},
+        {"input/output error", "file", EIO, R7F_LOAD_UNREADABLE, EIO},
+        {"directory", "directory", 0, R7F_LOAD_UNREADABLE, EISDIR},
+        {"named pipe", "pipe", 0, R7F_LOAD_UNREADABLE, R7F_ERROR_NOT_REGULAR_FILE},
+        {"damaged", "damaged", 0, R7F_LOAD_REFUSED, 0},
+        {"damaged, every .bad name taken", "taken", 0, R7F_LOAD_REFUSED_HELD, EEXIST},
     };
     int (*real_open)(const char *, int) = _r7f_open_proc;
     for(const Case &c : cases)
@@ -440,23 +440,23 @@ TEST_F(Profile, LoadingSaysWhatBecameOfTheFileAndLeavesWhatItCannotUse)
         size_t files_before = files_in_dir();
         denied_errno = c.open_error;
         _r7f_open_proc = c.open_error ? open_denied : real_open;
-        QB_PROFILE_LOAD load;
+        R7F_LOAD load;
         QB_PROFILE *loaded = qb_read_profile(path.c_str(), &load);
         _r7f_open_proc = real_open;
         EXPECT_EQ(load.result, c.result);
         EXPECT_EQ(load.error, c.error);
-        if(c.result == QB_PROFILE_MISSING || c.result == QB_PROFILE_UNREADABLE)
+        if(c.result == R7F_LOAD_MISSING || c.result == R7F_LOAD_UNREADABLE)
         {
             EXPECT_EQ(loaded, nullptr);
         }
-        else if(c.result == QB_PROFILE_LOADED)
+        else if(c.result == R7F_LOAD_LOADED)
         {
             EXPECT_STREQ(loaded->name, "ZOE");
         }
         else
             expect_fresh(loaded);
         qb_destroy_profile(loaded);
-        if(c.result == QB_PROFILE_REFUSED)
+        if(c.result == R7F_LOAD_REFUSED)
         {
             EXPECT_EQ(std::string(load.kept), path + ".bad");
             EXPECT_EQ(read(path + ".bad"), damaged);

@@ -1276,3 +1276,45 @@ TEST_F(BitmapLoadDisplayTest, LoadsOnTheDriverHoldTheDecodedPixels)
             al_destroy_bitmap(expected);
         }
 }
+
+/* ---- saving pictures ---------------------------------------------------- */
+
+// A name whose extension no saver knows leaves the file of that name as it was; a
+// known one replaces the file whole, through a symbolic link when it is one, with no
+// temporary file left beside it.
+TEST_F(BitmapTest, SavingAPictureTouchesNoFileWithoutASaverAndReplacesItWhole)
+{
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    ALLEGRO_BITMAP *picture = qb_fixture_image(3, 2);
+    ASSERT_NE(picture, nullptr);
+    for(const char *name : {"old.unknownext", "old.txt", "noextension"})
+    {
+        SCOPED_TRACE(name);
+        qb_write_file(path(name), "thirteen byte");
+        EXPECT_FALSE(r7f_save_image(path(name).c_str(), picture));
+        EXPECT_EQ(qb_read_file(path(name)), "thirteen byte");
+    }
+    std::string target = path("kept.png"), linked = path("linked.png");
+    qb_write_file(target, "thirteen byte");
+    unlink(linked.c_str());
+    ASSERT_EQ(symlink("kept.png", linked.c_str()), 0);
+    ASSERT_TRUE(r7f_save_image(linked.c_str(), picture));
+    struct stat info;
+    ASSERT_EQ(lstat(linked.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ALLEGRO_BITMAP *loaded = r7f_load_image(target.c_str());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(al_get_bitmap_width(loaded), 3);
+    EXPECT_EQ(pixel(loaded, 2, 1), pixel(picture, 2, 1));
+    al_destroy_bitmap(loaded);
+    al_destroy_bitmap(picture);
+    std::string listing;
+    if(FILE *pipe = popen(("ls -a '" + dir + "'").c_str(), "r"))
+    {
+        char line[512];
+        while(fgets(line, sizeof(line), pipe))
+            listing += line;
+        pclose(pipe);
+    }
+    EXPECT_EQ(listing.find("kept.png."), std::string::npos) << listing;
+}

@@ -46,28 +46,28 @@ TEST_F(ConfigReader, ParsesValidTextAndRefusesWhatTheParserCannotTake)
     {
         const char *name;
         std::string bytes;
-        R7F_CONFIG_RESULT result;
+        R7F_LOAD_RESULT result;
     } cases[] = {
-        {"plain", "[Level Data]\nname = Dawn\n", R7F_CONFIG_LOADED},
-        {"utf8", "[A]\nname = caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\n", R7F_CONFIG_LOADED},
-        {"empty", "", R7F_CONFIG_LOADED},
-        {"beyond", beyond_unicode, R7F_CONFIG_REFUSED},
-        {"beyond_in_value", "[A]\nb=\xF4\x90\x80\x80\n", R7F_CONFIG_REFUSED},
-        {"lead_f5", "[A]\nb=\xF5\x80\x80\x80\n", R7F_CONFIG_REFUSED},
-        {"overlong", "[A]\nb=\xC0\xAF\n", R7F_CONFIG_REFUSED},
-        {"surrogate", "[A]\nb=\xED\xA0\x80\n", R7F_CONFIG_REFUSED},
-        {"cut_short", "[A]\nb=\xE2\x82", R7F_CONFIG_REFUSED},
-        {"lone_continuation", "[A]\nb=\x80\n", R7F_CONFIG_REFUSED},
-        {"latin1", "[A]\nb=caf\xE9\n", R7F_CONFIG_REFUSED},
-        {"too_large", std::string(R7F_MAX_CONFIG_SIZE + 1, 'a'), R7F_CONFIG_REFUSED},
-        {"largest", "[A]\n" + std::string(R7F_MAX_CONFIG_SIZE - 4, '#'), R7F_CONFIG_LOADED},
+        {"plain", "[Level Data]\nname = Dawn\n", R7F_LOAD_LOADED},
+        {"utf8", "[A]\nname = caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\n", R7F_LOAD_LOADED},
+        {"empty", "", R7F_LOAD_LOADED},
+        {"beyond", beyond_unicode, R7F_LOAD_REFUSED},
+        {"beyond_in_value", "[A]\nb=\xF4\x90\x80\x80\n", R7F_LOAD_REFUSED},
+        {"lead_f5", "[A]\nb=\xF5\x80\x80\x80\n", R7F_LOAD_REFUSED},
+        {"overlong", "[A]\nb=\xC0\xAF\n", R7F_LOAD_REFUSED},
+        {"surrogate", "[A]\nb=\xED\xA0\x80\n", R7F_LOAD_REFUSED},
+        {"cut_short", "[A]\nb=\xE2\x82", R7F_LOAD_REFUSED},
+        {"lone_continuation", "[A]\nb=\x80\n", R7F_LOAD_REFUSED},
+        {"latin1", "[A]\nb=caf\xE9\n", R7F_LOAD_REFUSED},
+        {"too_large", std::string(R7F_MAX_CONFIG_SIZE + 1, 'a'), R7F_LOAD_REFUSED},
+        {"largest", "[A]\n" + std::string(R7F_MAX_CONFIG_SIZE - 4, '#'), R7F_LOAD_LOADED},
     };
     for(const Case &c : cases)
     {
         auto start = std::chrono::steady_clock::now();
         ALLEGRO_CONFIG *config = reinterpret_cast<ALLEGRO_CONFIG *>(1);
         EXPECT_EQ(r7f_read_config_file(file(c.name, c.bytes).c_str(), &config), c.result) << c.name;
-        EXPECT_EQ(config != nullptr, c.result == R7F_CONFIG_LOADED) << c.name;
+        EXPECT_EQ(config != nullptr, c.result == R7F_LOAD_LOADED) << c.name;
         if(config)
             al_destroy_config(config);
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.name;
@@ -91,7 +91,7 @@ TEST_F(ConfigReader, ReadsPastTheSizeTheFileReported)
     ASSERT_EQ(stat("/proc/self/status", &info), 0);
     ASSERT_EQ(info.st_size, 0);
     ALLEGRO_CONFIG *config = nullptr;
-    ASSERT_EQ(r7f_read_config_file("/proc/self/status", &config), R7F_CONFIG_LOADED);
+    ASSERT_EQ(r7f_read_config_file("/proc/self/status", &config), R7F_LOAD_LOADED);
     ALLEGRO_CONFIG_ENTRY *entry = nullptr;
     int entries = 0;
     for(const char *key = al_get_first_config_entry(config, "", &entry); key; key = al_get_next_config_entry(&entry))
@@ -115,12 +115,12 @@ TEST_F(ConfigReader, OnlyRegularFilesAreOpened)
     ALLEGRO_CONFIG *config;
     // a plain open of the pipe would wait for a writer for ever; what is not a
     // regular file is not read, and is not taken for a damaged one
-    EXPECT_EQ(r7f_read_config_file(fifo.c_str(), &config), R7F_CONFIG_UNREADABLE);
-    EXPECT_EQ(r7f_read_config_file(subdirectory.c_str(), &config), R7F_CONFIG_UNREADABLE);
-    EXPECT_EQ(r7f_read_config_file("/dev/null", &config), R7F_CONFIG_UNREADABLE);
-    EXPECT_EQ(r7f_read_config_file((dir + "/none.ini").c_str(), &config), R7F_CONFIG_MISSING);
-    EXPECT_EQ(r7f_read_config_file(nullptr, &config), R7F_CONFIG_MISSING);
-    EXPECT_EQ(r7f_read_config_file(link.c_str(), &config), R7F_CONFIG_LOADED);
+    EXPECT_EQ(r7f_read_config_file(fifo.c_str(), &config), R7F_LOAD_UNREADABLE);
+    EXPECT_EQ(r7f_read_config_file(subdirectory.c_str(), &config), R7F_LOAD_UNREADABLE);
+    EXPECT_EQ(r7f_read_config_file("/dev/null", &config), R7F_LOAD_UNREADABLE);
+    EXPECT_EQ(r7f_read_config_file((dir + "/none.ini").c_str(), &config), R7F_LOAD_MISSING);
+    EXPECT_EQ(r7f_read_config_file(nullptr, &config), R7F_LOAD_MISSING);
+    EXPECT_EQ(r7f_read_config_file(link.c_str(), &config), R7F_LOAD_LOADED);
     al_destroy_config(config);
     EXPECT_FALSE(r7f_is_regular_file(fifo.c_str()));
     EXPECT_FALSE(r7f_is_regular_file(subdirectory.c_str()));
@@ -204,15 +204,15 @@ TEST_F(ConfigReader, AFileThatCannotBeReadIsToldFromAMissingOrDamagedOne)
         int (*open_proc)(const char *, int);
         ssize_t (*read_proc)(int, void *, size_t);
         int error;
-        R7F_CONFIG_RESULT result;
+        R7F_LOAD_RESULT result;
         const char *text;
     } cases[] = {
-        {"no permission", good, open_failing, read, EACCES, R7F_CONFIG_UNREADABLE, "Permission denied"},
-        {"error on open", good, open_failing, read, EIO, R7F_CONFIG_UNREADABLE, "Input/output error"},
-        {"error on read", good, nullptr, read_failing, EIO, R7F_CONFIG_UNREADABLE, "Input/output error"},
-        {"directory", subdirectory, nullptr, read, EISDIR, R7F_CONFIG_UNREADABLE, "Is a directory"},
-        {"pipe", fifo, nullptr, read, R7F_ERROR_NOT_REGULAR_FILE, R7F_CONFIG_UNREADABLE, "not a regular file"},
-        {"missing", dir + "/none.ini", nullptr, read, ENOENT, R7F_CONFIG_MISSING, "No such file or directory"},
+        {"no permission", good, open_failing, read, EACCES, R7F_LOAD_UNREADABLE, "Permission denied"},
+        {"error on open", good, open_failing, read, EIO, R7F_LOAD_UNREADABLE, "Input/output error"},
+        {"error on read", good, nullptr, read_failing, EIO, R7F_LOAD_UNREADABLE, "Input/output error"},
+        {"directory", subdirectory, nullptr, read, EISDIR, R7F_LOAD_UNREADABLE, "Is a directory"},
+        {"pipe", fifo, nullptr, read, R7F_ERROR_NOT_REGULAR_FILE, R7F_LOAD_UNREADABLE, "not a regular file"},
+        {"missing", dir + "/none.ini", nullptr, read, ENOENT, R7F_LOAD_MISSING, "No such file or directory"},
     };
     int (*real_open)(const char *, int) = _r7f_open_proc;
     for(const Case &c : cases)

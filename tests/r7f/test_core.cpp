@@ -453,21 +453,21 @@ TEST(ConfigFiles, AFileThatCouldNotBeReadOrSetAsideIsLeftAsItIs)
     struct Case
     {
         const char *name;
-        R7F_CONFIG_RESULT result;
+        R7F_LOAD_RESULT result;
         int error;
         bool names_taken;
         bool held;
         std::string line;
     } cases[] = {
-        {"unreadable", R7F_CONFIG_UNREADABLE, EACCES, false, true,
+        {"unreadable", R7F_LOAD_UNREADABLE, EACCES, false, true,
          "Cannot read configuration file " + file + ": Permission denied; using defaults, and the file is left as "
          "it is."},
-        {"refused, every .bad name taken", R7F_CONFIG_REFUSED, 0, true, true,
+        {"refused, every .bad name taken", R7F_LOAD_REFUSED, 0, true, true,
          "Refused damaged configuration file " + file + " (it could not be kept as .bad: File exists); using "
          "defaults, and the file is left as it is."},
-        {"refused and kept", R7F_CONFIG_REFUSED, 0, false, false,
+        {"refused and kept", R7F_LOAD_REFUSED, 0, false, false,
          "Refused damaged configuration file " + file + " (kept as .bad); using defaults."},
-        {"missing", R7F_CONFIG_MISSING, ENOENT, false, false, ""},
+        {"missing", R7F_LOAD_MISSING, ENOENT, false, false, ""},
     };
     ALLEGRO_CONFIG *saved_config = r7f_config;
     char saved_name[R7F_PATH_SIZE];

@@ -1,7 +1,8 @@
 // The music player: its play-mode decision, and on the launcher's PulseAudio null sink
 // real streaming, looping, pause, volumes, the fade and the load workers (driven through
-// a file interface that holds every open until the test lets it through); and the same
+// the framework's file open, made to hold every open until the test lets it through); and the same
 // calls without any audio server.
+#include "r7f/file_internal.h"
 #include "r7f/music.h"
 #include "r7f/music_internal.h"
 #include "r7f/sound.h"
@@ -65,7 +66,7 @@ TEST(MusicState, ReadsStoppedBeforeAnyRequest)
     EXPECT_EQ(r7f_stream, nullptr);
 }
 
-// ---- a file interface that holds every open ---------------------------------
+// ---- a file open that holds every open ---------------------------------------
 
 struct Gate
 {
@@ -77,10 +78,9 @@ struct Gate
 };
 
 Gate gate;
-ALLEGRO_FILE_INTERFACE gated_interface;
-const ALLEGRO_FILE_INTERFACE *std_interface;
+int (*const real_open)(const char *, int) = _r7f_open_proc;
 
-void *gated_fopen(const char *path, const char *mode)
+int gated_open(const char *path, int flags)
 {
     {
         std::unique_lock<std::mutex> lock(gate.mutex);
@@ -89,7 +89,7 @@ void *gated_fopen(const char *path, const char *mode)
         if(!gate.changed.wait_for(lock, std::chrono::seconds(30), [] { return gate.open; }))
             gate.timed_out = true;
     }
-    return std_interface->fi_fopen(path, mode);
+    return real_open(path, flags);
 }
 
 // Every open made by loads requested from now on waits until open_gate.
@@ -101,11 +101,7 @@ void close_gate(void)
         gate.entered = 0;
         gate.timed_out = false;
     }
-    al_set_standard_file_interface();
-    std_interface = al_get_new_file_interface();
-    gated_interface = *std_interface;
-    gated_interface.fi_fopen = gated_fopen;
-    al_set_new_file_interface(&gated_interface);
+    _r7f_open_proc = gated_open;
 }
 
 bool wait_for_entered(int count)
@@ -249,7 +245,7 @@ protected:
     void TearDown() override
     {
         open_gate();
-        al_set_standard_file_interface();
+        _r7f_open_proc = real_open;
         _r7f_shut_down_music();
         r7f_music_looping_disabled = false;
         EXPECT_EQ(r7f_get_music_state(), R7F_MUSIC_STOPPED);

@@ -13,10 +13,9 @@ import sys
 
 FOLDERS = ("r7f", "modules", "game")
 TABLE_FILE = os.path.join("tests", "game", "test_special_files.cpp")
-# The checked opens themselves: (file, function).
+# The one checked open itself: (file, function). Every other open by name goes through it.
 CHECKS = {
-    ("r7f/file.cpp", "_r7f_open_regular_fd"),
-    ("r7f/config.cpp", "_r7f_default_open"),  # the open behind r7f_open_regular_file, a test seam
+    ("r7f/file.cpp", "_r7f_default_open"),  # the open behind r7f_open_regular_fd, a test seam
 }
 # Raw opens of names no one outside the program chooses: (file, function) and why.
 EXEMPT = {
