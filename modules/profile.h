@@ -4,6 +4,8 @@
 #ifndef QB_PROFILE_H
 #define QB_PROFILE_H
 
+#include "r7f/core.h"
+
 #include <allegro5/allegro.h>
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +71,7 @@ typedef enum
     QB_PROFILE_REFUSED_HELD /* read and refused and it could not be set aside: a fresh profile; left as it is */
 } QB_PROFILE_RESULT;
 
-#define QB_PROFILE_PATH_SIZE 1040
+#define QB_PROFILE_PATH_SIZE (R7F_PATH_SIZE + 16) /* a profile path and its ".bad.N" */
 
 typedef struct
 {
