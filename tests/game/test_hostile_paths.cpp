@@ -70,6 +70,37 @@ std::vector<std::string> entries(const std::string &dir)
     return names;
 }
 
+// The user data of a player who has done the initial set-up, so the title shows.
+void write_played_user_data(const std::string &data_dir)
+{
+    ASSERT_EQ(system(("mkdir -p '" + data_dir + "'").c_str()), 0);
+    qb_write_file(data_dir + "/user_data.ini", "[Preferences]\nFirst Run=0\n");
+}
+
+// Starts the program with the environment entries and waits until its window is up
+// and the line is printed while it still runs; then ends it. True when it got there.
+bool runs_with_line(const std::string &out, const QB_ENVIRONMENT &environment, const std::string &line)
+{
+    Display *x = qb_open_display();
+    if(!x)
+        return false;
+    pid_t pid;
+    {
+        QB_SCOPED_ENVIRONMENT scoped(environment);
+        pid = qb_start_program(qb_build_dir(), out, true);
+    }
+    bool ended = false;
+    bool seen = pid > 0 && qb_poll_until(qb_test_seconds(60.0), [&] {
+        ended = ended || qb_wait_for_exit(pid, 0.0) != -1;
+        return !ended && qb_find_window(x, DefaultRootWindow(x), "Quorblex FE", pid) &&
+               contains(qb_read_file(out), line);
+    }, 100);
+    XCloseDisplay(x);
+    if(pid > 0 && !ended)
+        qb_kill_program(pid);
+    return seen;
+}
+
 void expect_clean_end(int status, const std::string &out)
 {
     ASSERT_NE(status, -1) << qb_read_file(out);
@@ -93,6 +124,7 @@ TEST(HostilePaths, ASettingsPathIsNeverCutToAnotherFile)
     };
     const Case cases[] = {{"victim of 1023 characters", 1023, true}, {"victim of 4080 characters", 4080, false}};
     const std::string victim_text = "[Options]\nKey 1=5\nlines of another program\n";
+    write_played_user_data(qb_test_env("XDG_DATA_HOME", "") + "/Quorblex/data");
     for(const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -128,6 +160,7 @@ TEST(HostilePaths, ASettingsPathIsNeverCutToAnotherFile)
 // A settings folder of 1000 characters gets its whole file, not one called "settin".
 TEST(HostilePaths, ALongSettingsFolderGetsItsWholeFileName)
 {
+    write_played_user_data(qb_test_env("XDG_DATA_HOME", "") + "/Quorblex/data");
     std::string base = fresh_dir("long_config");
     std::string config_home = deep_dir(base, 1000);
     std::string out = base + "/out.txt";
@@ -153,7 +186,14 @@ TEST(HostilePaths, ALongDataFolderStartsAndSavesOrIsRefusedWithALine)
         std::string base = fresh_dir("long_data_" + std::to_string(c.length));
         std::string data_home = deep_dir(base, c.length);
         std::string out = base + "/out.txt";
-        expect_clean_end(qb_run_to_title_and_close(out, {{"XDG_DATA_HOME", data_home}}), out);
+        if(c.fits)
+        {
+            write_played_user_data(data_home + "/Quorblex/data");
+            expect_clean_end(qb_run_to_title_and_close(out, {{"XDG_DATA_HOME", data_home}}), out);
+        }
+        else
+            /* without its user data the program opens on the initial set-up */
+            EXPECT_TRUE(runs_with_line(out, {{"XDG_DATA_HOME", data_home}}, "The path of the profile file is too long"));
         std::string printed = qb_read_file(out);
         EXPECT_FALSE(contains(printed, "Failed to initialize game!")) << printed;
         if(c.fits)
@@ -193,6 +233,7 @@ TEST(HostilePaths, EmptyOrRelativeXdgVariablesAreIgnored)
         std::string settings_dir = home + "/.config/Quorblex/config", data_dir = home + "/.local/share/Quorblex/data";
         ASSERT_EQ(system(("mkdir -p '" + settings_dir + "' '" + data_dir + "'").c_str()), 0);
         qb_write_file(settings_dir + "/settings.ini", "[Marker]\nwritten=before\n");
+        write_played_user_data(data_dir);
         QB_PROFILE *profile = qb_create_profile();
         ASSERT_NE(profile, nullptr);
         snprintf(profile->name, sizeof(profile->name), "%s", "FOUNDME");
@@ -207,7 +248,7 @@ TEST(HostilePaths, EmptyOrRelativeXdgVariablesAreIgnored)
         expect_clean_end(status, out);
         std::string printed = qb_read_file(out);
         EXPECT_TRUE(contains(qb_read_file(settings_dir + "/settings.ini"), "written=before")) << printed;
-        EXPECT_TRUE(exists(data_dir + "/user_data.ini")) << printed;
+        EXPECT_TRUE(contains(qb_read_file(data_dir + "/user_data.ini"), "First Run=0")) << printed;
         QB_PROFILE *found = qb_load_profile(profile_file.c_str());
         ASSERT_NE(found, nullptr);
         EXPECT_STREQ(found->name, "FOUNDME");

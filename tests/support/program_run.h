@@ -76,13 +76,17 @@ inline int qb_run_to_title_and_close(const std::string &out, const QB_ENVIRONMEN
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(qb_test_seconds(90.0));
     bool started = false;
     int status = -1;
+    Window window = 0;
     while(!started && status == -1 && std::chrono::steady_clock::now() < until)
     {
-        Window window = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE", pid);
+        if(Window current = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE", pid))
+            window = current;
         started = window && qb_title_shown(x, window);
         if(!started)
             status = qb_wait_for_exit(pid, 0.1);
     }
+    if(!started && window && status == -1)
+        qb_keep_screenshot(x, window, "no_title_" + std::to_string(pid));
     EXPECT_TRUE(started) << "the title did not show: " << qb_read_file(out);
     if(status == -1)
         status = qb_end_through_exit_dialog(x, pid);
