@@ -6,6 +6,7 @@
 #include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/file.h"
+#include "r7f/path.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,8 @@ bool _load_character_animation(QB_CHARACTER *character, int slot, const ALLEGRO_
     if(!value || !_r7f_resolve_description_path(path, value, file, sizeof(file)))
         return false;
     char name[R7F_SCAN_PATH_SIZE + 32];
-    snprintf(name, sizeof(name), "%s#Size %1.1f", file, scale);
+    if(!r7f_format_path(name, sizeof(name), "a character animation", "%s#Size %1.1f", file, scale))
+        return false;
     character->animation[slot] = r7f_load_animation(name, R7F_BITMAP_PAD_ALL, false);
     return character->animation[slot] != nullptr;
 }

@@ -12,6 +12,7 @@
 #include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
+#include "r7f/path.h"
 
 #include <algorithm>
 #include <allegro5/allegro.h>
@@ -36,9 +37,8 @@ bool qb_resolve_data_file_name(const char *data_file, const char *name, char *ou
         return false;
     if(!section)
         return true;
-    size_t used = strlen(out);
-    int written = snprintf(out + used, size - used, "%s", section);
-    return written >= 0 && written < static_cast<int>(size - used);
+    std::string whole = std::string(out) + section;
+    return r7f_format_path(out, static_cast<size_t>(size), "a picture named in a level", "%s", whole.c_str());
 }
 
 static const QB_LEVEL_ENTRY *_qb_level_entry(const QB_INSTANCE *instance, int index)
@@ -262,8 +262,7 @@ static R7F_ANIMATION *_qb_load_level_background(const char *ini_path, const char
     if(printed.ec != std::errc())
         return nullptr;
     *printed.ptr = '\0';
-    int written = snprintf(name, sizeof(name), "%s#Size %s", file, digits);
-    if(written < 0 || written >= static_cast<int>(sizeof(name)))
+    if(!r7f_format_path(name, sizeof(name), "a level background", "%s#Size %s", file, digits))
         return nullptr;
     return r7f_load_animation(name, 0, flags & QB_LEVEL_LOAD_ASYNC);
 }

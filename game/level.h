@@ -6,6 +6,7 @@
 #ifndef QB_LEVEL_H
 #define QB_LEVEL_H
 
+#include "game/music_queue.h"
 #include "r7f/bitmap.h"
 
 #include <allegro5/allegro.h>
@@ -16,7 +17,7 @@
 
 #define QB_LEVEL_MAX_SHAPES      16
 #define QB_LEVEL_UNKNOWN_CENTRE  (-10000.0f)
-#define QB_LEVEL_MUSIC_PATH_SIZE 256 /* a music queue slot */
+#define QB_LEVEL_MUSIC_PATH_SIZE QB_MUSIC_QUEUE_PATH_SIZE /* a music queue slot */
 
 struct R7F_ANIMATION;
 struct R7F_BITMAP;

@@ -1,6 +1,7 @@
 /* music_queue: queued songs and their fades over the framework's music player. */
 #include "game/music_queue.h"
 #include "r7f/music.h"
+#include "r7f/path.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -43,9 +44,8 @@ int qb_queue_music(QB_MUSIC_QUEUE *queue, const char *path)
 {
     if(!queue || !path || queue->count >= QB_MUSIC_QUEUE_SIZE)
         return 0;
-    char *slot = queue->paths[queue->count];
-    strncpy(slot, path, QB_MUSIC_QUEUE_PATH_SIZE - 1);
-    slot[QB_MUSIC_QUEUE_PATH_SIZE - 1] = '\0';
+    if(!r7f_format_path(queue->paths[queue->count], QB_MUSIC_QUEUE_PATH_SIZE, "a song", "%s", path))
+        return 0;
     queue->count++;
     return 1;
 }

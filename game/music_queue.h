@@ -4,10 +4,12 @@
 #ifndef QB_MUSIC_QUEUE_H
 #define QB_MUSIC_QUEUE_H
 
+#include "r7f/core.h"
+
 #include <cstdint>
 
 #define QB_MUSIC_QUEUE_SIZE      8
-#define QB_MUSIC_QUEUE_PATH_SIZE 256
+#define QB_MUSIC_QUEUE_PATH_SIZE R7F_PATH_SIZE
 
 #define QB_MUSIC_QUEUE_IDLE    0
 #define QB_MUSIC_QUEUE_PLAYING 1
@@ -35,7 +37,7 @@ void qb_clear_music_queue(QB_MUSIC_QUEUE *queue);
 /* empties the queue and starts a song at once, at the base volume */
 void qb_play_music(QB_MUSIC_QUEUE *queue, const char *path);
 
-/* 1 after queueing the song (longer paths are cut to 255 bytes), 0 when the queue is full */
+/* 1 after queueing the song; 0 when the queue is full or the path does not fit a slot (refused with a line) */
 int qb_queue_music(QB_MUSIC_QUEUE *queue, const char *path);
 
 /* fades the current song out at rate per tick (0 or less: the default fade) */

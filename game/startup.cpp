@@ -143,7 +143,8 @@ double (*_qb_load_icon_clock)(void) = _qb_default_load_icon_clock;
 
 const char *qb_scaled_name(char *buffer, int size, const char *name, float scale)
 {
-    snprintf(buffer, static_cast<size_t>(size), "%s#Size %1.1f", name, static_cast<double>(scale));
+    /* a name that does not fit is left empty: its load then fails, never loading a cut name */
+    r7f_format_path(buffer, static_cast<size_t>(size), name, "%s#Size %1.1f", name, static_cast<double>(scale));
     return buffer;
 }
 
@@ -397,9 +398,14 @@ static bool _qb_load_words(QB_INSTANCE *instance)
 
 bool qb_load_player_profile(QB_INSTANCE *instance)
 {
-    char path[1024];
-    if(!r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
-        return false;
+    char path[R7F_PATH_SIZE];
+    /* a profile whose path cannot be held is played fresh and never saved */
+    if(!r7f_join_path(r7f_data_path, "profile.dat", path, sizeof(path), "the profile file"))
+    {
+        instance->profile_held = true;
+        instance->profile = qb_create_profile();
+        return instance->profile != nullptr;
+    }
     R7F_LOAD load;
     instance->profile = qb_read_profile(path, &load);
     instance->profile_held = r7f_report_load(path, &load, "profile", "starting a fresh profile");
@@ -410,9 +416,9 @@ bool qb_load_player_profile(QB_INSTANCE *instance)
 
 bool qb_save_player_profile(QB_INSTANCE *instance)
 {
-    char path[1024];
+    char path[R7F_PATH_SIZE];
     if(!instance->profile || instance->profile_held || !r7f_data_path ||
-       !r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
+       !r7f_join_path(r7f_data_path, "profile.dat", path, sizeof(path), "the profile file"))
         return false;
     if(qb_save_profile(instance->profile, path))
         return true;
@@ -624,10 +630,11 @@ const char *_qb_find_import_file(int argc, char **argv, const char *start_direct
             file = argv[i + 1];
     if(!file || !buffer || size <= 0)
         return nullptr;
-    int written = file[0] == '/' || !start_directory || !start_directory[0]
-                      ? snprintf(buffer, static_cast<size_t>(size), "%s", file)
-                      : snprintf(buffer, static_cast<size_t>(size), "%s/%s", start_directory, file);
-    return written >= 0 && written < size ? buffer : nullptr;
+    bool fits = file[0] == '/' || !start_directory || !start_directory[0]
+                    ? r7f_format_path(buffer, static_cast<size_t>(size), "the profile to import", "%s", file)
+                    : r7f_format_path(buffer, static_cast<size_t>(size), "the profile to import", "%s/%s",
+                                      start_directory, file);
+    return fits ? buffer : nullptr;
 }
 
 void _qb_reset_achievements(int argc, char **argv, QB_INSTANCE *instance)
@@ -710,8 +717,8 @@ static bool _qb_start_framework(QB_INSTANCE *instance)
    the start. */
 static void _qb_remove_stale_profile_saves(void)
 {
-    char path[1024];
-    if(r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
+    char path[R7F_PATH_SIZE];
+    if(r7f_data_path && r7f_get_filename(r7f_data_path, "profile.dat", path, sizeof(path)))
         r7f_remove_stale_save_files(path);
 }
 

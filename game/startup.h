@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#define QB_SCALED_NAME_SIZE 1024
+#define QB_SCALED_NAME_SIZE (4096 + 32) /* a path of PATH_MAX and its "#Size x.y" */
 #define QB_LEADERBOARD_SERVICE "http://127.0.0.1:8787"
 
 #define QB_BITMAP_LOAD_ICON 8

@@ -9,6 +9,7 @@
 #include "r7f/config.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
+#include "r7f/path.h"
 #include "r7f/sound.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ static constexpr float QB_CINEMA_VIEW_WIDTH = 854.0f;
 static constexpr float QB_CINEMA_VIEW_HEIGHT = 480.0f;
 static constexpr float QB_CINEMA_VP_X = 427.0f;
 static constexpr float QB_CINEMA_VP_Y = 240.0f;
-static constexpr int QB_CINEMA_PATH_SIZE = 1024;
+static constexpr int QB_CINEMA_PATH_SIZE = R7F_PATH_SIZE;
 static constexpr int QB_CINEMA_MUSIC_PATH_LIMIT = 255;
 /* far beyond any position, velocity or scale of a scene; an entity moving at this
    for the longest scene still ends at a finite place */
@@ -691,11 +692,13 @@ static void _qb_load_scene_pictures(QB_CINEMA *cinema, const ALLEGRO_CONFIG *con
         const char *value = al_get_config_value(config, section, key);
         if(!value)
             continue;
-        bool resolved = _r7f_resolve_description_path(path, value, file, sizeof(file));
-        snprintf(name, sizeof(name), "%s#Size %1.1f", resolved ? file : value, static_cast<double>(cinema->scale));
+        bool resolved = _r7f_resolve_description_path(path, value, file, sizeof(file)) &&
+                        r7f_format_path(name, sizeof(name), "a scene picture", "%s#Size %1.1f", file,
+                                        static_cast<double>(cinema->scale));
         cinema->picture[number] = resolved ? _qb_cinema_picture_loader(name) : nullptr;
         if(!cinema->picture[number])
-            r7f_log(R7F_LOG_ERROR, "Failed to load %s!", name);
+            r7f_log(R7F_LOG_ERROR, "Failed to load %s#Size %1.1f!", resolved ? file : value,
+                    static_cast<double>(cinema->scale));
     }
 }
 

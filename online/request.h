@@ -9,7 +9,7 @@
 #include "online/reply.h"
 
 #define R7NET_MAX_ARGUMENTS 256
-#define R7NET_PATH_SIZE     1024
+#define R7NET_PATH_SIZE     4096 /* PATH_MAX */
 
 /* Turns a URL into the reply text (caller frees) or null when there is no reply. */
 typedef char *(*R7NET_URL_RUNNER)(const char *url);

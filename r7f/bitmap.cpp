@@ -7,6 +7,7 @@
 #include "r7f/core.h"
 #include "r7f/file.h"
 #include "r7f/log.h"
+#include "r7f/path.h"
 #include "r7f/resource.h"
 #include "r7f/resource_internal.h"
 #include "r7f/view.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 /* What a load needs once the record's own fields are set. */
@@ -102,18 +104,14 @@ bool _r7f_resolve_description_path(const char *description, const char *name, ch
 {
     if(!description || !name || !name[0] || !out || size <= 0 || _r7f_unsafe_component(name))
         return false;
-    int written;
+    std::string purpose = std::string("a file named in ") + description;
     if(strncmp(name, "data/", 5) == 0)
-        written = snprintf(out, size, "%s", name);
-    else
-    {
-        const char *slash = strrchr(description, '/');
-        const char *backslash = strrchr(description, '\\');
-        const char *end = std::max(slash, backslash);
-        int directory = end ? static_cast<int>(end - description + 1) : 0;
-        written = snprintf(out, size, "%.*s%s", directory, description, name);
-    }
-    return written >= 0 && written < size;
+        return r7f_format_path(out, static_cast<size_t>(size), purpose.c_str(), "%s", name);
+    const char *slash = strrchr(description, '/');
+    const char *backslash = strrchr(description, '\\');
+    const char *end = std::max(slash, backslash);
+    int directory = end ? static_cast<int>(end - description + 1) : 0;
+    return r7f_format_path(out, static_cast<size_t>(size), purpose.c_str(), "%.*s%s", directory, description, name);
 }
 
 /* ---- padding and plain image files ---------------------------------------- */
@@ -332,10 +330,9 @@ static bool _r7f_saver_path(char *out, int size)
     ALLEGRO_PATH *base = r7f_data_path ? al_clone_path(r7f_data_path) : al_get_standard_path(ALLEGRO_TEMP_PATH);
     if(!base)
         return false;
-    al_set_path_filename(base, "r7saver.png");
-    int written = snprintf(out, size, "%s", al_path_cstr(base, ALLEGRO_NATIVE_PATH_SEP));
+    bool fits = r7f_join_path(base, "r7saver.png", out, static_cast<size_t>(size), "the image saver's temporary file");
     al_destroy_path(base);
-    return written > 0 && written < size;
+    return fits;
 }
 
 static bool _r7f_copy_file_bytes(ALLEGRO_FILE *in, ALLEGRO_FILE *out)
@@ -576,7 +573,7 @@ bool _r7f_read_description_name(const char *name, const char *const *fallbacks, 
                                  float *target_width, float *target_height)
 {
     char file[R7F_PATH_SIZE];
-    if(snprintf(file, sizeof(file), "%s", name) >= static_cast<int>(sizeof(file)))
+    if(!r7f_format_path(file, sizeof(file), "a picture description", "%s", name))
         return false;
     char *hash = strchr(file, '#');
     const char *section = nullptr;
@@ -586,7 +583,7 @@ bool _r7f_read_description_name(const char *name, const char *const *fallbacks, 
         section = hash + 1;
     }
     if(!strstr(file, ".ini"))
-        return snprintf(path, static_cast<size_t>(path_size), "%s", file) < path_size;
+        return r7f_format_path(path, static_cast<size_t>(path_size), "a picture", "%s", file);
     ALLEGRO_CONFIG *config = r7f_load_config_file(file);
     if(!config)
         return false;
@@ -609,7 +606,7 @@ bool r7f_get_described_file(const char *name, const char *const *fallbacks, char
         return true;
     const char *hash = strchr(name, '#');
     int length = hash ? static_cast<int>(hash - name) : static_cast<int>(strlen(name));
-    return snprintf(buffer, static_cast<size_t>(size), "%.*s", length, name) < size;
+    return r7f_format_path(buffer, static_cast<size_t>(size), "a described file", "%.*s", length, name);
 }
 
 /* Fills the request's path and the record's target size from the name. */

@@ -12,8 +12,8 @@
 #include <cstddef>
 
 #define R7F_MAX_CONFIG_SIZE (1024 * 1024)
-/* room for a save file's name with a ".bad.N" suffix */
-#define R7F_KEPT_SIZE 1040
+/* room for a save file's name of up to PATH_MAX (R7F_PATH_SIZE) with a ".bad.N" suffix */
+#define R7F_KEPT_SIZE (4096 + 16)
 
 /* what became of a file that was read: a configuration file or the profile */
 typedef enum

@@ -18,6 +18,7 @@
 #include "r7f/menu.h"
 #include "r7f/mouse.h"
 #include "r7f/mouse_internal.h"
+#include "r7f/path.h"
 #include "r7f/music.h"
 #include "r7f/music_internal.h"
 #include "r7f/platform.h"
@@ -61,7 +62,7 @@ char r7f_user_data_filename[R7F_PATH_SIZE] = "";
 ALLEGRO_PATH *r7f_config_path = nullptr;
 ALLEGRO_PATH *r7f_data_path = nullptr;
 ALLEGRO_PATH *r7f_temp_path = nullptr;
-char r7f_window_title[R7F_PATH_SIZE] = "";
+char r7f_window_title[R7F_TITLE_SIZE] = "";
 ALLEGRO_EVENT_QUEUE *r7f_queue = nullptr;
 ALLEGRO_TIMER *r7f_timer = nullptr;
 ALLEGRO_DISPLAY *r7f_display = nullptr;
@@ -381,7 +382,7 @@ void r7f_setup_directories(ALLEGRO_PATH *path)
    rather than cut to another place. */
 static void _r7f_add_data_place(R7F_DATA_PLACES *places, const std::string &place)
 {
-    if(place.empty() || place.size() >= R7F_PATH_SIZE || places->count >= R7F_MAX_DATA_PLACES)
+    if(place.empty() || places->count >= R7F_MAX_DATA_PLACES || !r7f_path_fits(place, R7F_PATH_SIZE, "a data directory"))
         return;
     for(int i = 0; i < places->count; i++)
         if(place == places->place[i])
@@ -401,8 +402,9 @@ static std::string _r7f_without_trailing_slash(std::string directory)
    and ignored, as the XDG base directory rules ask. */
 static void _r7f_add_xdg_place(R7F_DATA_PLACES *places, const std::string &base, const char *package)
 {
-    if(!base.empty() && base[0] == '/')
-        _r7f_add_data_place(places, _r7f_without_trailing_slash(base) + "/" + package);
+    std::string directory = r7f_xdg_base_directory(base.c_str(), nullptr, "");
+    if(!directory.empty())
+        _r7f_add_data_place(places, directory + "/" + package);
 }
 
 void _r7f_list_data_places(R7F_DATA_PLACES *places, const char *program_directory, const char *package,
@@ -418,10 +420,7 @@ void _r7f_list_data_places(R7F_DATA_PLACES *places, const char *program_director
     if(slash != std::string::npos && program.size() > 1)
         _r7f_add_data_place(places, program.substr(0, slash) + "/share/" + package);
     /* an unset or invalid XDG_DATA_HOME stands for ~/.local/share */
-    if(xdg_data_home && xdg_data_home[0] == '/')
-        _r7f_add_xdg_place(places, xdg_data_home, package);
-    else if(home && home[0] == '/')
-        _r7f_add_xdg_place(places, _r7f_without_trailing_slash(home) + "/.local/share", package);
+    _r7f_add_xdg_place(places, r7f_xdg_base_directory(xdg_data_home, home, ".local/share"), package);
     std::string dirs = xdg_data_dirs ? xdg_data_dirs : "";
     for(size_t begin = 0; begin <= dirs.size();)
     {
@@ -466,7 +465,7 @@ bool _r7f_find_data_directory(void)
     ALLEGRO_PATH *resources = al_get_standard_path(ALLEGRO_RESOURCES_PATH);
     static R7F_DATA_PLACES places;
     _r7f_list_data_places(&places, resources ? al_path_cstr(resources, ALLEGRO_NATIVE_PATH_SEP) : nullptr,
-                          r7f_package_name, getenv("XDG_DATA_HOME"), getenv("XDG_DATA_DIRS"), getenv("HOME"));
+                          r7f_package_name, getenv("XDG_DATA_HOME"), getenv("XDG_DATA_DIRS"), r7f_home_directory());
     if(resources)
         al_destroy_path(resources);
     for(int i = 0; i < places.count && !_r7f_data_directory_found; i++)
@@ -854,7 +853,7 @@ static bool _r7f_take_user_lock(void)
     _r7f_release_user_lock();
     _r7f_other_copy_running = false;
     char path[R7F_PATH_SIZE];
-    if(!r7f_data_path || !r7f_get_filename(r7f_data_path, R7F_USER_LOCK_FILE, path, sizeof(path)))
+    if(!r7f_data_path || !r7f_join_path(r7f_data_path, R7F_USER_LOCK_FILE, path, sizeof(path), "the lock file"))
         return true;
     int fd = _r7f_open_lock_file(path);
     if(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -889,11 +888,20 @@ static char *_r7f_copy_string(const char *text)
     return text ? strdup(text) : nullptr;
 }
 
-static ALLEGRO_PATH *_r7f_user_path(int which, const char *component)
+/* A per-user directory: the XDG base directory named by the variable (empty and
+   relative values ignored), the organisation's and the program's names, then the
+   component; null without a home directory to stand in for an unset variable. */
+static ALLEGRO_PATH *_r7f_user_path(const char *variable, const char *under_home, const char *component)
 {
-    ALLEGRO_PATH *path = al_get_standard_path(which);
-    if(path && component)
-        al_append_path_component(path, component);
+    std::string base = r7f_xdg_base_directory_of(variable, under_home);
+    ALLEGRO_PATH *path = base.empty() ? nullptr : al_create_path_for_directory(base.c_str());
+    if(!path)
+        return nullptr;
+    const char *organisation = al_get_org_name();
+    if(organisation && organisation[0])
+        al_append_path_component(path, organisation);
+    al_append_path_component(path, al_get_app_name());
+    al_append_path_component(path, component);
     return path;
 }
 
@@ -908,13 +916,18 @@ bool _r7f_report_config_load(const char *filename, R7F_LOAD_RESULT result, int e
     return r7f_report_load(filename, &load, "configuration", "using defaults");
 }
 
-/* Loads one of the two configuration files from a directory; missing means empty. */
-static ALLEGRO_CONFIG *_r7f_load_user_config(ALLEGRO_PATH *directory, const char *name, char *filename, bool *held)
+/* Loads one of the two configuration files from a directory; missing means empty. A
+   path that cannot be held is neither read nor saved: the file is held, the name empty. */
+static ALLEGRO_CONFIG *_r7f_load_user_config(ALLEGRO_PATH *directory, const char *name, const char *purpose,
+                                             char *filename, bool *held)
 {
-    ALLEGRO_PATH *path = al_clone_path(directory);
-    al_set_path_filename(path, name);
-    snprintf(filename, R7F_PATH_SIZE, "%s", al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP));
-    al_destroy_path(path);
+    *held = !r7f_join_path(directory, name, filename, R7F_PATH_SIZE, purpose);
+    if(*held)
+    {
+        if(!directory)
+            r7f_log(R7F_LOG_ERROR, "No home directory for %s: it is neither read nor saved.", purpose);
+        return al_create_config();
+    }
     ALLEGRO_CONFIG *config;
     int error = 0;
     R7F_LOAD_RESULT result = r7f_read_config_file(filename, &config, &error);
@@ -982,17 +995,19 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     if(r7f_developer_name)
         al_set_org_name(r7f_developer_name);
 
-    r7f_config_path = _r7f_user_path(ALLEGRO_USER_SETTINGS_PATH, "config");
-    r7f_data_path = _r7f_user_path(ALLEGRO_USER_DATA_PATH, "data");
+    r7f_config_path = _r7f_user_path("XDG_CONFIG_HOME", ".config", "config");
+    r7f_data_path = _r7f_user_path("XDG_DATA_HOME", ".local/share", "data");
     r7f_temp_path = al_get_standard_path(ALLEGRO_TEMP_PATH);
     r7f_setup_directories(r7f_config_path);
     r7f_setup_directories(r7f_data_path);
     /* before any save file is read, so that a second copy touches none */
     if(!_r7f_take_user_lock())
         return false;
-    r7f_config = _r7f_load_user_config(r7f_config_path, "settings.ini", r7f_config_filename, &_r7f_config_held);
+    r7f_config = _r7f_load_user_config(r7f_config_path, "settings.ini", "the settings file", r7f_config_filename,
+                                       &_r7f_config_held);
     _r7f_load_options();
-    r7f_user_data = _r7f_load_user_config(r7f_data_path, "user_data.ini", r7f_user_data_filename, &_r7f_user_data_held);
+    r7f_user_data = _r7f_load_user_config(r7f_data_path, "user_data.ini", "the user data file", r7f_user_data_filename,
+                                          &_r7f_user_data_held);
     r7f_remove_stale_save_files(r7f_config_filename);
     r7f_remove_stale_save_files(r7f_user_data_filename);
     r7f_log_startup_phase("Allegro and the settings files");

@@ -27,7 +27,8 @@
 #define R7F_MAX_OPTIONS    64
 #define R7F_MAX_JOYSTICKS  16
 #define R7F_MAX_STATES     16
-#define R7F_PATH_SIZE      1024
+#define R7F_PATH_SIZE      4096 /* PATH_MAX: a path that fits the system fits here */
+#define R7F_TITLE_SIZE     1024
 /* the file in the data directory whose lock keeps a second copy of the program out */
 #define R7F_USER_LOCK_FILE "running.lock"
 
@@ -51,7 +52,7 @@ extern char r7f_user_data_filename[R7F_PATH_SIZE];
 extern ALLEGRO_PATH *r7f_config_path;
 extern ALLEGRO_PATH *r7f_data_path;
 extern ALLEGRO_PATH *r7f_temp_path;
-extern char r7f_window_title[R7F_PATH_SIZE];
+extern char r7f_window_title[R7F_TITLE_SIZE];
 extern ALLEGRO_EVENT_QUEUE *r7f_queue;
 extern ALLEGRO_TIMER *r7f_timer;
 extern ALLEGRO_DISPLAY *r7f_display;

@@ -61,19 +61,18 @@ static bool _r7f_read_directory(const char *path, std::vector<R7F_SCAN_ENTRY> &e
 /* Walks a directory depth first; each directory is reported before its contents. */
 bool r7f_scan_files(const char *path, R7F_SCAN_FILES_PROC proc, bool subdirectory, void *data)
 {
-    char buffer[R7F_SCAN_PATH_SIZE];
-    size_t length = strlen(path);
-    if(length >= sizeof(buffer))
+    /* held off the stack: a walk nests as deep as the tree */
+    std::string buffer = path;
+    if(buffer.size() >= R7F_SCAN_PATH_SIZE)
         return false;
-    memcpy(buffer, path, length + 1);
-    if(length > 0 && buffer[length - 1] == '/')
+    if(!buffer.empty() && buffer.back() == '/')
     {
-        if(subdirectory && length > 1 && buffer[length - 2] == '.')
+        if(subdirectory && buffer.size() > 1 && buffer[buffer.size() - 2] == '.')
             return false;
-        buffer[length - 1] = '\0';
+        buffer.pop_back();
     }
     std::vector<R7F_SCAN_ENTRY> entries;
-    if(!_r7f_read_directory(buffer, entries))
+    if(!_r7f_read_directory(buffer.c_str(), entries))
         return false;
     for(const R7F_SCAN_ENTRY &entry : entries)
     {

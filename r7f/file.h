@@ -10,7 +10,7 @@
 #include <allegro5/allegro.h>
 #include <cstdint>
 
-#define R7F_SCAN_PATH_SIZE  1024
+#define R7F_SCAN_PATH_SIZE  4096 /* PATH_MAX */
 #define R7F_MAX_STRING_SIZE 32767
 
 /* Called for each entry of a walk with its full path and whether it is a directory;

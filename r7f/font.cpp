@@ -10,6 +10,7 @@
 #include "r7f/bitmap_internal.h"
 #include "r7f/core.h"
 #include "r7f/log.h"
+#include "r7f/path.h"
 #include "r7f/file.h"
 #include "r7f/resource.h"
 #include "r7f/resource_internal.h"
@@ -1128,7 +1129,7 @@ static const char *_r7f_font_value(ALLEGRO_CONFIG *config, const char *section, 
 static R7F_SHEET_FONT *_r7f_make_sheet_font(const char *filename, int size)
 {
     char file[R7F_PATH_SIZE], source[R7F_PATH_SIZE];
-    if(snprintf(file, sizeof(file), "%s", filename) >= static_cast<int>(sizeof(file)))
+    if(!r7f_format_path(file, sizeof(file), "a font description", "%s", filename))
         return nullptr;
     char *hash = strchr(file, '#');
     const char *section = nullptr;

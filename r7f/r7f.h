@@ -20,6 +20,7 @@
 #include "r7f/mouse.h"
 #include "r7f/music.h"
 #include "r7f/log.h"
+#include "r7f/path.h"
 #include "r7f/platform.h"
 #include "r7f/resource.h"
 #include "r7f/rng.h"

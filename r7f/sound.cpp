@@ -7,6 +7,7 @@
 #include "r7f/log.h"
 #include "r7f/music.h"
 #include "r7f/music_internal.h"
+#include "r7f/path.h"
 
 #include <charconv>
 #include <chrono>
@@ -73,9 +74,10 @@ bool _r7f_get_sample_settings_path(const char *filename, char *out, int size)
     if(!path)
         return false;
     al_set_path_extension(path, ".ini");
-    int written = snprintf(out, size, "%s", al_path_cstr(path, '/'));
+    bool fits = size > 0 && r7f_format_path(out, static_cast<size_t>(size), "a sound's settings file", "%s",
+                                            al_path_cstr(path, '/'));
     al_destroy_path(path);
-    return written > 0 && written < size;
+    return fits;
 }
 
 /* A loop point that is negative or not finite counts as absent (0). */

@@ -4,6 +4,7 @@
 // over, and every case is said on standard output with the file's name and the reason.
 #include "support/play_e2e.h"
 #include "support/program.h"
+#include "support/program_run.h"
 #include "support/test_env.h"
 #include "support/xinput.h"
 
@@ -136,34 +137,6 @@ bool title_shown(const std::string &, Display *x, Window window)
     return qb_e2e_logo_shown(qb_capture_window(x, window));
 }
 
-// Sets the environment entries for as long as it lives, and puts the old values back.
-struct ScopedEnvironment
-{
-    std::vector<std::pair<std::string, const char *>> previous;
-    std::vector<std::string> kept;
-    explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>> &entries)
-    {
-        kept.reserve(entries.size());
-        for(const auto &entry : entries)
-        {
-            const char *value = getenv(entry.first.c_str());
-            kept.push_back(value ? value : "");
-            previous.push_back({entry.first, value ? kept.back().c_str() : nullptr});
-            setenv(entry.first.c_str(), entry.second.c_str(), 1);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        for(const auto &entry : previous)
-        {
-            if(entry.second)
-                setenv(entry.first.c_str(), entry.second, 1);
-            else
-                unsetenv(entry.first.c_str());
-        }
-    }
-};
-
 // Starts the program in the build tree, waits until its start is over, asks it to
 // close (answering the exit dialog) and waits for its end; the wait status, or -1 when
 // it did not get that far (then it is killed). The environment entries hold for the
@@ -176,7 +149,7 @@ int run_and_close(const std::string &out, const READY &ready, const std::vector<
         return -1;
     pid_t pid;
     {
-        ScopedEnvironment scoped(environment);
+        QB_SCOPED_ENVIRONMENT scoped(environment);
         pid = qb_start_program(qb_build_dir(), out, true, args);
     }
     if(pid <= 0)

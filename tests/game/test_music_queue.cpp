@@ -76,11 +76,16 @@ TEST_F(MusicQueue, EightSongsAreQueuedAndANinthIsRefused)
         EXPECT_STREQ(queue->paths[i], ("song" + std::to_string(i) + ".ogg").c_str());
 }
 
-TEST_F(MusicQueue, ALongPathKeeps255BytesAndItsTerminator)
+// A song's path is never cut: one that fits a slot exactly is queued whole, one more
+// character is refused and nothing is queued.
+TEST_F(MusicQueue, APathThatFitsIsQueuedWholeAndALongerOneIsRefused)
 {
-    std::string path(400, 'm');
-    EXPECT_EQ(qb_queue_music(queue.get(), path.c_str()), 1);
-    EXPECT_EQ(std::string(queue->paths[0]), path.substr(0, 255));
+    std::string fits(QB_MUSIC_QUEUE_PATH_SIZE - 1, 'm');
+    EXPECT_EQ(qb_queue_music(queue.get(), fits.c_str()), 1);
+    EXPECT_EQ(std::string(queue->paths[0]), fits);
+    std::string longer(QB_MUSIC_QUEUE_PATH_SIZE, 'm');
+    EXPECT_EQ(qb_queue_music(queue.get(), longer.c_str()), 0);
+    EXPECT_EQ(queue->count, 1);
 }
 
 TEST_F(MusicQueue, AnIdleQueueStartsTheFirstSongOnTheNextTickAtTheBaseVolume)

@@ -187,14 +187,14 @@ TEST_F(Request, LogMasksTheUserKeyButTheCallerGetsIt)
     EXPECT_FALSE(r7net_open_log_file((make_test_dir("log") + "/missing/reply.log").c_str()));
 }
 
-TEST(Setup, DirectoryOfNoMoreThan1023Characters)
+TEST(Setup, DirectoryThatFitsTheBufferOnly)
 {
     std::string dir = test_temp_dir();
     ASSERT_TRUE(r7net_setup(nullptr, dir.c_str()));
     EXPECT_STREQ(r7net_temp_dir, dir.c_str());
     EXPECT_TRUE(r7net_setup(nullptr, nullptr));
     EXPECT_STREQ(r7net_temp_dir, dir.c_str());
-    std::string long_dir(1024, 'd');
+    std::string long_dir(R7NET_PATH_SIZE, 'd');
     EXPECT_FALSE(r7net_setup(_r7net_default_url_runner, long_dir.c_str()));
     EXPECT_STREQ(r7net_temp_dir, dir.c_str());
     EXPECT_EQ(_r7net_url_runner, _r7net_default_url_runner);
