@@ -9,6 +9,7 @@
 #include "r7f/config.h"
 #include "r7f/bitmap_internal.h"
 #include "r7f/desktop.h"
+#include "r7f/ending_internal.h"
 #include "r7f/input.h"
 #include "r7f/input_internal.h"
 #include "r7f/log.h"
@@ -630,6 +631,8 @@ void _r7f_register_display_events(void)
 
 bool r7f_close_requested_during_start(void)
 {
+    if(_r7f_take_close_signal())
+        r7f_exit();
     ALLEGRO_EVENT event;
     while(!r7f_quit && _r7f_start_watch && al_get_next_event(_r7f_start_watch, &event))
         if(event.type == ALLEGRO_EVENT_DISPLAY_CLOSE)
@@ -865,6 +868,7 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
 {
     r7f_flags = 0;
     r7f_quit = false;
+    _r7f_install_ending_handlers();
     r7f_developer_name = nullptr;
     r7f_package_name = _r7f_copy_string("quorblex-fe");
     r7f_open_debug_log_from_environment();
@@ -980,10 +984,7 @@ static void _r7f_destroy_path(ALLEGRO_PATH **path)
 
 void r7f_finish(void)
 {
-    if(r7f_config)
-        r7f_save_config();
-    if(r7f_user_data)
-        r7f_save_user_data();
+    r7f_save_everything();
     _r7f_exit_animation_system();
     _r7f_exit_bitmap_system();
     _r7f_uninitialize_resource_manager();
@@ -1110,6 +1111,8 @@ void r7f_run(void)
         ALLEGRO_EVENT event;
         al_wait_for_event(r7f_queue, &event);
         _r7f_run_pass(&event);
+        if(_r7f_take_close_signal())
+            r7f_exit();
     }
     al_stop_timer(r7f_timer);
     ALLEGRO_EVENT event;
