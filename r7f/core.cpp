@@ -10,6 +10,7 @@
 #include "r7f/bitmap_internal.h"
 #include "r7f/desktop.h"
 #include "r7f/ending_internal.h"
+#include "r7f/platform_internal.h"
 #include "r7f/input.h"
 #include "r7f/input_internal.h"
 #include "r7f/log.h"
@@ -213,6 +214,10 @@ bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_pr
     }
     else if(write_fd >= 0)
         close(write_fd);
+    /* a test holds a save here, its new content written but not yet in place,
+       until its close signal has come */
+    if(ok)
+        _r7f_test_hold("save", _r7f_close_signal_arrived);
     ok = ok && _r7f_step(fsync(fd) == 0, &error);
     ok = _r7f_step(close(fd) == 0, &error) && ok;
     if(ok && _r7f_step(rename(temp.c_str(), filename) == 0, &error))
