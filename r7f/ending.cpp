@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #if defined(ALLEGRO_UNIX) && !defined(ALLEGRO_ANDROID) && !defined(ALLEGRO_MACOSX) && defined(R7F_HAVE_X11)
@@ -70,15 +71,28 @@ bool _r7f_close_signal_arrived(void)
     return _r7f_close_signal != 0;
 }
 
-static void _r7f_take_signal_as_close(int number)
+static const int _r7f_close_signals[] = {SIGTERM, SIGHUP, SIGINT};
+static struct sigaction _r7f_replaced_action[3];
+static bool _r7f_replaced[3];
+
+static void _r7f_take_signal_as_close(int index)
 {
+    int number = _r7f_close_signals[index];
     struct sigaction action = {}, previous = {};
-    if(sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+    if(sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
         return; /* started under nohup or in the background: the starter's choice holds */
     action.sa_handler = _r7f_note_close_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(number, &action, nullptr);
+    _r7f_replaced[index] = sigaction(number, &action, &_r7f_replaced_action[index]) == 0;
+}
+
+void _r7f_restore_close_signals(void)
+{
+    for(int i = 0; i < 3; i++)
+        if(_r7f_replaced[i])
+            sigaction(_r7f_close_signals[i], &_r7f_replaced_action[i], nullptr);
+    memset(_r7f_replaced, 0, sizeof(_r7f_replaced));
 }
 
 void _r7f_end_for_lost_display(void)
@@ -125,8 +139,9 @@ void _r7f_install_ending_handlers(void)
         _r7f_final_save_data = nullptr;
     }
     _r7f_close_signal = 0;
-    for(int number : {SIGTERM, SIGHUP, SIGINT})
-        _r7f_take_signal_as_close(number);
+    _r7f_restore_close_signals();
+    for(int i = 0; i < 3; i++)
+        _r7f_take_signal_as_close(i);
 #ifdef R7F_WATCH_X
     XSetErrorHandler(_r7f_x_error);
     XSetIOErrorHandler(_r7f_display_lost);

@@ -13,6 +13,8 @@ extern volatile sig_atomic_t _r7f_close_signal;
 /* takes the signals a desktop sends as close requests (one ignored at the start stays
    ignored), answers X errors and a lost display, and forgets the last run's saves */
 void _r7f_install_ending_handlers(void);
+/* gives the close signals back what they did before the framework took them */
+void _r7f_restore_close_signals(void);
 /* true, once, when a close signal came since the last call */
 bool _r7f_take_close_signal(void);
 /* true when a close signal came and was not taken: a test hold's request */
