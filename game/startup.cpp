@@ -826,6 +826,7 @@ void qb_exit(QB_INSTANCE *instance)
        service issued to it is stored here, as no tick follows to store it */
     qb_stop_leaderboard(instance);
     qb_store_leaderboard_user_key(instance);
+    r7f_set_final_save_proc(_qb_save_progress, instance);
     r7f_save_everything();
     _qb_release(instance);
 }

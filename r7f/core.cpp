@@ -1030,7 +1030,7 @@ void r7f_finish(void)
     r7f_developer_name = r7f_package_name = nullptr;
     r7f_close_debug_log();
     /* everything is saved and shut down: a signal may now end the process again */
-    _r7f_restore_close_signals();
+    _r7f_finish_ending();
 }
 
 /* ---- main loop ---------------------------------------------------------- */

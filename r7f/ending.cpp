@@ -36,6 +36,8 @@ void r7f_set_final_save_proc(R7F_FINAL_SAVE_PROC proc, void *data)
     std::lock_guard<std::recursive_mutex> hold(_r7f_save_lock);
     _r7f_final_save_proc = proc;
     _r7f_final_save_data = data;
+    if(proc)
+        _r7f_save_state = 0;
 }
 
 void r7f_save_everything(void)
@@ -130,14 +132,23 @@ static int _r7f_x_error(Display *display, XErrorEvent *error)
 }
 #endif
 
+static void _r7f_forget_final_saves(void)
+{
+    std::lock_guard<std::recursive_mutex> hold(_r7f_save_lock);
+    _r7f_save_state = 0;
+    _r7f_final_save_proc = nullptr;
+    _r7f_final_save_data = nullptr;
+}
+
+void _r7f_finish_ending(void)
+{
+    _r7f_restore_close_signals();
+    _r7f_forget_final_saves();
+}
+
 void _r7f_install_ending_handlers(void)
 {
-    {
-        std::lock_guard<std::recursive_mutex> hold(_r7f_save_lock);
-        _r7f_save_state = 0;
-        _r7f_final_save_proc = nullptr;
-        _r7f_final_save_data = nullptr;
-    }
+    _r7f_forget_final_saves();
     _r7f_close_signal = 0;
     _r7f_restore_close_signals();
     for(int i = 0; i < 3; i++)

@@ -8,7 +8,8 @@
    configurations and saves its own files (file writes only) */
 typedef void (*R7F_FINAL_SAVE_PROC)(void *data);
 
-/* sets the application's part of the final saves; null leaves only the two configurations */
+/* sets the application's part of the final saves, which are then due again; null
+   leaves only the two configurations */
 void r7f_set_final_save_proc(R7F_FINAL_SAVE_PROC proc, void *data);
 /* saves everything once: the application's part, then settings and user data; later
    calls do nothing, and a call from another thread meanwhile waits for the first */

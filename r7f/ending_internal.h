@@ -15,6 +15,8 @@ extern volatile sig_atomic_t _r7f_close_signal;
 void _r7f_install_ending_handlers(void);
 /* gives the close signals back what they did before the framework took them */
 void _r7f_restore_close_signals(void);
+/* the framework's end: the signals given back, and the next run's saves due again */
+void _r7f_finish_ending(void);
 /* true, once, when a close signal came since the last call */
 bool _r7f_take_close_signal(void);
 /* true when a close signal came and was not taken: a test hold's request */
