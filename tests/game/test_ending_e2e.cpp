@@ -145,8 +145,17 @@ std::string case_name(const ::testing::TestParamInfo<QB_END_CASE> &info)
 
 const char *const qb_loading_hold = "profile, records and levels";
 
+// A program started with a signal ignored keeps it ignored (as under nohup, or in
+// the background of a script, where SIGINT is ignored): the program started here
+// gets the signals' default actions, as from a desktop.
 class SignalEnd : public ::testing::TestWithParam<QB_END_CASE>
 {
+  protected:
+    void SetUp() override
+    {
+        for(int signal : {SIGTERM, SIGHUP, SIGINT})
+            std::signal(signal, SIG_DFL);
+    }
 };
 
 // Brings the program to the moment; false (with a failure) when it did not get there.
