@@ -794,6 +794,7 @@ static bool _qb_finish_start(int argc, char **argv, QB_INSTANCE *instance)
 /* Releases everything the start made, also when it stopped half way. */
 static void _qb_release(QB_INSTANCE *instance)
 {
+    r7f_set_final_save_proc(nullptr, nullptr);
     /* a program closed mid-game still holds the game's levels, boxes and cut-scene */
     _qb_game_release(instance);
     qb_title_free_data(instance);
@@ -802,6 +803,17 @@ static void _qb_release(QB_INSTANCE *instance)
     qb_free_leaderboard_data(instance);
     _qb_release_member(instance->achievements, r7f_destroy_achievements_list);
     _qb_release_member(instance->input_handler, r7f_destroy_input_handler);
+}
+
+/* What an end saves, the game's part: achievements and preferences into the
+   configurations, and the profile with the running game's counters. A lost display
+   runs it from another thread, so it only writes files. */
+static void _qb_save_progress(void *data)
+{
+    QB_INSTANCE *instance = static_cast<QB_INSTANCE *>(data);
+    r7f_save_achievements_data(instance->achievements, r7f_user_data, QB_ACHIEVEMENTS_SECTION);
+    qb_save_preferences(instance);
+    qb_save_player_profile(instance);
 }
 
 /* A start stopped by a close request is no failure: the framework is ending, and the
@@ -825,6 +837,7 @@ bool qb_initialize(int argc, char **argv, QB_INSTANCE *instance)
         start_directory[0] = '\0';
     if(!_qb_start_framework(instance))
         return false;
+    r7f_set_final_save_proc(_qb_save_progress, instance);
     _qb_remove_stale_profile_saves();
     if(!_qb_read_command_line(argc, argv, start_directory, instance))
         return _qb_abandon_start(instance);
@@ -850,8 +863,7 @@ void qb_exit(QB_INSTANCE *instance)
        service issued to it is stored here, as no tick follows to store it */
     qb_stop_leaderboard(instance);
     qb_store_leaderboard_user_key(instance);
-    r7f_save_achievements_data(instance->achievements, r7f_user_data, QB_ACHIEVEMENTS_SECTION);
-    qb_save_preferences(instance);
-    qb_save_player_profile(instance);
+    r7f_set_final_save_proc(_qb_save_progress, instance);
+    r7f_save_everything();
     _qb_release(instance);
 }

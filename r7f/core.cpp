@@ -10,6 +10,8 @@
 #include "r7f/bitmap_internal.h"
 #include "r7f/desktop.h"
 #include "r7f/file.h"
+#include "r7f/ending_internal.h"
+#include "r7f/platform_internal.h"
 #include "r7f/input.h"
 #include "r7f/input_internal.h"
 #include "r7f/log.h"
@@ -264,6 +266,10 @@ bool r7f_save_file_atomically(const char *filename, R7F_FILE_WRITE_PROC write_pr
     }
     else if(write_fd >= 0)
         close(write_fd);
+    /* a test holds a save here, its new content written but not yet in place,
+       until its close signal has come */
+    if(ok)
+        _r7f_test_hold("save", _r7f_close_signal_arrived);
     ok = ok && _r7f_step(fsync(fd) == 0, &error);
     ok = _r7f_step(close(fd) == 0, &error) && ok;
     if(ok && _r7f_step(rename(temp.c_str(), target.c_str()) == 0, &error))
@@ -686,6 +692,8 @@ void _r7f_register_display_events(void)
 
 bool r7f_close_requested_during_start(void)
 {
+    if(_r7f_take_close_signal())
+        r7f_exit();
     ALLEGRO_EVENT event;
     while(!r7f_quit && _r7f_start_watch && al_get_next_event(_r7f_start_watch, &event))
         if(event.type == ALLEGRO_EVENT_DISPLAY_CLOSE)
@@ -978,6 +986,7 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     r7f_quit = false;
     /* a write past a file-size limit then fails as on a full disk, and the save says so */
     signal(SIGXFSZ, SIG_IGN);
+    _r7f_install_ending_handlers();
     r7f_developer_name = nullptr;
     r7f_package_name = _r7f_copy_string("quorblex-fe");
     r7f_open_debug_log_from_environment();
@@ -1101,10 +1110,7 @@ static void _r7f_destroy_path(ALLEGRO_PATH **path)
 
 void r7f_finish(void)
 {
-    if(r7f_config)
-        r7f_save_config();
-    if(r7f_user_data)
-        r7f_save_user_data();
+    r7f_save_everything();
     _r7f_exit_animation_system();
     _r7f_exit_bitmap_system();
     _r7f_uninitialize_resource_manager();
@@ -1142,6 +1148,8 @@ void r7f_finish(void)
     r7f_developer_name = r7f_package_name = nullptr;
     _r7f_release_user_lock();
     r7f_close_debug_log();
+    /* everything is saved and shut down: a signal may now end the process again */
+    _r7f_finish_ending();
 }
 
 /* ---- main loop ---------------------------------------------------------- */
@@ -1229,6 +1237,8 @@ void r7f_run(void)
         ALLEGRO_EVENT event;
         al_wait_for_event(r7f_queue, &event);
         _r7f_run_pass(&event);
+        if(_r7f_take_close_signal())
+            r7f_exit();
     }
     al_stop_timer(r7f_timer);
     ALLEGRO_EVENT event;

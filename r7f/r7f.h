@@ -11,6 +11,7 @@
 #include "r7f/atlas.h"
 #include "r7f/bitmap.h"
 #include "r7f/config.h"
+#include "r7f/ending.h"
 #include "r7f/file.h"
 #include "r7f/font.h"
 #include "r7f/gui.h"
