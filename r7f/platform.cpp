@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <string>
 #include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
@@ -182,6 +183,34 @@ void r7f_log_startup_phase(const char *phase)
     if(r7f_debug_file)
         r7f_debug_message("start-up: %s %.3f s (+%.3f s)\n", phase ? phase : "", now, now - previous);
     previous = now;
+    /* a test closes the window here: the hold takes display events as loading does */
+    if(phase)
+        _r7f_test_hold(phase, r7f_close_requested_during_start);
+}
+
+/* ---- test hold ---------------------------------------------------------- */
+
+double _r7f_test_hold_limit = 120.0;
+
+bool _r7f_test_hold(const char *moment, bool (*arrived)(void))
+{
+    static std::string held;
+    const char *wanted = getenv("R7F_TEST_HOLD");
+    if(!moment || !arrived || !wanted || !wanted[0] || strcmp(wanted, moment) != 0 || held == moment)
+        return false;
+    held = moment;
+    if(r7f_debug_file)
+        r7f_debug_message("test hold: held at %s\n", moment);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(_r7f_test_hold_limit);
+    bool came = arrived();
+    while(!came && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        came = arrived();
+    }
+    if(r7f_debug_file)
+        r7f_debug_message(came ? "test hold: going on from %s\n" : "test hold: gave up at %s\n", moment);
+    return came;
 }
 
 /* ---- primitives cache --------------------------------------------------- */

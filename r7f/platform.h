@@ -66,7 +66,8 @@ void r7f_debug_message(const char *format, ...);
 bool r7f_open_debug_log_from_environment(void);
 /* writes "start-up: <phase> <seconds since the program started> s (+<seconds since
    the previous phase> s)" to the debug log when one is open; nothing otherwise, so
-   standard output keeps only the program's own messages */
+   standard output keeps only the program's own messages; a test may hold the
+   program there until its close request has come (platform_internal.h) */
 void r7f_log_startup_phase(const char *phase);
 
 /* primitives cache */

@@ -12,4 +12,16 @@ pid_t _r7f_spawn_url_opener(const char *url);
 /* the image of one place the window icon may be; none when there is no regular file */
 ALLEGRO_BITMAP *_r7f_load_icon_image(const char *name);
 
+/* Test seam: the first time the program reaches the moment that the environment
+   variable R7F_TEST_HOLD names (the whole value, compared exactly), it writes
+   "test hold: held at <moment>" to the debug log and waits there, asking arrived()
+   every few milliseconds, until arrived() says the test's request has come or
+   _r7f_test_hold_limit seconds have passed; then it writes "test hold: going on from
+   <moment>" or "test hold: gave up at <moment>". Does nothing, without calling
+   arrived(), at any other moment or without the variable. Main thread only; true
+   when arrived() said so. */
+bool _r7f_test_hold(const char *moment, bool (*arrived)(void));
+/* the longest a test hold waits, in seconds */
+extern double _r7f_test_hold_limit;
+
 #endif

@@ -1,6 +1,6 @@
 // Platform services: web pages go to the desktop's opener as one argument and only
 // for http and https; the opener is reaped; the debug log; the primitives cache; the
-// single-byte text conversion; the store hooks that do nothing.
+// single-byte text conversion; the store hooks that do nothing; the test hold.
 #include "r7f/core.h"
 #include "r7f/platform.h"
 #include "r7f/platform_internal.h"
@@ -140,6 +140,117 @@ TEST(Platform, DebugMessagesGoToAnOpenLogAtOnce)
     EXPECT_EQ(r7f_debug_file, nullptr);
     r7f_close_debug_log();
     EXPECT_FALSE(r7f_open_debug_log((qb_scratch_dir() + "/no/such/dir/log").c_str()));
+}
+
+// What a test hold's arrived() saw: how often it was asked and whether the held
+// line was already in the log, the hold not yet over, when it was first asked.
+struct QB_HOLD_WATCH
+{
+    std::string log, held_line;
+    int asked = 0, answer_after = 0;
+    bool held_line_first = false;
+};
+QB_HOLD_WATCH qb_hold_watch;
+
+bool qb_request_after_some_asks(void)
+{
+    if(qb_hold_watch.asked++ == 0)
+        qb_hold_watch.held_line_first = qb_read_file(qb_hold_watch.log) == qb_hold_watch.held_line;
+    return qb_hold_watch.asked >= qb_hold_watch.answer_after;
+}
+
+TEST(Platform, ATestHoldWaitsOnlyAtTheMomentTheEnvironmentNamesAndOnlyOnce)
+{
+    struct Case
+    {
+        const char *name, *variable, *moment;
+        int answer_after;
+        bool came;
+        int asked;
+        const char *log;
+    };
+    const Case cases[] = {
+        {"no variable", nullptr, "fonts", 1, false, 0, ""},
+        {"another moment", "sounds", "fonts", 1, false, 0, ""},
+        {"a name the moment only begins", "fonts", "fonts loaded", 1, false, 0, ""},
+        {"an empty name", "", "", 1, false, 0, ""},
+        {"the named moment", "fonts", "fonts", 3, true, 3,
+         "test hold: held at fonts\ntest hold: going on from fonts\n"},
+        {"the same moment again", "fonts", "fonts", 1, false, 0, ""},
+        {"a moment with spaces", "profile, records and levels", "profile, records and levels", 1, true, 1,
+         "test hold: held at profile, records and levels\ntest hold: going on from profile, records and levels\n"},
+    };
+    std::string path = qb_scratch_dir() + "/hold.log";
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if(c.variable)
+            setenv("R7F_TEST_HOLD", c.variable, 1);
+        else
+            unsetenv("R7F_TEST_HOLD");
+        ASSERT_TRUE(r7f_open_debug_log(path.c_str()));
+        qb_hold_watch = QB_HOLD_WATCH{path, std::string("test hold: held at ") + c.moment + "\n", 0, c.answer_after};
+        EXPECT_EQ(_r7f_test_hold(c.moment, qb_request_after_some_asks), c.came);
+        r7f_close_debug_log();
+        EXPECT_EQ(qb_hold_watch.asked, c.asked);
+        EXPECT_EQ(qb_hold_watch.held_line_first, c.asked > 0);
+        EXPECT_EQ(qb_read_file(path), c.log);
+    }
+    unsetenv("R7F_TEST_HOLD");
+}
+
+TEST(Platform, ATestHoldWhoseRequestNeverComesGoesOnAfterItsLimit)
+{
+    std::string path = qb_scratch_dir() + "/hold_limit.log";
+    double limit = _r7f_test_hold_limit;
+    _r7f_test_hold_limit = 0.2;
+    setenv("R7F_TEST_HOLD", "dictionary", 1);
+    ASSERT_TRUE(r7f_open_debug_log(path.c_str()));
+    qb_hold_watch = QB_HOLD_WATCH{path, "test hold: held at dictionary\n", 0, 1 << 30};
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(_r7f_test_hold("dictionary", qb_request_after_some_asks));
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    r7f_close_debug_log();
+    unsetenv("R7F_TEST_HOLD");
+    _r7f_test_hold_limit = limit;
+    EXPECT_GE(waited, 0.2);
+    EXPECT_GT(qb_hold_watch.asked, 1) << "asked again while it waited";
+    EXPECT_TRUE(qb_hold_watch.held_line_first);
+    EXPECT_EQ(qb_read_file(path), "test hold: held at dictionary\ntest hold: gave up at dictionary\n");
+}
+
+// A start-up phase's hold goes on once a close request is pending, and not before.
+TEST(Platform, AStartUpPhaseIsHeldUntilACloseRequestIsPending)
+{
+    std::string path = qb_scratch_dir() + "/phase_hold.log";
+    double limit = _r7f_test_hold_limit;
+    _r7f_test_hold_limit = 0.2;
+    bool quit = r7f_quit;
+    for(bool pending : {false, true})
+    {
+        SCOPED_TRACE(pending ? "a close request pending" : "none");
+        std::string phase = pending ? "fonts" : "sounds";
+        setenv("R7F_TEST_HOLD", phase.c_str(), 1);
+        r7f_quit = pending;
+        ASSERT_TRUE(r7f_open_debug_log(path.c_str()));
+        auto started = std::chrono::steady_clock::now();
+        r7f_log_startup_phase(phase.c_str());
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        r7f_close_debug_log();
+        std::string log = qb_read_file(path);
+        EXPECT_NE(log.find("start-up: " + phase + " "), std::string::npos) << log;
+        EXPECT_NE(log.find("test hold: held at " + phase + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find((pending ? "test hold: going on from " : "test hold: gave up at ") + phase + "\n"),
+                  std::string::npos)
+            << log;
+        if(!pending)
+        {
+            EXPECT_GE(waited, 0.2);
+        }
+    }
+    r7f_quit = quit;
+    unsetenv("R7F_TEST_HOLD");
+    _r7f_test_hold_limit = limit;
 }
 
 TEST(Platform, CacheTakesVerticesUpToItsCapacity)
