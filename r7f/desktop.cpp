@@ -6,6 +6,7 @@
    state property until the manager has changed it. */
 #include "r7f/desktop.h"
 #include "r7f/log.h"
+#include "r7f/platform_internal.h"
 
 #include <allegro5/allegro.h>
 
@@ -64,6 +65,15 @@ bool r7f_window_manager_running(void)
    until Allegro has its own: letting go of it earlier would start another reset. */
 static Display *_r7f_held_connection = nullptr;
 
+/* A test holds the start after a refused connection until its server takes one. */
+static bool _r7f_window_system_answers(void)
+{
+    Display *x = XOpenDisplay(nullptr);
+    if(x)
+        XCloseDisplay(x);
+    return x != nullptr;
+}
+
 bool r7f_hold_window_system(double timeout)
 {
     const char *name = getenv("DISPLAY");
@@ -72,7 +82,10 @@ bool r7f_hold_window_system(double timeout)
     /* before Allegro starts, so its clock is not there yet */
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while(!(_r7f_held_connection = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < deadline)
+    {
+        _r7f_test_hold("window system refused", _r7f_window_system_answers);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return _r7f_held_connection != nullptr;
 }
 
