@@ -6,6 +6,7 @@
    state property until the manager has changed it. */
 #include "r7f/desktop.h"
 #include "r7f/log.h"
+#include "r7f/platform_internal.h"
 
 #include <allegro5/allegro.h>
 
@@ -113,6 +114,15 @@ static Display *_r7f_open_display_catching_reason(std::string *reason)
     return x;
 }
 
+/* A test holds the start after a refused connection until its server takes one. */
+static bool _r7f_window_system_answers(void)
+{
+    Display *x = XOpenDisplay(nullptr);
+    if(x)
+        XCloseDisplay(x);
+    return x != nullptr;
+}
+
 bool r7f_hold_window_system(double timeout)
 {
     _r7f_window_system_refused = false;
@@ -125,7 +135,10 @@ bool r7f_hold_window_system(double timeout)
     /* a refusal with a reason (no authorization, too many clients) will not pass by waiting */
     while(!(_r7f_held_connection = _r7f_open_display_catching_reason(&reason)) && reason.empty() &&
           std::chrono::steady_clock::now() < deadline)
+    {
+        _r7f_test_hold("window system refused", _r7f_window_system_answers);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if(!_r7f_held_connection && !reason.empty())
     {
         _r7f_window_system_refused = true;

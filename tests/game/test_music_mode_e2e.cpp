@@ -56,16 +56,36 @@ bool scene_pause_shown(const QB_CAPTURE &capture)
            pixels_like(capture, 0, 189, 82, 30, 0.0, 0.0, 0.4, 0.3) == 0;
 }
 
-// the white values of the block: the level name, its artists and its track
+bool pixel_white(const QB_CAPTURE &capture, int x, int y)
+{
+    int rgb[3];
+    qb_capture_pixel(capture, x, y, rgb);
+    return rgb[0] > 235 && rgb[1] > 235 && rgb[2] > 235;
+}
+
+bool pixel_dark(const QB_CAPTURE &capture, int x, int y)
+{
+    if(x < 0 || y < 0 || x >= capture.width || y >= capture.height)
+        return false;
+    int rgb[3];
+    qb_capture_pixel(capture, x, y, rgb);
+    return rgb[0] + rgb[1] + rgb[2] < 150;
+}
+
+// the white values of the block: the level name, its artists and its track, white
+// letters in a dark outline. Some levels' skies behind the block are as white and
+// move all the time, but have no outline near them.
 std::vector<bool> block_values(const QB_CAPTURE &capture)
 {
     std::vector<bool> mask;
     for(int y = 0; y < capture.height * 3 / 10; y++)
         for(int x = 0; x < capture.width * 6 / 10; x++)
         {
-            int rgb[3];
-            qb_capture_pixel(capture, x, y, rgb);
-            mask.push_back(rgb[0] > 235 && rgb[1] > 235 && rgb[2] > 235);
+            bool outlined = false;
+            for(int d = 1; d <= 3 && !outlined && pixel_white(capture, x, y); d++)
+                outlined = pixel_dark(capture, x + d, y) || pixel_dark(capture, x - d, y) ||
+                           pixel_dark(capture, x, y + d) || pixel_dark(capture, x, y - d);
+            mask.push_back(outlined);
         }
     return mask;
 }

@@ -653,7 +653,10 @@ TEST(Program, AnInstallUnderAnyPrefixFindsItsDataOrSaysWhereItLooked)
 // An X server turns connections away while it resets after its last client has
 // left, and while it is still starting. A start that meets such a server waits for
 // it instead of failing with "Failed to create display!": here the server starts
-// only once the program has begun its own start.
+// only once the program's first connection was turned away, the program held there
+// (R7F_TEST_HOLD) until the server takes connections, so a slow server start cannot
+// outlast the program's wait. The server does not reset when the hold's own look at
+// it leaves, which would turn the program's next connection away.
 TEST(Program, AStartWaitsForAnXServerThatDoesNotTakeConnectionsYet)
 {
     int number = 0;
@@ -666,15 +669,20 @@ TEST(Program, AStartWaitsForAnXServerThatDoesNotTakeConnectionsYet)
     std::string out = qb_scratch_dir() + "/late_server_stdout.txt", log = qb_scratch_dir() + "/late_server.txt";
     setenv("DISPLAY", name.c_str(), 1);
     setenv("R7F_DEBUG_LOG", log.c_str(), 1);
+    setenv("R7F_TEST_HOLD", "window system refused", 1);
     pid_t pid = qb_start_program(qb_scratch_dir(), out, true);
     set_env("DISPLAY", own_display.c_str());
     unsetenv("R7F_DEBUG_LOG");
-    ASSERT_TRUE(wait_for_log_line(pid, log, "start-up: program loaded", qb_test_seconds(30.0))) << qb_read_file(out);
+    unsetenv("R7F_TEST_HOLD");
+    bool refused = wait_for_log_line(pid, log, "test hold: held at window system refused\n", qb_test_seconds(30.0));
+    if(!refused)
+        qb_kill_program(pid);
+    ASSERT_TRUE(refused) << qb_read_file(out) << qb_read_file(log);
 
     pid_t server = fork();
     if(server == 0)
     {
-        execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
+        execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x800x24",
                static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -689,6 +697,9 @@ TEST(Program, AStartWaitsForAnXServerThatDoesNotTakeConnectionsYet)
         XCloseDisplay(x);
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+    // it went on because the server came, not because the hold gave up
+    EXPECT_NE(qb_read_file(log).find("test hold: going on from window system refused\n"), std::string::npos)
+        << qb_read_file(log);
     EXPECT_TRUE(titled) << qb_read_file(out);
     ASSERT_NE(window, 0u) << qb_read_file(out);
     ASSERT_TRUE(status != -1 && WIFEXITED(status)) << qb_read_file(out);

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -21,40 +19,36 @@ namespace
 // the longest load step and the saves (sanitizers' exit-time checks take seconds more)
 const double qb_end_limit = qb_test_seconds(7.5);
 
-// The moment of loading at which the close request is sent: once the start-up log
-// names a finished phase. (Allegro drops a close request that arrives while it is
-// still creating the window, before anything can listen to it; the earliest moment
-// here is the window made.)
+// The moment of loading at which the close request is sent: the program is held
+// (through R7F_TEST_HOLD) once the start-up log names the finished phase, until the
+// request has come. (Allegro drops a close request that arrives while it is still
+// creating the window, before anything can listen to it; the earliest moment here is
+// the window made.)
 struct QB_CLOSE_MOMENT
 {
     const char *name;
-    const char *after_phase;
-    int profile_saved; // 1 the profile was read, so it is saved again; 0 not read yet; -1 either
+    const char *phase;
+    bool profile_saved; // the profile was read before the request came, so it is saved again
 };
 
 const QB_CLOSE_MOMENT qb_close_moments[] = {
-    {"display_made", "start-up: display ", 0},
-    {"settings_read", "start-up: game settings ", 0},
-    {"graphics_loaded", "start-up: graphics ", 0},
-    {"characters_loaded", "start-up: characters and atlases ", 0},
-    {"fonts_loaded", "start-up: fonts ", -1}, // the profile comes a few milliseconds later
-    {"dictionary_loaded", "start-up: dictionary ", -1},
-    {"levels_loaded", "start-up: profile, records and levels ", 1},
+    {"display_made", "display", false},
+    {"settings_read", "game settings", false},
+    {"graphics_loaded", "graphics", false},
+    {"characters_loaded", "characters and atlases", false},
+    {"fonts_loaded", "fonts", false},
+    {"sounds_loaded", "sounds", false},
+    {"dictionary_loaded", "dictionary", false},
+    {"levels_loaded", "profile, records and levels", true},
 };
 
-// Waits for the moment; false when the program ended or the limit passed first.
-bool qb_wait_for_moment(pid_t pid, const QB_CLOSE_MOMENT &moment, const std::string &log)
+// Waits until the log holds the line; false when the program ended or the limit passed first.
+bool qb_wait_for_line(pid_t pid, const std::string &line, const std::string &log)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(qb_test_seconds(60.0));
-    while(std::chrono::steady_clock::now() < until)
-    {
-        if(kill(pid, 0) != 0)
-            return false;
-        if(qb_read_file(log).find(moment.after_phase) != std::string::npos)
-            return true;
-        qb_pause_ms(2);
-    }
-    return false;
+    return qb_poll_until(
+               qb_test_seconds(60.0),
+               [&] { return kill(pid, 0) != 0 || qb_read_file(log).find(line) != std::string::npos; }, 20) &&
+           qb_read_file(log).find(line) != std::string::npos;
 }
 
 // A process id that no process holds: a child that has ended and been reaped.
@@ -91,43 +85,33 @@ struct QB_ROW_HOME
     }
 };
 
-// One start closed at the moment. False when the request came too late to judge:
-// the title's first frame was drawn before the program took it (a loaded machine
-// can delay the request past the last, short phases), and so it asked the exit
-// question, which is answered.
-bool close_at_moment(Display *x, const QB_CLOSE_MOMENT &moment, int program_nice)
+// One start closed at the moment.
+void close_at_moment(Display *x, const QB_CLOSE_MOMENT &moment)
 {
     QB_ROW_HOME home(std::string("close_") + moment.name);
     std::string out = qb_scratch_dir() + "/close_" + moment.name + "/stdout.txt";
+    setenv("R7F_TEST_HOLD", moment.phase, 1);
     pid_t pid = qb_start_program(qb_scratch_dir(), out, true);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(pid), program_nice);
-    EXPECT_GT(pid, 0);
-    if(pid <= 0)
-        return true;
-    if(!qb_wait_for_moment(pid, moment, home.log))
+    unsetenv("R7F_TEST_HOLD");
+    ASSERT_GT(pid, 0);
+    if(!qb_wait_for_line(pid, std::string("test hold: held at ") + moment.phase + "\n", home.log))
     {
         qb_kill_program(pid);
-        ADD_FAILURE() << "the moment never came; output: " << qb_read_file(out) << qb_read_file(home.log);
-        return true;
+        FAIL() << "the moment never came; output: " << qb_read_file(out) << qb_read_file(home.log);
     }
     qb_send_close_request(x, qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"));
     int status = qb_wait_for_exit(pid, qb_end_limit);
-    bool too_late = status == -1 && qb_read_file(home.log).find("first frame") != std::string::npos;
-    if(too_late)
-        status = qb_end_through_exit_dialog(x, pid);
     if(status == -1)
     {
         qb_keep_screenshot(x, qb_find_window(x, DefaultRootWindow(x), "Quorblex FE"),
                            std::string("close_while_loading_") + moment.name);
         qb_kill_program(pid);
+        FAIL() << "the program ran on after the close request; start-up log:\n" << qb_read_file(home.log);
     }
-    if(too_late)
-        return false;
-    if(status == -1)
-    {
-        ADD_FAILURE() << "the program ran on after the close request; start-up log:\n" << qb_read_file(home.log);
-        return true;
-    }
+    std::string log = qb_read_file(home.log);
+    // the request was taken while the program was held at the moment
+    EXPECT_NE(log.find(std::string("test hold: going on from ") + moment.phase + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("start-up: closed while loading "), std::string::npos) << log;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << qb_read_file(out);
     EXPECT_EQ(qb_read_file(out).find("Failed"), std::string::npos) << qb_read_file(out);
@@ -138,13 +122,9 @@ bool close_at_moment(Display *x, const QB_CLOSE_MOMENT &moment, int program_nice
     EXPECT_EQ(stat((home.data_dir + "/user_data.ini").c_str(), &info), 0);
     EXPECT_NE(stat(home.half_saved_profile.c_str(), &info), 0) << "a killed save's leftover stays";
     bool profile_there = stat((home.data_dir + "/profile.dat").c_str(), &info) == 0;
-    if(moment.profile_saved >= 0)
-    {
-        EXPECT_EQ(profile_there, moment.profile_saved == 1);
-    }
+    EXPECT_EQ(profile_there, moment.profile_saved);
     // the game never ran: the title screen's first frame was not drawn
-    EXPECT_EQ(qb_read_file(home.log).find("first frame"), std::string::npos);
-    return true;
+    EXPECT_EQ(log.find("first frame"), std::string::npos);
 }
 
 } // namespace
@@ -154,23 +134,13 @@ TEST(StartupClose, ACloseRequestAtAnyMomentOfLoadingEndsTheProgramWithItsSetting
     Display *x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
     std::string saved_config = qb_test_env("XDG_CONFIG_HOME", ""), saved_data = qb_test_env("XDG_DATA_HOME", "");
-    // The last phases last a few milliseconds; on a loaded machine this test would
-    // see their log lines only after the title was drawn. It takes a higher priority
-    // than the program it starts where it may (as root) and the program keeps the
-    // one this test had.
-    int program_nice = getpriority(PRIO_PROCESS, 0);
-    setpriority(PRIO_PROCESS, 0, std::max(-20, program_nice - 10));
     for(const QB_CLOSE_MOMENT &moment : qb_close_moments)
     {
         SCOPED_TRACE(moment.name);
-        int attempts = 0;
-        while(!close_at_moment(x, moment, program_nice) && ++attempts < 5)
-            continue;
-        EXPECT_LT(attempts, 5) << "every request came only after the title was drawn";
+        close_at_moment(x, moment);
     }
     setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
     setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
     unsetenv("R7F_DEBUG_LOG");
-    setpriority(PRIO_PROCESS, 0, program_nice);
     XCloseDisplay(x);
 }
