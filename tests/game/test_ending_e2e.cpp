@@ -40,16 +40,6 @@ std::string user_data()
     return qb_read_file(qb_e2e_data_home() + "/user_data.ini");
 }
 
-// games played, which stand after the profile's word history
-uint32_t games_played()
-{
-    std::string profile = qb_read_file(qb_e2e_profile_path());
-    if(profile.size() < QB_E2E_PROFILE_SIZE)
-        return 0;
-    uint32_t history = qb_e2e_get_u32(profile, 272);
-    return qb_e2e_get_u32(profile, 356 + 4 * size_t(history));
-}
-
 // Files beside the saved ones that a save cut short would leave: "<file>.<pid>.XXXXXX".
 std::vector<std::string> save_leftovers()
 {
@@ -238,7 +228,7 @@ TEST_P(SignalEnd, EndsAsAWindowCloseAnsweredYesWithEverythingSaved)
     else
     {
         EXPECT_NE(user_data().find("Music Volume=115"), std::string::npos) << user_data();
-        EXPECT_EQ(games_played(), c.moment == QB_IN_GAME ? 1u : 0u);
+        EXPECT_EQ(qb_e2e_games_played(), c.moment == QB_IN_GAME ? 1u : 0u);
     }
     EXPECT_TRUE(save_leftovers().empty()) << save_leftovers().front();
 }
@@ -332,7 +322,7 @@ TEST(LostDisplay, AnXServerThatEndsMidGameLeavesTheProgressSavedAndStatusOne)
     EXPECT_EQ(count_of(out, "The display connection was lost; progress saved.\n"), 1u) << out;
     EXPECT_NE(user_data().find("Music Volume=115"), std::string::npos) << user_data();
     EXPECT_NE(settings().find("Video Mode"), std::string::npos) << settings();
-    EXPECT_EQ(games_played(), 1u);
+    EXPECT_EQ(qb_e2e_games_played(), 1u);
     EXPECT_TRUE(save_leftovers().empty()) << save_leftovers().front();
 }
 

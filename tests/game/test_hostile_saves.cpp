@@ -125,7 +125,7 @@ bool contains(const std::string &text, const std::string &part)
 }
 
 // What shows that the start is over: a line on standard output, or the title's logo.
-typedef std::function<bool(const std::string &printed, Display *x, Window window)> READY;
+typedef QB_START_OVER READY;
 
 READY line_printed(const std::string &line)
 {
@@ -135,46 +135,6 @@ READY line_printed(const std::string &line)
 bool title_shown(const std::string &, Display *x, Window window)
 {
     return qb_e2e_logo_shown(qb_capture_window(x, window));
-}
-
-// Starts the program in the build tree, waits until its start is over, asks it to
-// close (answering the exit dialog) and waits for its end; the wait status, or -1 when
-// it did not get that far (then it is killed). The environment entries hold for the
-// program only.
-int run_and_close(const std::string &out, const READY &ready, const std::vector<std::string> &args = {},
-                  const std::vector<std::pair<std::string, std::string>> &environment = {})
-{
-    Display *x = qb_open_display();
-    if(!x)
-        return -1;
-    pid_t pid;
-    {
-        QB_SCOPED_ENVIRONMENT scoped(environment);
-        pid = qb_start_program(qb_build_dir(), out, true, args);
-    }
-    if(pid <= 0)
-    {
-        XCloseDisplay(x);
-        return -1;
-    }
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(90.0 * slow);
-    bool started = false;
-    int status = -1;
-    while(!started && status == -1 && std::chrono::steady_clock::now() < until)
-    {
-        Window window = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE", pid);
-        started = window && ready(qb_read_file(out), x, window);
-        if(!started)
-            status = qb_wait_for_exit(pid, 0.1);
-    }
-    EXPECT_TRUE(started) << "the start did not end as expected: " << qb_read_file(out);
-    if(status == -1)
-        status = qb_end_through_exit_dialog(x, pid);
-    XCloseDisplay(x);
-    if(status == -1)
-        qb_kill_program(pid);
-    return status;
 }
 
 // The program's environment with the open of each file failing with the errno.
@@ -235,7 +195,7 @@ TEST(HostileSaves, SaveFilesThatCannotBeReadAreNamedAndLeftAsTheyAre)
         std::string config_before = tree_listing(config_dir()), data_before = tree_listing(data_dir());
 
         std::string out = qb_scratch_dir() + "/unreadable_" + c.name + ".txt";
-        int status = run_and_close(out, line_printed("Cannot read profile file"), {},
+        int status = qb_run_and_close(out, line_printed("Cannot read profile file"), {},
                                    c.error ? failing_opens(files, c.error)
                                            : std::vector<std::pair<std::string, std::string>>{});
         expect_clean_end(status, out);
@@ -270,7 +230,7 @@ TEST(HostileSaves, DamagedFilesAreSetAsideOrLeftWhereTheyAreWithALine)
     std::string config_before = tree_listing(config_dir()), data_before = tree_listing(data_dir());
 
     std::string out = qb_scratch_dir() + "/every_name_taken.txt";
-    expect_clean_end(run_and_close(out, line_printed("Refused damaged profile file")), out);
+    expect_clean_end(qb_run_and_close(out, line_printed("Refused damaged profile file")), out);
     std::string printed = qb_read_file(out);
     const std::string not_kept = " (it could not be kept as .bad: File exists); ";
     for(const std::string &file : {settings_file(), user_data_file()})
@@ -288,7 +248,7 @@ TEST(HostileSaves, DamagedFilesAreSetAsideOrLeftWhereTheyAreWithALine)
     make_user_dirs();
     qb_write_file(profile_file(), damaged_profile);
     out = qb_scratch_dir() + "/profile_kept.txt";
-    expect_clean_end(run_and_close(out, line_printed("Refused damaged profile file")), out);
+    expect_clean_end(qb_run_and_close(out, line_printed("Refused damaged profile file")), out);
     printed = qb_read_file(out);
     EXPECT_TRUE(contains(printed, "Refused damaged profile file " + profile_file() +
                                       " (kept as .bad); starting a fresh profile."))
@@ -335,7 +295,7 @@ TEST(HostileSaves, SavesThatFailSayWhichFileAndWhy)
     std::string config_before = tree_listing(config_dir()), data_before = tree_listing(data_dir());
 
     std::string out = qb_scratch_dir() + "/failed_saves.txt";
-    int status = run_and_close(out, title_shown);
+    int status = qb_run_and_close(out, title_shown);
     std::string config_after = tree_listing(config_dir()), data_after = tree_listing(data_dir());
     if(mounted)
     {
@@ -389,7 +349,7 @@ TEST(HostileSaves, AFailedImportIsNamed)
         make_user_dirs();
         qb_write_file(user_data_file(), played_user_data);
         std::string out = c.file + ".txt";
-        expect_clean_end(run_and_close(out, line_printed("Cannot import profiles from"), {"--import_profile", c.file}), out);
+        expect_clean_end(qb_run_and_close(out, line_printed("Cannot import profiles from"), {"--import_profile", c.file}), out);
         std::string printed = qb_read_file(out);
         EXPECT_TRUE(contains(printed, "Cannot import profiles from " + c.file + ": " + c.reason + "\n")) << printed;
     }
@@ -482,7 +442,7 @@ TEST(HostileSaves, LinkedSaveFilesAreSavedThroughTheLinks)
         before.push_back(file_status(file.target, true).st_ino);
 
     std::string out = qb_scratch_dir() + "/linked_saves.txt";
-    expect_clean_end(run_and_close(out, title_shown), out);
+    expect_clean_end(qb_run_and_close(out, title_shown), out);
     for(size_t i = 0; i < sizeof(files) / sizeof(files[0]); i++)
     {
         const LinkedFile &file = files[i];
@@ -512,7 +472,7 @@ TEST(HostileSaves, LinkedSaveFilesAreSavedThroughTheLinks)
     unlink(later.c_str());
     ASSERT_EQ(symlink(later.c_str(), settings_file().c_str()), 0);
     out = qb_scratch_dir() + "/dangling_link.txt";
-    expect_clean_end(run_and_close(out, title_shown), out);
+    expect_clean_end(qb_run_and_close(out, title_shown), out);
     EXPECT_TRUE(S_ISLNK(file_status(settings_file(), false).st_mode));
     EXPECT_EQ(link_text(settings_file()), later);
     EXPECT_TRUE(S_ISREG(file_status(later, false).st_mode));
@@ -549,7 +509,7 @@ TEST(HostileSaves, ASaveBeyondAFileSizeLimitFailsWithALineAndKeepsTheOldFile)
         return true;
     };
     std::string out = qb_scratch_dir() + "/file_size_limit.txt";
-    int status = run_and_close(out, limit_once_started);
+    int status = qb_run_and_close(out, limit_once_started);
     ASSERT_TRUE(limited) << strerror(errno);
     ASSERT_NE(status, -1) << qb_read_file(out);
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << ": " << qb_read_file(out);
@@ -576,7 +536,7 @@ TEST(HostileSaves, SetConfigValueRefusesWhatTheReaderWouldNotReadBack)
     qb_write_file(settings_file(), played_settings + filler);
     qb_write_file(user_data_file(), played_user_data);
     std::string out = qb_scratch_dir() + "/config_values_before.txt";
-    expect_clean_end(run_and_close(out, title_shown), out);
+    expect_clean_end(qb_run_and_close(out, title_shown), out);
     std::string settled = qb_read_file(settings_file());
     ASSERT_TRUE(contains(settled, "dead_zone=0.25")) << qb_read_file(out);
 
@@ -603,7 +563,7 @@ TEST(HostileSaves, SetConfigValueRefusesWhatTheReaderWouldNotReadBack)
     {
         SCOPED_TRACE(c.name);
         out = qb_scratch_dir() + "/config_values_refused.txt";
-        expect_clean_end(run_and_close(out, title_shown, c.args), out);
+        expect_clean_end(qb_run_and_close(out, title_shown, c.args), out);
         std::string printed = qb_read_file(out);
         EXPECT_TRUE(contains(printed, c.line + "\n")) << printed;
         std::string now = qb_read_file(settings_file());

@@ -175,15 +175,6 @@ static constexpr size_t QB_PROFILE_MOVES = 280; // in a profile without history
 static constexpr size_t QB_PROFILE_UNDOS = 284;
 static constexpr size_t QB_PROFILE_GAMES = 356;
 
-// The profile after the program ended: games played stand after the history.
-uint32_t saved_games_played()
-{
-    std::string profile = qb_read_file(qb_e2e_profile_path());
-    if(profile.size() < QB_E2E_PROFILE_SIZE)
-        return 0;
-    return qb_e2e_get_u32(profile, QB_PROFILE_GAMES + 4 * size_t(qb_e2e_get_u32(profile, 272)));
-}
-
 // A prepared home whose profile has played no game and holds the given moves and undos.
 void prepare_home_with_counts(uint32_t moves, uint32_t undos)
 {
@@ -394,5 +385,5 @@ TEST(MusicModeScreen, SkippingTracksCountsTheSessionAsOneGame)
                                             << "): a game counted for each track change";
 
     qb_e2e_close_through_exit_dialog(&run);
-    EXPECT_EQ(saved_games_played(), 1u) << "games played in the saved profile";
+    EXPECT_EQ(qb_e2e_games_played(), 1u) << "games played in the saved profile";
 }

@@ -29,16 +29,6 @@ bool pause_band_at_rest(const QB_CAPTURE &capture)
     return qb_e2e_pixels_like(edge, 0xff, 0xb3, 0x47, 20) > edge.width / 2;
 }
 
-// The profile after the program ended: games played stand after the history.
-uint32_t games_played()
-{
-    std::string profile = qb_read_file(qb_e2e_profile_path());
-    if(profile.size() < QB_E2E_PROFILE_SIZE)
-        return 0;
-    uint32_t history = qb_e2e_get_u32(profile, 272);
-    return qb_e2e_get_u32(profile, 356 + 4 * size_t(history));
-}
-
 // The main story played to its end: the second story, Night Lights, is unlocked.
 void complete_main_story()
 {
@@ -144,7 +134,7 @@ TEST(PlayFlows, CasualGamePausesQuitsToTheTitleAndTheCloseButtonAsksFirst)
     EXPECT_TRUE(qb_e2e_await(&run, "the title after QUIT", 20.0, qb_e2e_logo_shown));
 
     qb_e2e_close_through_exit_dialog(&run, "exit_dialog");
-    EXPECT_EQ(games_played(), 1u);
+    EXPECT_EQ(qb_e2e_games_played(), 1u);
 }
 
 TEST(PlayFlows, StoryIntroIsSkippedWithEscapeThenThePauseMenuQuitsToTheTitle)
@@ -185,7 +175,7 @@ TEST(PlayFlows, StoryIntroIsSkippedWithEscapeThenThePauseMenuQuitsToTheTitle)
     EXPECT_TRUE(qb_e2e_await(&run, "the title after QUIT", 30.0, qb_e2e_logo_shown));
 
     qb_e2e_close_through_exit_dialog(&run, nullptr);
-    EXPECT_EQ(games_played(), 1u);
+    EXPECT_EQ(qb_e2e_games_played(), 1u);
 }
 
 // The Night Lights intro ends in a fade to black and the first board coming closer

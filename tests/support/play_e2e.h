@@ -57,6 +57,16 @@ inline uint32_t qb_e2e_profile_flags(const std::string &profile)
     return profile.size() < QB_E2E_PROFILE_SIZE ? 0xffffffffu : qb_e2e_get_u32(profile, profile.size() - 4);
 }
 
+// games played in the saved profile (0 with none): they stand after the word history
+inline uint32_t qb_e2e_games_played()
+{
+    std::string profile = qb_read_file(qb_e2e_profile_path());
+    if(profile.size() < QB_E2E_PROFILE_SIZE)
+        return 0;
+    uint32_t history = qb_e2e_get_u32(profile, 272);
+    return qb_e2e_get_u32(profile, 356 + 4 * size_t(history));
+}
+
 // A home that has been through the first-run setup, with more preference lines
 // when given, and a fresh profile named GUEST that has the given flags.
 inline void qb_e2e_prepare_home(const std::string &preferences = "", uint32_t profile_flags = QB_E2E_NO_TUTORIALS)

@@ -53,11 +53,16 @@ inline bool qb_title_shown(Display *x, Window window)
     return qb_e2e_logo_shown(qb_capture_window(x, window));
 }
 
-// Starts the program in the build tree with the environment entries, waits until the
-// title shows (up to 90 s of an idle machine, scaled), asks it to close through the
-// exit dialog and waits for its end; its wait status, or -1 when it did not get that
-// far (then it is killed). Standard output goes to out.
-inline int qb_run_to_title_and_close(const std::string &out, const QB_ENVIRONMENT &environment)
+// What tells that a start is over: the program's standard output so far and its window.
+typedef std::function<bool(const std::string &printed, Display *x, Window window)> QB_START_OVER;
+
+// Starts the program in the build tree with the arguments and environment entries (for
+// the program only), waits until its start is over (up to 90 s of an idle machine,
+// scaled), asks it to close through the exit dialog and waits for its end; its wait
+// status, or -1 when it did not get that far (then it is killed and its last picture
+// kept). Standard output goes to out.
+inline int qb_run_and_close(const std::string &out, const QB_START_OVER &over,
+                            const std::vector<std::string> &args = {}, const QB_ENVIRONMENT &environment = {})
 {
     Display *x = qb_open_display();
     if(!x)
@@ -65,7 +70,7 @@ inline int qb_run_to_title_and_close(const std::string &out, const QB_ENVIRONMEN
     pid_t pid;
     {
         QB_SCOPED_ENVIRONMENT scoped(environment);
-        pid = qb_start_program(qb_build_dir(), out, true);
+        pid = qb_start_program(qb_build_dir(), out, true, args);
     }
     if(pid <= 0)
     {
@@ -81,19 +86,26 @@ inline int qb_run_to_title_and_close(const std::string &out, const QB_ENVIRONMEN
     {
         if(Window current = qb_find_window(x, DefaultRootWindow(x), "Quorblex FE", pid))
             window = current;
-        started = window && qb_title_shown(x, window);
+        started = window && over(qb_read_file(out), x, window);
         if(!started)
             status = qb_wait_for_exit(pid, 0.1);
     }
     if(!started && window && status == -1)
-        qb_keep_screenshot(x, window, "no_title_" + std::to_string(pid));
-    EXPECT_TRUE(started) << "the title did not show: " << qb_read_file(out);
+        qb_keep_screenshot(x, window, "no_start_" + std::to_string(pid));
+    EXPECT_TRUE(started) << "the start did not end as expected: " << qb_read_file(out);
     if(status == -1)
         status = qb_end_through_exit_dialog(x, pid);
     XCloseDisplay(x);
     if(status == -1)
         qb_kill_program(pid);
     return status;
+}
+
+// The same with the title showing as the end of the start.
+inline int qb_run_to_title_and_close(const std::string &out, const QB_ENVIRONMENT &environment)
+{
+    return qb_run_and_close(
+        out, [](const std::string &, Display *x, Window window) { return qb_title_shown(x, window); }, {}, environment);
 }
 
 #endif
