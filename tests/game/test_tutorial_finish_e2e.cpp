@@ -103,6 +103,20 @@ void casual_tutorial(QB_RUNNING_PROGRAM *run, int *emptied)
     ASSERT_NO_FATAL_FAILURE(last_text(run, "have fun"));
 }
 
+// The last word's tile holds a letter again: it is as bright as the other tiles of its
+// row, all out of the reach of a character that drops in at the centre. An emptied
+// tile is drawn at 40 % of the level's tint and one out of reach at 60 %, so this holds
+// on any level, where a margin over the emptied tile's brightness, read at another
+// moment, was a close call on a level with a dark tint.
+bool tile_as_bright_as_its_row(const QB_CAPTURE &c, int column)
+{
+    int brightness = qb_e2e_tile_brightness(c, column, 0), dimmest = 255;
+    for(int other = 0; other < 7; other++)
+        if(other != column)
+            dimmest = std::min(dimmest, qb_e2e_tile_brightness(c, other, 0));
+    return brightness * 100 >= dimmest * 90;
+}
+
 } // namespace
 
 TEST(TutorialFinish, CasualFromTheMenusRunsTheBasicAndCasualTutorialsToTheirEnd)
@@ -131,8 +145,8 @@ TEST(TutorialFinish, CasualFromTheMenusRunsTheBasicAndCasualTutorialsToTheirEnd)
     // reach. (How long the old board stays is the machine's business: a loaded one
     // may draw no frame of it before the new board comes.)
     ASSERT_TRUE(qb_e2e_await(&run, "the game to start over with a letter on the last word's tile", 30.0,
-                             [empty](const QB_CAPTURE &c) {
-                                 return qb_e2e_board_shown(c) && qb_e2e_tile_brightness(c, 6, 0) > empty + 20;
+                             [](const QB_CAPTURE &c) {
+                                 return qb_e2e_board_shown(c) && tile_as_bright_as_its_row(c, 6);
                              }));
     // no text comes back while the new game is played for a while (the drop-in, then
     // three seconds of an idle machine)
