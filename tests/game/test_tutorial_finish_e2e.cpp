@@ -84,9 +84,9 @@ void basic_tutorial(QB_RUNNING_PROGRAM *run)
 }
 
 // Steps 14 to 23: four texts, a word, three texts, then the character flies off.
-// Gives the brightness of the last word's tile, emptied by the character standing
-// on it, as the last text shows.
-void casual_tutorial(QB_RUNNING_PROGRAM *run, int *emptied)
+// The last word's tile is empty while the character stands on it, as the last text
+// shows.
+void casual_tutorial(QB_RUNNING_PROGRAM *run)
 {
     ASSERT_NO_FATAL_FAILURE(next_text(run, "the end of the basics"));
     keep(run, "tutorial_casual_start");
@@ -98,8 +98,10 @@ void casual_tutorial(QB_RUNNING_PROGRAM *run, int *emptied)
     for(const char *text : {"invalid words", "the high score"})
         ASSERT_NO_FATAL_FAILURE(next_text(run, text));
     keep(run, "tutorial_casual_last_text");
-    *emptied = qb_e2e_tile_brightness(qb_capture_window(run->x, qb_e2e_window(run)), 6, 0);
-    ASSERT_LT(*emptied, 125) << "the last word's tile is not empty";
+    // the character's happy jump after the word passes over the tile's corners
+    ASSERT_TRUE(qb_e2e_wait_for(run, 10.0 * QB_E2E_SLOW, [](const QB_CAPTURE &c) {
+        return qb_e2e_text_box_shown(c) && qb_e2e_tile_empty(c, 6, 0);
+    })) << "the last word's tile is not empty";
     ASSERT_NO_FATAL_FAILURE(last_text(run, "have fun"));
 }
 
@@ -130,10 +132,9 @@ TEST(TutorialFinish, CasualFromTheMenusRunsTheBasicAndCasualTutorialsToTheirEnd)
 
     qb_e2e_open_game_type(&run, 2); // CASUAL
     qb_e2e_choose_row(&run, 2);     // START GAME
-    int empty = 255;
     basic_tutorial(&run);
     if(!HasFatalFailure())
-        casual_tutorial(&run, &empty);
+        casual_tutorial(&run);
     if(HasFatalFailure())
         qb_keep_screenshot(run.x, qb_e2e_window(&run), "tutorial_not_finished");
     ASSERT_FALSE(HasFatalFailure());

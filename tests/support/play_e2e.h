@@ -322,16 +322,20 @@ inline std::string qb_e2e_word_tree(const std::string &name, const std::vector<s
 
 // Window position of a tile's centre and of a point inside its top left corner,
 // which shows the tile's own colour (no letter, no character).
+// A tile's centre and the outer parts of its upper face, left and right: the
+// character standing on the tile reaches within 15 units of the centre (only its
+// happy jump goes further), and the face ends 21 units out (below it the tile's
+// darker side shows).
 struct QB_E2E_TILE_POINTS
 {
-    int centre_x, centre_y, corner_x, corner_y;
+    int centre_x, centre_y, corner_x, corner_y, right_corner_x;
 };
 
 inline QB_E2E_TILE_POINTS qb_e2e_tile_points(const QB_CAPTURE &capture, int column, int row)
 {
     double sx = capture.width / 854.0, sy = capture.height / 480.0;
     int x = 203 + 48 * column, y = 98 + 48 * row;
-    return {int(x * sx), int(y * sy), int((x - 16) * sx), int((y - 16) * sy)};
+    return {int(x * sx), int(y * sy), int((x - 18) * sx), int((y - 18) * sy), int((x + 18) * sx)};
 }
 
 // the mean of the three channels at a tile's upper left face
@@ -344,10 +348,14 @@ inline int qb_e2e_tile_brightness(const QB_CAPTURE &capture, int column, int row
 }
 
 // A tile whose letter has been taken is drawn dark; so, a little less, is a tile
-// out of the character's reach.
+// out of the character's reach. Both upper corners must be dark: the character on
+// its way over a tile can darken one with its outline, never both.
 inline bool qb_e2e_tile_empty(const QB_CAPTURE &capture, int column, int row)
 {
-    return qb_e2e_tile_brightness(capture, column, row) < 125;
+    QB_E2E_TILE_POINTS points = qb_e2e_tile_points(capture, column, row);
+    int rgb[3];
+    qb_capture_pixel(capture, points.right_corner_x, points.corner_y, rgb);
+    return qb_e2e_tile_brightness(capture, column, row) < 125 && (rgb[0] + rgb[1] + rgb[2]) / 3 < 125;
 }
 
 // A tile within the character's reach is drawn in its full colour; one out of reach
