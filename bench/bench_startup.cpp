@@ -36,11 +36,31 @@ using bench_clock = std::chrono::steady_clock;
 static constexpr double bench_idle_seconds = 3.0;
 static constexpr int bench_attempts = 3;
 /* the phases the program writes to its debug log, in order */
-static const char *const bench_phases[] = {"program loaded", "Allegro and the settings files",
-                                           "image and font add-ons", "audio and input devices",
-                                           "primitives, timer and queue", "display", "game settings", "graphics",
-                                           "characters and atlases", "fonts", "sounds", "dictionary",
-                                           "profile, records and levels", "title screen", "first frame"};
+static const char *const bench_phases[] = {"program loaded",
+                                           "Allegro and the settings files",
+                                           "image and font add-ons",
+                                           "audio and input devices",
+                                           "primitives, timer and queue",
+                                           "window",
+                                           "display",
+                                           "game settings",
+                                           "animations",
+                                           "bitmaps and box",
+                                           "graphics",
+                                           "characters and atlases",
+                                           "font teen 24",
+                                           "font teen_outline 24",
+                                           "font teen 14",
+                                           "font teen_outline 14",
+                                           "font teen 40",
+                                           "font teen_outline 40",
+                                           "font teen 12",
+                                           "fonts",
+                                           "sounds",
+                                           "dictionary",
+                                           "profile, records and levels",
+                                           "title screen",
+                                           "first frame"};
 
 /* Bright pixels in the window's lower right quarter, where the load icon sits;
    -1 when the window cannot be read. The first picture after loading starts a fade

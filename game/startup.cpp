@@ -282,11 +282,13 @@ static bool _qb_load_graphics(QB_INSTANCE *instance)
     for(const QB_SLOT_FILE &file : qb_animation_files)
         if(!_qb_go_on() || !qb_load_animation(file.slot, file.name, scale, instance))
             return false;
+    r7f_log_startup_phase("animations");
     for(const QB_SLOT_FILE_OPTION &file : qb_bitmap_files)
         if(!_qb_go_on() || !qb_load_bitmap(file.slot, file.name, file.option, scale, instance))
             return false;
     if(!_qb_go_on() || !qb_load_nine_patch(&instance->box, "data/graphics/core/box_85.ini", scale))
         return false;
+    r7f_log_startup_phase("bitmaps and box");
     for(const QB_SLOT_FILE_OPTION &file : qb_tile_files)
         if(!_qb_go_on() || !qb_load_tileset(file.slot, file.name, file.option, scale, instance))
             return false;
@@ -341,6 +343,18 @@ static int _qb_earlier_font_slot(const QB_SLOT_FILE_OPTION *row)
     return -1;
 }
 
+/* "font teen_outline 24": the description's file name without its extension, and the size. */
+static void _qb_log_font_phase(const QB_SLOT_FILE_OPTION *row)
+{
+    const char *slash = strrchr(row->name, '/');
+    const char *name = slash ? slash + 1 : row->name;
+    const char *dot = strrchr(name, '.');
+    char phase[64];
+    snprintf(phase, sizeof(phase), "font %.*s %d", static_cast<int>(dot ? dot - name : strlen(name)), name,
+             row->option);
+    r7f_log_startup_phase(phase);
+}
+
 static bool _qb_load_font_table(QB_INSTANCE *instance)
 {
     for(const QB_SLOT_FILE_OPTION &file : qb_font_files)
@@ -350,6 +364,8 @@ static bool _qb_load_font_table(QB_INSTANCE *instance)
             instance->font[file.slot] = instance->font[shared];
         else if(!_qb_go_on() || !qb_load_font(file.slot, file.name, file.option, instance->resource_scale, instance))
             return false;
+        else
+            _qb_log_font_phase(&file);
     }
     return true;
 }

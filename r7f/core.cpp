@@ -777,6 +777,7 @@ static int _r7f_create_display(int width, int height, int flags)
 
     int result = 1;
     r7f_display = al_create_display(plan.width, plan.height);
+    r7f_log_startup_phase("window");
     if(!r7f_display)
     {
         /* the plain settings are a window at the asked size: a full screen that
