@@ -119,9 +119,14 @@ BENCH_RUN run_once(const std::string &display)
     if(!mkdtemp(home_template))
         return result;
     std::string home = home_template;
+    std::string remove = "rm -rf '" + home + "'";
     Display *d = XOpenDisplay(display.c_str());
     if(!d)
+    {
+        if(system(remove.c_str()) != 0)
+            fprintf(stderr, "could not remove %s\n", home.c_str());
         return result;
+    }
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     auto start = bench_clock::now();
     pid_t pid = bench_start_program(bench_program_dir() + "/quorblex", display, home, home + "/debug.log");
@@ -149,7 +154,6 @@ BENCH_RUN run_once(const std::string &display)
     bench_stop_process(pid);
     result.phases = read_phases(home + "/debug.log");
     XCloseDisplay(d);
-    std::string remove = "rm -rf '" + home + "'";
     if(system(remove.c_str()) != 0)
         fprintf(stderr, "could not remove %s\n", home.c_str());
     return result;
