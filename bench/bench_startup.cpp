@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,31 +37,23 @@ using bench_clock = std::chrono::steady_clock;
 static constexpr double bench_idle_seconds = 3.0;
 static constexpr int bench_attempts = 3;
 /* the phases the program writes to its debug log, in order */
-static const char *const bench_phases[] = {"program loaded",
-                                           "Allegro and the settings files",
-                                           "image and font add-ons",
-                                           "audio and input devices",
-                                           "primitives, timer and queue",
-                                           "window",
-                                           "display",
-                                           "game settings",
-                                           "animations",
-                                           "bitmaps and box",
-                                           "graphics",
-                                           "characters and atlases",
-                                           "font teen 24",
-                                           "font teen_outline 24",
-                                           "font teen 14",
-                                           "font teen_outline 14",
-                                           "font teen 40",
-                                           "font teen_outline 40",
-                                           "font teen 12",
-                                           "fonts",
-                                           "sounds",
-                                           "dictionary",
-                                           "profile, records and levels",
-                                           "title screen",
-                                           "first frame"};
+static const char *const bench_phases[] = {"program loaded", "Allegro and the settings files",
+                                           "image and font add-ons", "audio and input devices",
+                                           "primitives, timer and queue", "display", "game settings", "graphics",
+                                           "characters and atlases", "fonts", "sounds", "dictionary",
+                                           "profile, records and levels", "title screen", "first frame"};
+/* finer phases within those above: each is reported alone, and its seconds count
+   also towards the next phase of the list above, which then covers all of its time */
+static const char *const bench_inner_phases[] = {"window",
+                                                 "animations",
+                                                 "bitmaps and box",
+                                                 "font teen 24",
+                                                 "font teen_outline 24",
+                                                 "font teen 14",
+                                                 "font teen_outline 14",
+                                                 "font teen 40",
+                                                 "font teen_outline 40",
+                                                 "font teen 12"};
 
 /* Bright pixels in the window's lower right quarter, where the load icon sits;
    -1 when the window cannot be read. The first picture after loading starts a fade
@@ -181,6 +174,8 @@ void startup(benchmark::State &state, bool with_window_manager, bool with_sound_
     std::map<std::string, double> phase_seconds;
     for(const char *phase : bench_phases)
         phase_seconds[phase] = 0.0;
+    for(const char *phase : bench_inner_phases)
+        phase_seconds[phase] = 0.0;
     for(auto _ : state)
     {
         /* under a heavy load the short fade from black can pass between two
@@ -196,8 +191,14 @@ void startup(benchmark::State &state, bool with_window_manager, bool with_sound_
         state.SetIterationTime(run.seconds);
         idle += run.idle_percent;
         peak = run.peak_mb > peak ? run.peak_mb : peak;
+        double inner = 0.0;
         for(const auto &phase : run.phases)
-            phase_seconds[phase.first] = phase.second;
+        {
+            bool is_inner = std::find(std::begin(bench_inner_phases), std::end(bench_inner_phases), phase.first) !=
+                            std::end(bench_inner_phases);
+            phase_seconds[phase.first] = phase.second + (is_inner ? 0.0 : inner);
+            inner = is_inner ? inner + phase.second : 0.0;
+        }
     }
     if(with_sound_server)
         bench_stop_sound_server(&sound);
@@ -205,6 +206,8 @@ void startup(benchmark::State &state, bool with_window_manager, bool with_sound_
     state.counters["idle_cpu_percent"] = benchmark::Counter(idle / static_cast<double>(state.iterations()));
     state.counters["peak_rss_mb"] = peak;
     for(const char *phase : bench_phases)
+        state.counters[phase] = phase_seconds[phase];
+    for(const char *phase : bench_inner_phases)
         state.counters[phase] = phase_seconds[phase];
 }
 
