@@ -12,7 +12,8 @@
 # --audio:       with --display, a private PulseAudio null sink as well.
 # --keep DIR:    keep every run's JSON in DIR instead of a scratch folder.
 # The figures: real and processor time per iteration in ms, and every counter the
-# benchmark reports. Runs that fail or skip themselves are counted and said.
+# benchmark reports, per benchmark name without its "/iterations:N". Runs that fail
+# or skip themselves are counted and said.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
@@ -80,7 +81,7 @@ for round in $(seq "$rounds"); do
 done
 
 /usr/bin/python3 - "$scratch" "$rounds" "$old" "$new" <<'EOF'
-import json, os, statistics, sys
+import json, os, re, statistics, sys
 
 scratch, rounds, old_dir, new_dir = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
@@ -110,7 +111,8 @@ for side in ("old", "new"):
         for run in runs:
             if run.get("run_type", "iteration") != "iteration":
                 continue
-            name = run.get("run_name", run["name"])
+            # a fixed iteration count is part of the name; a build that changed it still compares
+            name = re.sub(r"/iterations:[0-9]+", "", run.get("run_name", run["name"]))
             if run.get("error_occurred") or run.get("skipped"):
                 failed[side][name] = failed[side].get(name, 0) + 1
                 continue
