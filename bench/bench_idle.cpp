@@ -5,6 +5,7 @@
 // A benchmark argument of 1 measures the program named by BENCH_IDLE_PROGRAM in
 // place of the built one, for a comparison with another build.
 #include "bench_program.h"
+#include "bench_scratch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,44 +146,48 @@ bool board_dimmed(Display *d)
     return !board_shown(d) && pixels_like(d, 0, 82, 35) > 300;
 }
 
+/* The way from the title to the paused game, measuring at each stop. */
+IDLE_RUN drive_program(Display *d, pid_t pid)
+{
+    IDLE_RUN result;
+    if(!wait_until(60.0, [&] { return title_shown(d); }))
+        return result;
+    XTestFakeMotionEvent(d, DefaultScreen(d), 2, 2, CurrentTime);
+    XFlush(d);
+    bench_pause_ms(1000);
+    result.title = idle_percent(pid);
+    choose_row(d, 1); // GAME
+    choose_row(d, 1); // PLAY
+    choose_row(d, 2); // CASUAL
+    choose_row(d, 2); // START GAME
+    if(!wait_until(30.0, [&] { return board_shown(d); }))
+        return result;
+    bench_pause_ms(1500);
+    result.playing = idle_percent(pid);
+    key(d, XK_Escape);
+    if(!wait_until(10.0, [&] { return board_dimmed(d); }))
+        return result;
+    bench_pause_ms(1000);
+    result.paused = idle_percent(pid);
+    return result;
+}
+
 IDLE_RUN run_once(const std::string &program, const std::string &display)
 {
     IDLE_RUN result;
-    char home_template[] = "/tmp/bench_idle.XXXXXX";
-    if(!mkdtemp(home_template) || !prepare_home(home_template))
+    BENCH_SCRATCH_FOLDER home;
+    if(!bench_scratch_folder_create(&home, "bench_idle"))
         return result;
-    std::string home = home_template;
-    Display *d = XOpenDisplay(display.c_str());
-    if(!d)
-        return result;
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    pid_t pid = bench_start_program(program, display, home, "");
-    if(wait_until(60.0, [&] { return title_shown(d); }))
+    Display *d = prepare_home(home.path) ? XOpenDisplay(display.c_str()) : nullptr;
+    if(d)
     {
-        XTestFakeMotionEvent(d, DefaultScreen(d), 2, 2, CurrentTime);
-        XFlush(d);
-        bench_pause_ms(1000);
-        result.title = idle_percent(pid);
-        choose_row(d, 1); // GAME
-        choose_row(d, 1); // PLAY
-        choose_row(d, 2); // CASUAL
-        choose_row(d, 2); // START GAME
-        if(wait_until(30.0, [&] { return board_shown(d); }))
-        {
-            bench_pause_ms(1500);
-            result.playing = idle_percent(pid);
-            key(d, XK_Escape);
-            if(wait_until(10.0, [&] { return board_dimmed(d); }))
-            {
-                bench_pause_ms(1000);
-                result.paused = idle_percent(pid);
-            }
-        }
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        pid_t pid = bench_start_program(program, display, home.path, "");
+        result = drive_program(d, pid);
+        bench_stop_process(pid);
+        XCloseDisplay(d);
     }
-    bench_stop_process(pid);
-    XCloseDisplay(d);
-    if(system(("rm -rf '" + home + "'").c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", home.c_str());
+    bench_scratch_folder_destroy(&home);
     return result;
 }
 
