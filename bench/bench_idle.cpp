@@ -36,6 +36,7 @@ using idle_clock = std::chrono::steady_clock;
 
 static constexpr double idle_seconds = 3.0;
 static constexpr size_t idle_profile_size = 1516;
+static constexpr int idle_attempts = 3;
 
 /* pixels of the window (every second one) within 20 of the colour; -1 when unreadable */
 int pixels_like(Display *d, int r, int g, int b)
@@ -210,8 +211,16 @@ void BM_IdleTitleAndPausedGame(benchmark::State &state)
     double title = 0.0, playing = 0.0, paused = 0.0;
     for(auto _ : state)
     {
+        /* under a heavy load a key can reach a menu before it takes keys and the
+           way to the paused game is lost; such a run is made again rather than
+           ending the benchmark */
+        IDLE_RUN run;
         auto start = idle_clock::now();
-        IDLE_RUN run = run_once(program, x.display);
+        for(int attempt = 0; attempt < idle_attempts && (run.title < 0.0 || run.paused < 0.0); attempt++)
+        {
+            start = idle_clock::now();
+            run = run_once(program, x.display);
+        }
         if(run.title < 0.0 || run.paused < 0.0)
         {
             state.SkipWithError("the paused game was not reached");
