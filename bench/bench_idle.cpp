@@ -5,6 +5,7 @@
 // A benchmark argument of 1 measures the program named by BENCH_IDLE_PROGRAM in
 // place of the built one, for a comparison with another build.
 #include "bench_program.h"
+#include "bench_scratch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,7 @@ using idle_clock = std::chrono::steady_clock;
 
 static constexpr double idle_seconds = 3.0;
 static constexpr size_t idle_profile_size = 1516;
+static constexpr int idle_attempts = 3;
 
 /* pixels of the window (every second one) within 20 of the colour; -1 when unreadable */
 int pixels_like(Display *d, int r, int g, int b)
@@ -145,44 +147,48 @@ bool board_dimmed(Display *d)
     return !board_shown(d) && pixels_like(d, 0, 82, 35) > 300;
 }
 
+/* The way from the title to the paused game, measuring at each stop. */
+IDLE_RUN drive_program(Display *d, pid_t pid)
+{
+    IDLE_RUN result;
+    if(!wait_until(60.0, [&] { return title_shown(d); }))
+        return result;
+    XTestFakeMotionEvent(d, DefaultScreen(d), 2, 2, CurrentTime);
+    XFlush(d);
+    bench_pause_ms(1000);
+    result.title = idle_percent(pid);
+    choose_row(d, 1); // GAME
+    choose_row(d, 1); // PLAY
+    choose_row(d, 2); // CASUAL
+    choose_row(d, 2); // START GAME
+    if(!wait_until(30.0, [&] { return board_shown(d); }))
+        return result;
+    bench_pause_ms(1500);
+    result.playing = idle_percent(pid);
+    key(d, XK_Escape);
+    if(!wait_until(10.0, [&] { return board_dimmed(d); }))
+        return result;
+    bench_pause_ms(1000);
+    result.paused = idle_percent(pid);
+    return result;
+}
+
 IDLE_RUN run_once(const std::string &program, const std::string &display)
 {
     IDLE_RUN result;
-    char home_template[] = "/tmp/bench_idle.XXXXXX";
-    if(!mkdtemp(home_template) || !prepare_home(home_template))
+    BENCH_SCRATCH_FOLDER home;
+    if(!bench_scratch_folder_create(&home, "bench_idle"))
         return result;
-    std::string home = home_template;
-    Display *d = XOpenDisplay(display.c_str());
-    if(!d)
-        return result;
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    pid_t pid = bench_start_program(program, display, home, "");
-    if(wait_until(60.0, [&] { return title_shown(d); }))
+    Display *d = prepare_home(home.path) ? XOpenDisplay(display.c_str()) : nullptr;
+    if(d)
     {
-        XTestFakeMotionEvent(d, DefaultScreen(d), 2, 2, CurrentTime);
-        XFlush(d);
-        bench_pause_ms(1000);
-        result.title = idle_percent(pid);
-        choose_row(d, 1); // GAME
-        choose_row(d, 1); // PLAY
-        choose_row(d, 2); // CASUAL
-        choose_row(d, 2); // START GAME
-        if(wait_until(30.0, [&] { return board_shown(d); }))
-        {
-            bench_pause_ms(1500);
-            result.playing = idle_percent(pid);
-            key(d, XK_Escape);
-            if(wait_until(10.0, [&] { return board_dimmed(d); }))
-            {
-                bench_pause_ms(1000);
-                result.paused = idle_percent(pid);
-            }
-        }
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        pid_t pid = bench_start_program(program, display, home.path, "");
+        result = drive_program(d, pid);
+        bench_stop_process(pid);
+        XCloseDisplay(d);
     }
-    bench_stop_process(pid);
-    XCloseDisplay(d);
-    if(system(("rm -rf '" + home + "'").c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", home.c_str());
+    bench_scratch_folder_destroy(&home);
     return result;
 }
 
@@ -205,8 +211,16 @@ void BM_IdleTitleAndPausedGame(benchmark::State &state)
     double title = 0.0, playing = 0.0, paused = 0.0;
     for(auto _ : state)
     {
+        /* under a heavy load a key can reach a menu before it takes keys and the
+           way to the paused game is lost; such a run is made again rather than
+           ending the benchmark */
+        IDLE_RUN run;
         auto start = idle_clock::now();
-        IDLE_RUN run = run_once(program, x.display);
+        for(int attempt = 0; attempt < idle_attempts && (run.title < 0.0 || run.paused < 0.0); attempt++)
+        {
+            start = idle_clock::now();
+            run = run_once(program, x.display);
+        }
         if(run.title < 0.0 || run.paused < 0.0)
         {
             state.SkipWithError("the paused game was not reached");

@@ -5,6 +5,8 @@
 #ifndef QB_BENCH_PROGRAM_H
 #define QB_BENCH_PROGRAM_H
 
+#include "bench_scratch.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -140,7 +142,7 @@ inline void bench_stop_x_server(BENCH_X_SERVER *x)
 struct BENCH_SOUND_SERVER
 {
     pid_t server = -1;
-    std::string folder;
+    BENCH_SCRATCH_FOLDER folder;
     std::string previous; /* PULSE_SERVER as it was, restored on stopping */
     bool had_previous = false;
 };
@@ -152,17 +154,16 @@ inline bool bench_start_sound_server(BENCH_SOUND_SERVER *sound)
     const char *previous = getenv("PULSE_SERVER");
     sound->had_previous = previous != nullptr;
     sound->previous = previous ? previous : "";
-    char folder[] = "/tmp/bench_sound.XXXXXX";
-    if(!mkdtemp(folder))
+    if(!bench_scratch_folder_create(&sound->folder, "bench_sound"))
         return false;
-    sound->folder = folder;
-    std::string socket = sound->folder + "/pulse/native";
+    const std::string &folder = sound->folder.path;
+    std::string socket = folder + "/pulse/native";
     sound->server = fork();
     if(sound->server == 0)
     {
-        setenv("XDG_RUNTIME_DIR", sound->folder.c_str(), 1);
-        setenv("PULSE_RUNTIME_PATH", (sound->folder + "/pulse").c_str(), 1);
-        setenv("PULSE_STATE_PATH", (sound->folder + "/state").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", (folder + "/pulse").c_str(), 1);
+        setenv("PULSE_STATE_PATH", (folder + "/state").c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
@@ -190,11 +191,8 @@ inline void bench_stop_sound_server(BENCH_SOUND_SERVER *sound)
     else
         unsetenv("PULSE_SERVER");
     bench_stop_process(sound->server);
-    if(sound->folder.empty())
-        return;
-    std::string remove = "rm -rf '" + sound->folder + "'";
-    if(system(remove.c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", sound->folder.c_str());
+    sound->server = -1;
+    bench_scratch_folder_destroy(&sound->folder);
 }
 
 /* The program's window below root, found by its title; 0 when there is none yet. */
@@ -221,7 +219,7 @@ inline Window bench_find_window(Display *d, Window root)
     return found;
 }
 
-/* Starts the program on the display with home as its home and working directory,
+/* Starts the program on the display with home as its home (its cache too) and working directory,
    its output dropped; with a debug log path, the framework's debug log goes there. */
 inline pid_t bench_start_program(const std::string &program, const std::string &display, const std::string &home,
                                  const std::string &debug_log)
@@ -233,6 +231,7 @@ inline pid_t bench_start_program(const std::string &program, const std::string &
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
         if(!debug_log.empty())
             setenv("R7F_DEBUG_LOG", debug_log.c_str(), 1);
         int null = open("/dev/null", O_WRONLY);

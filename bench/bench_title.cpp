@@ -10,6 +10,7 @@
 #include "r7f/core.h"
 
 #include "bench_frames.h"
+#include "bench_scratch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,26 +21,9 @@
 namespace
 {
 
-/* A fresh home for every start, so that the first start's setup menu shows as it
-   does for a new user. */
-void use_fresh_home()
+/* The game started, 90 ticks past the title's fade in, then the timed frames. */
+void title_run(benchmark::State &state, bool covered, bool flip)
 {
-    char name[] = "/tmp/bench_title.XXXXXX";
-    std::string home = mkdtemp(name) ? name : "/tmp";
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-}
-
-void title_frames(benchmark::State &state, bool covered, bool flip)
-{
-    const char *display = getenv("DISPLAY");
-    if(!display || !display[0])
-    {
-        state.SkipWithError("no display");
-        return;
-    }
-    use_fresh_home();
     QB_INSTANCE *instance = qb_create_instance();
     char name[] = "quorblex";
     char *argv[] = {name, nullptr};
@@ -67,6 +51,27 @@ void title_frames(benchmark::State &state, bool covered, bool flip)
     qb_exit(instance);
     r7f_finish();
     qb_destroy_instance(instance);
+}
+
+/* Every start has a fresh home, so that the first start's setup menu shows as it
+   does for a new user. */
+void title_frames(benchmark::State &state, bool covered, bool flip)
+{
+    const char *display = getenv("DISPLAY");
+    if(!display || !display[0])
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    BENCH_SCRATCH_FOLDER home;
+    if(!bench_scratch_folder_create(&home, "bench_title"))
+    {
+        state.SkipWithError("no scratch home");
+        return;
+    }
+    bench_scratch_folder_use_as_home(&home);
+    title_run(state, covered, flip);
+    bench_scratch_folder_destroy(&home);
 }
 
 /* Drawn, then shown as the main loop does. */
