@@ -108,16 +108,14 @@ std::vector<std::pair<std::string, double>> read_phases(const std::string &path)
 BENCH_RUN run_once(const std::string &display)
 {
     BENCH_RUN result;
-    char home_template[] = "/tmp/bench_startup.XXXXXX";
-    if(!mkdtemp(home_template))
+    BENCH_SCRATCH_FOLDER scratch;
+    if(!bench_scratch_folder_create(&scratch, "bench_startup"))
         return result;
-    std::string home = home_template;
-    std::string remove = "rm -rf '" + home + "'";
+    std::string home = scratch.path;
     Display *d = XOpenDisplay(display.c_str());
     if(!d)
     {
-        if(system(remove.c_str()) != 0)
-            fprintf(stderr, "could not remove %s\n", home.c_str());
+        bench_scratch_folder_destroy(&scratch);
         return result;
     }
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
@@ -147,8 +145,7 @@ BENCH_RUN run_once(const std::string &display)
     bench_stop_process(pid);
     result.phases = read_phases(home + "/debug.log");
     XCloseDisplay(d);
-    if(system(remove.c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", home.c_str());
+    bench_scratch_folder_destroy(&scratch);
     return result;
 }
 
