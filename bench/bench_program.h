@@ -219,8 +219,10 @@ inline Window bench_find_window(Display *d, Window root)
     return found;
 }
 
-/* Starts the program on the display with home as its home (its cache too) and working directory,
-   its output dropped; with a debug log path, the framework's debug log goes there. */
+/* Starts the program on the display with home as its home and working directory, its output
+   dropped; with a debug log path, the framework's debug log goes there. The cache folder stays
+   the user's: the OpenGL driver keeps its compiled shaders there, warm for every start after a
+   player's first, as they were for the figures measured before. */
 inline pid_t bench_start_program(const std::string &program, const std::string &display, const std::string &home,
                                  const std::string &debug_log)
 {
@@ -231,7 +233,6 @@ inline pid_t bench_start_program(const std::string &program, const std::string &
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
         if(!debug_log.empty())
             setenv("R7F_DEBUG_LOG", debug_log.c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
