@@ -527,7 +527,8 @@ TEST_F(Online, AManyFieldReplySentLateStillEndsWithinTheTimeLimit)
     EXPECT_STREQ(board->entry[0]->name, "late");
     EXPECT_EQ(board->entry[0]->score, 7);
     r7net_destroy_leaderboard(board);
-    EXPECT_LT(took, 5.0 + 1.0);
+    // the limit is the service's five seconds; reading the many fields after them is the machine's work
+    EXPECT_LT(took, 5.0 + qb_test_seconds(1.0));
 }
 
 TEST_F(Online, ATransferCutByAResetIsAFailure)

@@ -6,6 +6,7 @@
 #include "r7f/music.h"
 #include "r7f/music_internal.h"
 #include "r7f/sound.h"
+#include "r7f/sound_internal.h"
 #include "support/audio.h"
 
 #include <atomic>
@@ -653,6 +654,9 @@ TEST(MusicModuleDeathTest, PlaysATrackerModule)
 void _run_finish_during_a_load(void)
 {
     _qb_start_allegro_audio_driver();
+    // The framework's own start of the sound system, with the test's deadline: start-up
+    // gives a server five seconds, which a loaded machine can take to let a client in.
+    qb_child_check(_r7f_install_audio_within(16, qb_test_seconds(30.0)), "sound on the null sink");
     qb_child_check(r7f_initialize("Music", 854, 480, 60.0, nullptr, nullptr, R7F_INIT_SOUND | R7F_INIT_NO_DISPLAY, nullptr),
                    "start-up");
     qb_child_check(r7f_flags & R7F_INIT_SOUND, "sound on the null sink");
