@@ -70,7 +70,8 @@ TEST_F(ConfigReader, ParsesValidTextAndRefusesWhatTheParserCannotTake)
         EXPECT_EQ(config != nullptr, c.result == R7F_LOAD_LOADED) << c.name;
         if(config)
             al_destroy_config(config);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.name;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), qb_test_seconds(1.0))
+            << c.name << ": a second of an idle machine (scaled), far beyond a linear read";
     }
 }
 
