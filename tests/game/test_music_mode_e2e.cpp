@@ -263,8 +263,10 @@ enum StatsRow
     STATS_ROWS = 9,
 };
 
-// Every statistics row is 20 letter cells wide, its number right-aligned in the
-// last ones; the dark pixels of the text in each of the last five cells of a row.
+// Every statistics row is 20 letter cells wide and centred on the screen, its number
+// right-aligned in the last ones; the dark pixels of the text in each of the last five
+// cells of a row. A word drifting behind the rows can show in their colour beside
+// one end, so the row's half width is taken from the end that reaches less far.
 std::vector<int> number_ink(const QB_CAPTURE &capture, std::pair<int, int> band)
 {
     const int cells = 20, number_cells = 5;
@@ -282,6 +284,9 @@ std::vector<int> number_ink(const QB_CAPTURE &capture, std::pair<int, int> band)
     std::vector<int> ink(number_cells, 0);
     if(left < 0)
         return ink;
+    int centre = capture.width / 2, half = std::min(centre - left, right - centre);
+    left = centre - half;
+    right = centre + half;
     double cell = (right - left + 1) / double(cells);
     for(int k = 0; k < number_cells; k++)
         for(int y = band.first; y < band.second; y++)
@@ -366,9 +371,12 @@ TEST(MusicModeScreen, SkippingTracksCountsTheSessionAsOneGame)
         std::vector<std::pair<int, int>> rows = qb_e2e_menu_row_bands(c);
         if(rows.size() != STATS_ROWS)
             return false;
-        std::vector<int> games = number_ink(c, rows[STATS_GAMES_PLAYED]);
-        bool still = games == last;
-        last = games;
+        std::vector<int> read;
+        for(int row : {STATS_GAMES_PLAYED, STATS_MOVES, STATS_UNDOS})
+            for(int ink : number_ink(c, rows[row]))
+                read.push_back(ink);
+        bool still = read == last;
+        last = read;
         stats = c;
         return still;
     }));
