@@ -15,6 +15,7 @@
 #include "game/screen.h"
 #include "game/session.h"
 #include "game/session_states.h"
+#include "game/startup.h"
 #include "game/title.h"
 #include "game/tutorial.h"
 #include "modules/cinema.h"
@@ -185,6 +186,9 @@ static void _qb_exit_countdown_logic(QB_INSTANCE *instance)
 void qb_logic(void *data)
 {
     QB_INSTANCE *instance = static_cast<QB_INSTANCE *>(data);
+    /* the first tick comes before the first picture; the large fonts follow it */
+    if(instance->tick > 0)
+        qb_make_later_fonts(instance);
     r7f_steam_integration_logic();
     if(instance->exit_countdown > 0)
     {

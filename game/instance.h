@@ -81,6 +81,7 @@ typedef struct QB_INSTANCE
     NINE_PATCH_BITMAP *box;
     QB_TILE *tile[QB_MAX_TILE_KITS];
     R7F_FONT *font[QB_MAX_FONTS];
+    bool later_fonts_made; /* the sheets the first picture does not show are made */
     ALLEGRO_SAMPLE *sample[QB_MAX_SAMPLES];
     R7F_ATLAS *atlas[QB_MAX_ATLASES];
     QB_EFFECTS *effects;

@@ -102,8 +102,14 @@ static const QB_SLOT_FILE_OPTION qb_tile_files[] = {
 static const QB_SLOT_FILE_OPTION qb_font_files[] = {
     {0, "data/fonts/teen.ini", 24}, {6, "data/fonts/teen_outline.ini", 24},
     {1, "data/fonts/teen.ini", 14}, {7, "data/fonts/teen_outline.ini", 14},
-    {2, "data/fonts/teen.ini", 40}, {5, "data/fonts/teen_outline.ini", 40},
     {3, "data/fonts/teen.ini", 12}, {4, "data/fonts/teen_outline.ini", 24},
+};
+
+/* The largest sizes: the board's letters, banners and credits, which neither the
+   title nor its menus show, so their sheets are made after the first picture. */
+static const QB_SLOT_FILE_OPTION qb_later_font_files[] = {
+    {2, "data/fonts/teen.ini", 40},
+    {5, "data/fonts/teen_outline.ini", 40},
 };
 
 static const QB_SLOT_FILE qb_sample_files[] = {
@@ -370,6 +376,23 @@ static bool _qb_load_font_table(QB_INSTANCE *instance)
     return true;
 }
 
+/* Handles only: each later font's sheet is made at its first use or by qb_make_later_fonts. */
+static bool _qb_load_later_font_handles(QB_INSTANCE *instance)
+{
+    char scaled[QB_SCALED_NAME_SIZE];
+    for(const QB_SLOT_FILE_OPTION &file : qb_later_font_files)
+    {
+        qb_scaled_name(scaled, sizeof(scaled), file.name, instance->resource_scale);
+        instance->font[file.slot] = r7f_load_font_when_used(scaled, file.option);
+        if(!instance->font[file.slot])
+        {
+            _qb_fail_line("font", file.slot, scaled, qb_font_sections);
+            return false;
+        }
+    }
+    return true;
+}
+
 /* The table loads each size plain, then outlined: the outlined sheet renders from
    the glyphs the plain one rendered. */
 static bool _qb_load_fonts(QB_INSTANCE *instance)
@@ -377,7 +400,24 @@ static bool _qb_load_fonts(QB_INSTANCE *instance)
     r7f_begin_font_batch();
     bool loaded = _qb_load_font_table(instance);
     r7f_end_font_batch();
-    return loaded;
+    return loaded && _qb_load_later_font_handles(instance);
+}
+
+void qb_make_later_fonts(QB_INSTANCE *instance)
+{
+    if(instance->later_fonts_made)
+        return;
+    instance->later_fonts_made = true;
+    char scaled[QB_SCALED_NAME_SIZE];
+    r7f_begin_font_batch();
+    for(const QB_SLOT_FILE_OPTION &file : qb_later_font_files)
+    {
+        if(r7f_update_font(instance->font[file.slot]))
+            continue;
+        qb_scaled_name(scaled, sizeof(scaled), file.name, instance->resource_scale);
+        _qb_fail_line("font", file.slot, scaled, qb_font_sections);
+    }
+    r7f_end_font_batch();
 }
 
 static bool _qb_load_samples(QB_INSTANCE *instance)
@@ -533,6 +573,7 @@ static void _qb_release_fonts(QB_INSTANCE *instance)
                 other = nullptr;
         r7f_destroy_font(font);
     }
+    instance->later_fonts_made = false;
 }
 
 void qb_free_data(QB_INSTANCE *instance)

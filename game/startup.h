@@ -36,6 +36,9 @@ bool qb_save_player_profile(QB_INSTANCE *instance);
 bool qb_load_bitmap(int slot, const char *name, int flags, float scale, QB_INSTANCE *instance);
 bool qb_load_animation(int slot, const char *name, float scale, QB_INSTANCE *instance);
 bool qb_load_font(int slot, const char *name, int size, float scale, QB_INSTANCE *instance);
+/* makes the sheets of the fonts the first picture does not show, once; a sheet that cannot be
+   made is named, and its slot draws nothing */
+void qb_make_later_fonts(QB_INSTANCE *instance);
 bool qb_load_tileset(int slot, const char *name, int mask, float scale, QB_INSTANCE *instance);
 bool qb_load_sample(int slot, const char *name, QB_INSTANCE *instance);
 bool qb_load_nine_patch(NINE_PATCH_BITMAP **slot, const char *name, float scale);

@@ -43,7 +43,8 @@ struct R7F_FONT_REQUEST
     int engine;
     int size;
     void **slot;
-    void *data; /* what a worker loaded, untracked */
+    void *data;     /* what a worker loaded, untracked */
+    bool when_used; /* made on the handle's first use, on that thread, not by a worker */
 };
 
 /* Largest glyph sheet side tried before generation gives up. */
@@ -1696,7 +1697,8 @@ static void _r7f_destroy_uncollected_font(void *object)
     request->data = nullptr;
 }
 
-R7F_FONT *r7f_load_font(const char *filename, int, int size, int, bool threaded)
+/* A handle with no data yet and the request that makes it, or null. */
+static R7F_FONT *_r7f_create_font_handle(const char *filename, int size)
 {
     if(!filename)
         return nullptr;
@@ -1718,17 +1720,45 @@ R7F_FONT *r7f_load_font(const char *filename, int, int size, int, bool threaded)
     request->engine = font->engine;
     request->size = size;
     request->slot = &font->data;
-    if(threaded)
-    {
-        font->request = request;
-        r7f_load_object(font->loader, _r7f_load_font_off_thread, _r7f_destroy_uncollected_font, request, true);
-        return font;
-    }
+    font->request = request;
+    return font;
+}
+
+/* Makes the handle's data on this thread from its request, which is used up. */
+static void _r7f_make_font_data_now(R7F_FONT *font)
+{
+    R7F_FONT_REQUEST *request = font->request;
+    font->request = nullptr;
     font->data = r7f_load_object(font->loader, _r7f_really_load_font, nullptr, request, false);
     r7f_fetch_object(font->loader);
     _r7f_free_font_request(request);
     if(font->data)
         font->ops = &font_engine[font->engine];
+}
+
+/* A handle loaded for its first use makes its data at that use; drawing and
+   measuring take the handle as const, though the data is the handle's own. */
+static void _r7f_make_font_data_when_used(const R7F_FONT *font)
+{
+    if(font && font->request && font->request->when_used)
+        _r7f_make_font_data_now(const_cast<R7F_FONT *>(font));
+}
+
+R7F_FONT *r7f_load_font(const char *filename, int, int size, int, bool threaded)
+{
+    R7F_FONT *font = _r7f_create_font_handle(filename, size);
+    if(font && threaded)
+        r7f_load_object(font->loader, _r7f_load_font_off_thread, _r7f_destroy_uncollected_font, font->request, true);
+    else if(font)
+        _r7f_make_font_data_now(font);
+    return font;
+}
+
+R7F_FONT *r7f_load_font_when_used(const char *filename, int size)
+{
+    R7F_FONT *font = _r7f_create_font_handle(filename, size);
+    if(font)
+        font->request->when_used = true;
     return font;
 }
 
@@ -1736,6 +1766,11 @@ bool r7f_update_font(R7F_FONT *font)
 {
     if(!font)
         return false;
+    if(font->request && font->request->when_used)
+    {
+        _r7f_make_font_data_now(font);
+        return font->data != nullptr;
+    }
     if(!font->request || !font->loader || !r7f_object_ready(font->loader))
         return true;
     r7f_fetch_object(font->loader);
@@ -1775,6 +1810,7 @@ void r7f_destroy_font(R7F_FONT *font)
    reload that failed. */
 static const R7F_FONT_ENGINE *_r7f_font_ops(const R7F_FONT *font)
 {
+    _r7f_make_font_data_when_used(font);
     if(!font || !font->data || !font->ops)
         return &font_engine[R7F_FONT_ENGINE_NONE];
     return font->ops;
@@ -1782,6 +1818,7 @@ static const R7F_FONT_ENGINE *_r7f_font_ops(const R7F_FONT *font)
 
 static const void *_r7f_font_data(const R7F_FONT *font)
 {
+    _r7f_make_font_data_when_used(font);
     return font ? font->data : nullptr;
 }
 

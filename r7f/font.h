@@ -94,7 +94,11 @@ typedef struct R7F_TEXT_LINE_DATA
 /* handles and font data */
 /* a handle for a font file or "file.ini#Section", loaded on a worker when threaded; unreadable, it draws nothing */
 R7F_FONT *r7f_load_font(const char *filename, int unused1, int size, int unused2, bool threaded);
-/* takes over a threaded load's font data once it is done; false when that load failed */
+/* a handle for a font no early picture shows: its data is made on the thread of its first
+   drawing or measuring, or of an r7f_update_font before that */
+R7F_FONT *r7f_load_font_when_used(const char *filename, int size);
+/* takes over a threaded load's font data once it is done, or makes a when-used handle's data now; false when
+   that load failed */
 bool r7f_update_font(R7F_FONT *font);
 /* frees the handle and its font data, first waiting for a load still running; null is ignored */
 void r7f_destroy_font(R7F_FONT *font);

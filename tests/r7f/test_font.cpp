@@ -518,6 +518,40 @@ TEST_F(FontTest, ThreadedLoadHasNoDataUntilItsUpdate)
     r7f_destroy_font(missing);
 }
 
+TEST_F(FontTest, WhenUsedFontsMakeTheirDataAtTheFirstUseOrUpdate)
+{
+    R7F_FONT *direct = load("font.ini#Size 1.0");
+    struct Case
+    {
+        const char *what;
+        const char *name;
+        bool update_first;
+        float width;
+    } cases[] = {
+        {"measured first", "font.ini#Size 1.0", false, r7f_get_text_width(direct, "Quorblex")},
+        {"updated first", "font.ini#Size 1.0", true, r7f_get_text_width(direct, "Quorblex")},
+        {"missing", "missing.ini", false, 0.0f},
+        {"missing, updated", "missing.ini", true, 0.0f},
+    };
+    for(const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        R7F_FONT *font = r7f_load_font_when_used(path(c.name).c_str(), SIZE);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(_r7f_resources, 1) << "nothing is made before its use";
+        if(c.update_first)
+        {
+            EXPECT_EQ(r7f_update_font(font), c.width > 0.0f);
+        }
+        EXPECT_EQ(r7f_get_text_width(font, "Quorblex"), c.width);
+        EXPECT_EQ(_r7f_resources, c.width > 0.0f ? 2 : 1) << "made like a direct load, tracked";
+        EXPECT_TRUE(r7f_update_font(font)) << "nothing more to make";
+        r7f_destroy_font(font);
+    }
+    r7f_destroy_font(r7f_load_font_when_used(path("font.ini#Size 1.0").c_str(), SIZE));
+    r7f_destroy_font(direct);
+}
+
 TEST_F(FontTest, FontDestroyedBeforeItsUpdateLeavesNothingBehind)
 {
     for(int i = 0; i < 3; i++)
