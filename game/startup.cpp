@@ -420,10 +420,11 @@ void qb_make_later_fonts(QB_INSTANCE *instance)
     r7f_end_font_batch();
 }
 
+/* On a worker, beside the fonts: a close request is looked for before and after. */
 static bool _qb_load_samples(QB_INSTANCE *instance)
 {
     for(const QB_SLOT_FILE &file : qb_sample_files)
-        if(!_qb_go_on() || !qb_load_sample(file.slot, file.name, instance))
+        if(!qb_load_sample(file.slot, file.name, instance))
             return false;
     return true;
 }
@@ -513,6 +514,62 @@ static bool _qb_load_levels(QB_INSTANCE *instance)
     return instance->playlist != nullptr;
 }
 
+/* A load that needs no display, run on a worker of its own while the fonts are made
+   on this thread; the loaded flag is set before the worker ends. */
+typedef struct
+{
+    bool (*load)(QB_INSTANCE *instance);
+    QB_INSTANCE *instance;
+    bool loaded;
+    R7F_OBJECT_LOADER *loader;
+} QB_BESIDE_FONTS;
+
+static void *_qb_run_beside_fonts(void *data)
+{
+    QB_BESIDE_FONTS *beside = static_cast<QB_BESIDE_FONTS *>(data);
+    if(beside)
+        beside->loaded = beside->load(beside->instance);
+    return beside;
+}
+
+/* Starts the load on its worker, or runs it now when no worker can be had. */
+static void _qb_start_beside_fonts(QB_BESIDE_FONTS *beside)
+{
+    beside->loader = r7f_create_object_loader();
+    if(beside->loader)
+        r7f_load_object(beside->loader, _qb_run_beside_fonts, nullptr, beside, true);
+    else
+        _qb_run_beside_fonts(beside);
+}
+
+/* Waits for the load to end; whatever it made is the instance's from here on. */
+static bool _qb_finish_beside_fonts(QB_BESIDE_FONTS *beside)
+{
+    r7f_destroy_object_loader(beside->loader);
+    beside->loader = nullptr;
+    return beside->loaded;
+}
+
+/* The fonts, with the sounds and the word lists loading beside them; every step's
+   phase is named when it is done, in the order they always came. */
+static bool _qb_load_fonts_sounds_and_words(QB_INSTANCE *instance)
+{
+    QB_BESIDE_FONTS sounds = {_qb_load_samples, instance, false, nullptr};
+    QB_BESIDE_FONTS words = {_qb_load_words, instance, false, nullptr};
+    _qb_start_beside_fonts(&sounds);
+    _qb_start_beside_fonts(&words);
+    bool fonts = _qb_load_fonts(instance);
+    if(fonts)
+        r7f_log_startup_phase("fonts");
+    bool samples = _qb_finish_beside_fonts(&sounds);
+    if(fonts && samples)
+        r7f_log_startup_phase("sounds");
+    bool loaded = _qb_finish_beside_fonts(&words) && fonts && samples && _qb_go_on();
+    if(loaded)
+        r7f_log_startup_phase("dictionary");
+    return loaded && _qb_go_on();
+}
+
 bool qb_load_data(QB_INSTANCE *instance)
 {
     _qb_reset_load_icon();
@@ -534,15 +591,8 @@ bool qb_load_data(QB_INSTANCE *instance)
     r7f_log_startup_phase("characters and atlases");
     /* the title's two large pictures decode on workers while the rest loads */
     qb_title_start_loading_pictures(instance);
-    if(!_qb_load_fonts(instance))
+    if(!_qb_go_on() || !_qb_load_fonts_sounds_and_words(instance))
         return false;
-    r7f_log_startup_phase("fonts");
-    if(!_qb_load_samples(instance))
-        return false;
-    r7f_log_startup_phase("sounds");
-    if(!_qb_go_on() || !_qb_load_words(instance))
-        return false;
-    r7f_log_startup_phase("dictionary");
     bool loaded = _qb_go_on() && qb_load_player_profile(instance) && _qb_go_on() && _qb_create_records(instance) &&
                   _qb_go_on() && _qb_load_levels(instance);
     r7f_log_startup_phase("profile, records and levels");
