@@ -944,16 +944,24 @@ static ALLEGRO_CONFIG *_r7f_load_user_config(ALLEGRO_PATH *directory, const char
     return config ? config : al_create_config();
 }
 
-static void _r7f_install_devices(int flags)
+/* The sound system starts on a thread of its own while the display is made, which
+   takes longest of the start; nothing else of Allegro's is set up in between. */
+static bool _r7f_begin_sound(int flags)
 {
-    if(flags & R7F_INIT_SOUND)
-    {
-        if(_r7f_install_audio_within(16, R7F_AUDIO_START_WAIT) && al_init_acodec_addon())
-            r7f_flags |= R7F_INIT_SOUND;
-    }
+    return (flags & R7F_INIT_SOUND) && _r7f_begin_audio_start(16);
+}
+
+static void _r7f_finish_sound(bool begun)
+{
+    if(begun && _r7f_finish_audio_start(R7F_AUDIO_START_WAIT) && al_init_acodec_addon())
+        r7f_flags |= R7F_INIT_SOUND;
     /* Samples and music still load without a sound device; playing is then a no-op. */
     if(!al_is_acodec_addon_initialized())
         al_init_acodec_addon();
+}
+
+static void _r7f_install_devices(int flags)
+{
     if((flags & R7F_INIT_KEYBOARD) && _r7f_initialize_keyboard())
         r7f_flags |= R7F_INIT_KEYBOARD;
     if((flags & R7F_INIT_MOUSE) && _r7f_initialize_mouse())
@@ -1051,15 +1059,19 @@ bool r7f_initialize(const char *title, int width, int height, double fps,
     _r7f_start_watch = al_create_event_queue();
 
     r7f_log_startup_phase("primitives, timer and queue");
+    bool sound = _r7f_begin_sound(flags);
     if(flags & R7F_INIT_NO_DISPLAY)
     {
+        _r7f_finish_sound(sound);
         r7f_flags |= R7F_INIT_NO_DISPLAY;
         r7f_virtual_display_width = width;
         r7f_virtual_display_height = height;
     }
     else
     {
-        if(r7f_set_gfx_mode(width, height, flags) == 0)
+        bool made = r7f_set_gfx_mode(width, height, flags) != 0;
+        _r7f_finish_sound(sound);
+        if(!made)
             return _r7f_fail("Failed to create display!");
         /* Touch input needs a display's connection to install safely. */
         if((flags & R7F_INIT_TOUCH) && _r7f_initialize_touch())

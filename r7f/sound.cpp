@@ -291,6 +291,8 @@ struct R7F_AUDIO_START
     bool running = false;
     bool given_up = false;
     bool installed = false;
+    bool begun = false; /* a start begun here that no finish has waited for yet */
+    int samples = 0;
 };
 
 static R7F_AUDIO_START *_r7f_audio_start = nullptr;
@@ -312,27 +314,45 @@ static void _r7f_run_audio_start(R7F_AUDIO_START *start, int samples)
     start->finished_signal.notify_all();
 }
 
-bool _r7f_install_audio_within(int samples, double seconds)
+bool _r7f_begin_audio_start(int samples)
 {
-    if(al_is_audio_installed())
-        return al_reserve_samples(samples);
     if(!_r7f_audio_start)
         _r7f_audio_start = new R7F_AUDIO_START;
     R7F_AUDIO_START *start = _r7f_audio_start;
-    std::unique_lock<std::mutex> hold(start->lock);
-    /* a start given up on earlier is still inside Allegro: no second one beside it */
-    if(start->running)
-        return false;
+    std::lock_guard<std::mutex> hold(start->lock);
+    start->samples = samples;
+    /* installed already, the finish only reserves; a start given up on earlier is
+       still inside Allegro: no second one beside it */
+    if(start->running || al_is_audio_installed())
+        return !start->running;
     start->running = true;
     start->given_up = false;
     start->installed = false;
+    start->begun = true;
     _r7f_audio_installed_here = true;
     std::thread(_r7f_run_audio_start, start, samples).detach();
+    return true;
+}
+
+bool _r7f_finish_audio_start(double seconds)
+{
+    R7F_AUDIO_START *start = _r7f_audio_start;
+    if(!start)
+        return false;
+    std::unique_lock<std::mutex> hold(start->lock);
+    if(!start->begun)
+        return !start->running && al_is_audio_installed() && al_reserve_samples(start->samples);
+    start->begun = false;
     if(start->finished_signal.wait_for(hold, std::chrono::duration<double>(seconds), [start] { return !start->running; }))
         return start->installed;
     start->given_up = true;
     r7f_log(R7F_LOG_WARNING, "The sound system did not answer within %g s; the game runs without sound.", seconds);
     return false;
+}
+
+bool _r7f_install_audio_within(int samples, double seconds)
+{
+    return _r7f_begin_audio_start(samples) && _r7f_finish_audio_start(seconds);
 }
 
 /* Ends the process with status 0 when it is still running after the watch's time:

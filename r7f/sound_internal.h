@@ -26,6 +26,11 @@ void _r7f_clean_up_sound_data(void);
 /* installs audio and reserves the samples, waiting at most the seconds for the sound
    system; past them it says so and goes on without sound (false) */
 bool _r7f_install_audio_within(int samples, double seconds);
+/* the same in two halves, so that other start-up work runs while the sound system starts:
+   the begin starts the install on a thread of its own (false when an earlier one given up on
+   still runs), the finish waits for it at most the seconds */
+bool _r7f_begin_audio_start(int samples);
+bool _r7f_finish_audio_start(double seconds);
 /* stops every stream and the music and shuts down the audio the framework installed;
    still inside that after the seconds, the process ends with status 0 (call it only
    once everything is saved) */
