@@ -5,7 +5,9 @@
 // icon in the lower right corner gives way to the game's own picture. After that
 // frame the run also reports the program's processor use over a few idle seconds
 // (percent of one core, all threads) and its peak resident memory, and the seconds
-// of each start-up phase the program wrote to its debug log.
+// of each start-up phase the program wrote to its debug log. The bare window runs
+// beside it: Allegro's own time to a first picture of that size, which no start of
+// the game's can go below.
 #include "bench_program.h"
 
 #include <benchmark/benchmark.h>
@@ -149,6 +151,82 @@ BENCH_RUN run_once(const std::string &display)
     return result;
 }
 
+/* Whether the window shows the bare window's colour in its centre. */
+bool shows_bare_colour(Display *d, Window window)
+{
+    XWindowAttributes attributes = {};
+    if(!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    XImage *image = XGetImage(d, window, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+    if(!image)
+        return false;
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    auto near = [](unsigned long value, int wanted) { return std::abs(static_cast<int>(value & 0xff) - wanted) <= 2; };
+    return near(pixel >> 16, 128) && near(pixel >> 8, 64) && near(pixel, 32);
+}
+
+/* One start of the bare window: exec to its first picture, then its peak memory. */
+BENCH_RUN run_bare_once(const std::string &display)
+{
+    BENCH_RUN result;
+    BENCH_SCRATCH_FOLDER scratch;
+    if(!bench_scratch_folder_create(&scratch, "bench_startup"))
+        return result;
+    Display *d = XOpenDisplay(display.c_str());
+    if(!d)
+    {
+        bench_scratch_folder_destroy(&scratch);
+        return result;
+    }
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    auto start = bench_clock::now();
+    pid_t pid = bench_start_program(bench_program_dir() + "/bare_window", display, scratch.path, "");
+    while(bench_clock::now() - start < std::chrono::seconds(60) && waitpid(pid, nullptr, WNOHANG) == 0)
+    {
+        Window window = bench_find_window(d, DefaultRootWindow(d));
+        if(window && shows_bare_colour(d, window))
+        {
+            result.seconds = std::chrono::duration<double>(bench_clock::now() - start).count();
+            break;
+        }
+        bench_pause_ms(2);
+    }
+    if(result.seconds > 0.0)
+        result.peak_mb = bench_peak_rss_mb(pid);
+    bench_stop_process(pid);
+    XCloseDisplay(d);
+    bench_scratch_folder_destroy(&scratch);
+    return result;
+}
+
+void bare_window(benchmark::State &state, bool with_window_manager)
+{
+    BENCH_X_SERVER x;
+    if(!bench_start_x_server(&x, with_window_manager))
+    {
+        bench_stop_x_server(&x);
+        state.SkipWithError(with_window_manager ? "no Xvfb with openbox" : "no Xvfb");
+        return;
+    }
+    double peak = 0.0;
+    for(auto _ : state)
+    {
+        BENCH_RUN run;
+        for(int attempt = 0; attempt < bench_attempts && run.seconds < 0.0; attempt++)
+            run = run_bare_once(x.display);
+        if(run.seconds < 0.0)
+        {
+            state.SkipWithError("the bare window did not appear");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        peak = run.peak_mb > peak ? run.peak_mb : peak;
+    }
+    bench_stop_x_server(&x);
+    state.counters["peak_rss_mb"] = peak;
+}
+
 void startup(benchmark::State &state, bool with_window_manager, bool with_sound_server)
 {
     BENCH_X_SERVER x;
@@ -229,5 +307,17 @@ void BM_StartupOpenbox(benchmark::State &state)
     startup(state, true, false);
 }
 BENCHMARK(BM_StartupOpenbox)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+void BM_BareWindowNoWindowManager(benchmark::State &state)
+{
+    bare_window(state, false);
+}
+BENCHMARK(BM_BareWindowNoWindowManager)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+void BM_BareWindowOpenbox(benchmark::State &state)
+{
+    bare_window(state, true);
+}
+BENCHMARK(BM_BareWindowOpenbox)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1736,12 +1736,27 @@ static void _r7f_make_font_data_now(R7F_FONT *font)
         font->ops = &font_engine[font->engine];
 }
 
+/* Making a sheet draws into bitmaps of its own: a first use inside someone's
+   drawing finds that drawing's target, blending, transforms and hold as it left them. */
+static void _r7f_make_font_data_keeping_drawing(R7F_FONT *font)
+{
+    bool held = al_is_bitmap_drawing_held();
+    if(held)
+        al_hold_bitmap_drawing(false);
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_ALL);
+    _r7f_make_font_data_now(font);
+    al_restore_state(&state);
+    if(held)
+        al_hold_bitmap_drawing(true);
+}
+
 /* A handle loaded for its first use makes its data at that use; drawing and
    measuring take the handle as const, though the data is the handle's own. */
 static void _r7f_make_font_data_when_used(const R7F_FONT *font)
 {
     if(font && font->request && font->request->when_used)
-        _r7f_make_font_data_now(const_cast<R7F_FONT *>(font));
+        _r7f_make_font_data_keeping_drawing(const_cast<R7F_FONT *>(font));
 }
 
 R7F_FONT *r7f_load_font(const char *filename, int, int size, int, bool threaded)
@@ -1768,7 +1783,7 @@ bool r7f_update_font(R7F_FONT *font)
         return false;
     if(font->request && font->request->when_used)
     {
-        _r7f_make_font_data_now(font);
+        _r7f_make_font_data_keeping_drawing(font);
         return font->data != nullptr;
     }
     if(!font->request || !font->loader || !r7f_object_ready(font->loader))

@@ -823,6 +823,48 @@ protected:
     }
 };
 
+TEST_F(FontDisplayTest, AWhenUsedFontFirstDrawnInsideADrawingLeavesThatDrawingAsItWas)
+{
+    R7F_FONT *direct = load("font.ini#Outline");
+    R7F_FONT *later = r7f_load_font_when_used(path("font.ini#Outline").c_str(), SIZE);
+    ALLEGRO_BITMAP *picture = al_create_bitmap(200, 80);
+    ASSERT_NE(picture, nullptr);
+    std::vector<QB_RGBA> drawn[2];
+    int index = 0;
+    for(R7F_FONT *font : {direct, later})
+    {
+        al_set_target_bitmap(picture);
+        al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+        al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+        ALLEGRO_TRANSFORM shifted;
+        al_build_transform(&shifted, 3.0f, 2.0f, 1.0f, 1.0f, 0.0f);
+        al_use_transform(&shifted);
+        al_hold_bitmap_drawing(true);
+        r7f_draw_text(font, WHITE, 10, 10, 0, 0, "Quorblex");
+        EXPECT_TRUE(al_is_bitmap_drawing_held());
+        EXPECT_EQ(al_get_target_bitmap(), picture);
+        int op, source, destination;
+        al_get_blender(&op, &source, &destination);
+        EXPECT_EQ(source, ALLEGRO_ONE);
+        EXPECT_EQ(destination, ALLEGRO_ZERO);
+        EXPECT_EQ(al_get_current_transform()->m[3][0], 3.0f);
+        r7f_draw_text(font, WHITE, 10, 50, 0, 0, "Quorblex");
+        al_hold_bitmap_drawing(false);
+        al_identity_transform(&shifted);
+        al_use_transform(&shifted);
+        al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+        for(int y = 0; y < 80; y++)
+            for(int x = 0; x < 200; x++)
+                drawn[index].push_back(qb_pixel(picture, x, y));
+        index++;
+    }
+    EXPECT_TRUE(drawn[0] == drawn[1]) << "the first use draws as a font made before";
+    EXPECT_GT(std::count_if(drawn[0].begin(), drawn[0].end(), [](const QB_RGBA &p) { return p[3] > 0; }), 100);
+    al_destroy_bitmap(picture);
+    r7f_destroy_font(later);
+    r7f_destroy_font(direct);
+}
+
 TEST_F(FontDisplayTest, TextKeepsACallersDrawingHold)
 {
     R7F_FONT *sheet_font = load("font.ini#Size 1.0");
