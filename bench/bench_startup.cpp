@@ -200,21 +200,35 @@ BENCH_RUN run_bare_once(const std::string &display)
     return result;
 }
 
+/* A private X server, with openbox when asked; false (the benchmark skipped) without one. */
+bool start_x_server_or_skip(benchmark::State &state, BENCH_X_SERVER *x, bool with_window_manager)
+{
+    if(bench_start_x_server(x, with_window_manager))
+        return true;
+    bench_stop_x_server(x);
+    state.SkipWithError(with_window_manager ? "no Xvfb with openbox" : "no Xvfb");
+    return false;
+}
+
+/* Under a heavy load the short fade from black can pass between two looks: such a
+   start is made again, a few times, rather than ending the benchmark. */
+BENCH_RUN run_with_attempts(BENCH_RUN (*once)(const std::string &display), const std::string &display)
+{
+    BENCH_RUN run;
+    for(int attempt = 0; attempt < bench_attempts && run.seconds < 0.0; attempt++)
+        run = once(display);
+    return run;
+}
+
 void bare_window(benchmark::State &state, bool with_window_manager)
 {
     BENCH_X_SERVER x;
-    if(!bench_start_x_server(&x, with_window_manager))
-    {
-        bench_stop_x_server(&x);
-        state.SkipWithError(with_window_manager ? "no Xvfb with openbox" : "no Xvfb");
+    if(!start_x_server_or_skip(state, &x, with_window_manager))
         return;
-    }
     double peak = 0.0;
     for(auto _ : state)
     {
-        BENCH_RUN run;
-        for(int attempt = 0; attempt < bench_attempts && run.seconds < 0.0; attempt++)
-            run = run_bare_once(x.display);
+        BENCH_RUN run = run_with_attempts(run_bare_once, x.display);
         if(run.seconds < 0.0)
         {
             state.SkipWithError("the bare window did not appear");
@@ -230,12 +244,8 @@ void bare_window(benchmark::State &state, bool with_window_manager)
 void startup(benchmark::State &state, bool with_window_manager, bool with_sound_server)
 {
     BENCH_X_SERVER x;
-    if(!bench_start_x_server(&x, with_window_manager))
-    {
-        bench_stop_x_server(&x);
-        state.SkipWithError(with_window_manager ? "no Xvfb with openbox" : "no Xvfb");
+    if(!start_x_server_or_skip(state, &x, with_window_manager))
         return;
-    }
     BENCH_SOUND_SERVER sound;
     if(with_sound_server && !bench_start_sound_server(&sound))
     {
@@ -253,11 +263,7 @@ void startup(benchmark::State &state, bool with_window_manager, bool with_sound_
         phase_seconds[phase] = 0.0;
     for(auto _ : state)
     {
-        /* under a heavy load the short fade from black can pass between two
-           looks; such a start is made again rather than ending the benchmark */
-        BENCH_RUN run;
-        for(int attempt = 0; attempt < bench_attempts && run.seconds < 0.0; attempt++)
-            run = run_once(x.display);
+        BENCH_RUN run = run_with_attempts(run_once, x.display);
         if(run.seconds < 0.0)
         {
             state.SkipWithError("the loaded screen did not appear");
