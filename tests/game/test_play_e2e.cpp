@@ -200,10 +200,21 @@ TEST(PlayFlows, NightLightsIntroEndsWithoutCaptionOrRemnantBeforeItsFirstBoard)
     std::vector<QB_CAPTURE> closing;
     int cut = 0, left_over = 0, on_black = 0, seen = 0;
     bool fading = false;
-    bool ended = qb_poll_until(qb_test_seconds(60.0), [&] {
+    // the scene plays as fast as the machine lets the program run: the wait gives up
+    // once no new picture has come for a minute of an idle machine, not after a fixed
+    // whole (beside a full load a sanitizer build takes minutes over it)
+    double quiet_for = qb_test_seconds(60.0);
+    auto last_new = std::chrono::steady_clock::now();
+    std::vector<unsigned char> previous;
+    bool ended = qb_poll_until(10.0 * quiet_for, [&] {
         QB_CAPTURE c = qb_capture_window(run.x, qb_e2e_window(&run));
         if(c.rgb.empty())
             return false;
+        if(c.rgb != previous)
+            last_new = std::chrono::steady_clock::now();
+        previous = c.rgb;
+        if(std::chrono::duration<double>(std::chrono::steady_clock::now() - last_new).count() > quiet_for)
+            return true;
         on_black += live_view_on_black(c);
         fading = fading || night_scene_faded(c);
         if(!fading)
@@ -230,7 +241,7 @@ TEST(PlayFlows, NightLightsIntroEndsWithoutCaptionOrRemnantBeforeItsFirstBoard)
     for(size_t i = 0; i < closing.size(); i += std::max<size_t>(1, closing.size() / 3))
         qb_keep_capture(closing[i], "night_intro_closing_" + std::to_string(i));
     qb_keep_capture(board, "night_intro_board_appears");
-    ASSERT_TRUE(ended) << "the intro did not fade to black and lead to the board";
+    ASSERT_TRUE(ended && !board.rgb.empty()) << "the intro did not fade to black and lead to the board";
     EXPECT_FALSE(last_caption.rgb.empty()) << "no caption seen along the bottom before the fade";
     EXPECT_EQ(cut, 0) << "pictures where a caption runs past the bottom edge";
     EXPECT_EQ(left_over, 0) << "pictures where a caption stays over the faded scene";
