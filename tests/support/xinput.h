@@ -260,25 +260,44 @@ inline bool qb_e2e_row_colour(const int rgb[3])
     return std::abs(rgb[0] - 113) < 12 && std::abs(rgb[1] - 126) < 12 && std::abs(rgb[2] - 149) < 12;
 }
 
+// The lit tile colour within a few steps: the faces of lit tiles have it, while the
+// floating words behind the title's menus, drawn faintly over the sky, come near it
+// only as the looser colour above and never this close.
+inline bool qb_e2e_closely_lit_colour(const int rgb[3])
+{
+    return std::abs(rgb[0] - 155) <= 4 && std::abs(rgb[1] - 174) <= 4 && std::abs(rgb[2] - 208) <= 4;
+}
+
+const int QB_E2E_MENU_CELL = 16;
+
 // The rows of the menu on screen: how many pixels (every second one) of darkened
-// and of lit row tiles there are, and where the lit ones stand on average.
+// and of lit row tiles there are, where the lit ones stand on average, and per
+// square cell of QB_E2E_MENU_CELL pixels how many of its pixels (every second one)
+// have the lit colour closely: where the lit tiles are.
 struct QB_E2E_MENU
 {
     int rows = 0;
     int lit = 0;
     int lit_x = -1;
     int lit_y = -1;
+    int cells_across = 0;
+    std::vector<uint8_t> lit_cells;
 };
 
 inline QB_E2E_MENU qb_e2e_read_menu(const QB_CAPTURE &capture)
 {
     QB_E2E_MENU menu;
+    menu.cells_across = (capture.width + QB_E2E_MENU_CELL - 1) / QB_E2E_MENU_CELL;
+    int cells_down = (capture.height + QB_E2E_MENU_CELL - 1) / QB_E2E_MENU_CELL;
+    menu.lit_cells.assign(static_cast<size_t>(menu.cells_across) * cells_down, 0);
     long sum_x = 0, sum_y = 0;
     for(int y = 0; y < capture.height; y += 2)
         for(int x = 0; x < capture.width; x += 2)
         {
             int rgb[3];
             qb_capture_pixel(capture, x, y, rgb);
+            if(qb_e2e_closely_lit_colour(rgb))
+                menu.lit_cells[(y / QB_E2E_MENU_CELL) * menu.cells_across + x / QB_E2E_MENU_CELL]++;
             if(qb_e2e_lit_row_colour(rgb))
             {
                 menu.lit++;
@@ -302,13 +321,29 @@ inline bool qb_e2e_menu_shown(const QB_CAPTURE &capture)
     return qb_e2e_read_menu(capture).rows >= 200;
 }
 
-// Another row is lit, or another menu shown: more or fewer lit pixels than a few
-// stray ones of other things in that colour, lit ones that stand elsewhere (when
-// there are more than those), or a quarter more or fewer darkened ones.
+// A lit tile came or went: a cell where the lit colour covers a good part of what
+// is read of it (a tile's face) in one reading and is all but absent in the other.
+// The smallest tile, a "<" beside an option, covers at least one such part of a cell
+// wherever it stands.
+inline bool qb_e2e_lit_tiles_moved(const QB_E2E_MENU &a, const QB_E2E_MENU &b)
+{
+    if(a.cells_across != b.cells_across || a.lit_cells.size() != b.lit_cells.size())
+        return false;
+    for(size_t i = 0; i < a.lit_cells.size(); i++)
+        if((a.lit_cells[i] >= 8 && b.lit_cells[i] <= 1) || (b.lit_cells[i] >= 8 && a.lit_cells[i] <= 1))
+            return true;
+    return false;
+}
+
+// Another row is lit, or another menu shown: a lit tile that came or went, more or
+// fewer lit pixels than a few stray ones of other things in that colour, or a
+// quarter more or fewer darkened ones. Where all lit pixels stand on average is no
+// measure: a "<" lit beside the options' lit headings moves it by less than the
+// floating words do.
 inline bool qb_e2e_menu_changed(const QB_E2E_MENU &a, const QB_E2E_MENU &b)
 {
-    bool moved = a.lit >= 300 && b.lit >= 300 && (std::abs(a.lit_x - b.lit_x) > 2 || std::abs(a.lit_y - b.lit_y) > 2);
-    return std::abs(a.lit - b.lit) > 100 || moved || std::abs(a.rows - b.rows) * 4 > std::max(a.rows, b.rows);
+    return qb_e2e_lit_tiles_moved(a, b) || std::abs(a.lit - b.lit) > 100 ||
+           std::abs(a.rows - b.rows) * 4 > std::max(a.rows, b.rows);
 }
 
 // The rows of the menu on screen from top to bottom, each as the lines of the window
@@ -479,6 +514,7 @@ inline std::string qb_keep_missed_capture(const QB_CAPTURE &capture)
     static int missed = 0;
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside_a_test";
+    std::replace(name.begin(), name.end(), '/', '_'); // a parameterized test's name
     std::string dir = qb_build_dir() + "/artifacts";
     mkdir(dir.c_str(), 0755);
     std::string path = dir + "/missed_" + name + "_" + std::to_string(++missed) + ".png";
