@@ -3,6 +3,11 @@
 #ifndef QB_TEST_ENV_H
 #define QB_TEST_ENV_H
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -83,9 +88,33 @@ inline bool qb_poll_until(double seconds, CONDITION condition, int poll_ms = 10)
     }
 }
 
+// Writes every thread's stack of this process to standard error through gdb, when
+// the machine has it; gives gdb half a minute of an idle machine (scaled).
+inline void qb_print_thread_stacks(void)
+{
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    std::string pid = std::to_string(getpid());
+    pid_t gdb = fork();
+    if(gdb == 0)
+    {
+        dup2(2, 1);
+        execlp("gdb", "gdb", "-batch", "-nx", "-p", pid.c_str(), "-ex", "thread apply all bt",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if(gdb < 0)
+        return;
+    if(!qb_poll_until(qb_test_seconds(30.0), [&] { return waitpid(gdb, nullptr, WNOHANG) == gdb; }, 50))
+    {
+        kill(gdb, SIGKILL);
+        waitpid(gdb, nullptr, 0);
+    }
+}
+
 // Ends the test program with a message when a step that cannot be given a deadline
 // of its own (a library call that waits inside) has not returned in time: while one
-// lives, the step it names has idle_seconds of an idle machine (scaled).
+// lives, the step it names has idle_seconds of an idle machine (scaled). The message
+// comes with every thread's stack, so a hang inside a library shows where it waits.
 class QB_WATCHDOG
 {
 public:
@@ -95,8 +124,10 @@ public:
             std::unique_lock<std::mutex> lock(mutex);
             if(!woken.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done; }))
             {
-                std::fprintf(stderr, "gave up after %.0f s waiting for %s\n", seconds, what.c_str());
+                std::fprintf(stderr, "gave up after %.0f s waiting for %s; where each thread stood:\n", seconds,
+                             what.c_str());
                 std::fflush(stderr);
+                qb_print_thread_stacks();
                 std::_Exit(1);
             }
         });
