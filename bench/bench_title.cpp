@@ -3,7 +3,9 @@
 // drawn leaving out what cannot show, and drawn whole and blended as before, side by
 // side. Besides the time, each run reports the processor time of every thread of the
 // process per frame (the renderer works in threads of its own), which is what an
-// animating screen costs 60 times a second. Needs a display and skips itself without.
+// animating screen costs 60 times a second. Beside them the floor under any title
+// frame: a bare window of the game's size showing one full-window opaque picture with
+// one full-window blended picture over it. Needs a display and skips itself without.
 #include "game/instance.h"
 #include "game/startup.h"
 #include "game/title.h"
@@ -14,12 +16,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 namespace
 {
+
+/* The processor time per frame over the state's frames, as the title runs report it. */
+void report_cpu_per_frame(benchmark::State &state, double cpu)
+{
+    state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(state.iterations());
+    state.counters["core_percent_at_60"] = 6000.0 * cpu / static_cast<double>(state.iterations());
+}
 
 /* The game started, 90 ticks past the title's fade in, then the timed frames. */
 void title_run(benchmark::State &state, bool covered, bool flip)
@@ -45,9 +55,7 @@ void title_run(benchmark::State &state, bool covered, bool flip)
         if(!flip)
             bench_wait_for_drawing();
     }
-    cpu = bench_process_cpu_seconds() - cpu;
-    state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(state.iterations());
-    state.counters["core_percent_at_60"] = 6000.0 * cpu / static_cast<double>(state.iterations());
+    report_cpu_per_frame(state, bench_process_cpu_seconds() - cpu);
     qb_exit(instance);
     r7f_finish();
     qb_destroy_instance(instance);
@@ -73,6 +81,82 @@ void title_frames(benchmark::State &state, bool covered, bool flip)
     title_run(state, covered, flip);
     bench_scratch_folder_destroy(&home);
 }
+
+/* A video bitmap of the window's size filled with a gradient; alpha gives each
+   pixel's coverage, the colour premultiplied by it as the game's pictures are. */
+ALLEGRO_BITMAP *floor_picture(int width, int height, bool blended)
+{
+    ALLEGRO_BITMAP *bitmap = al_create_bitmap(width, height);
+    ALLEGRO_LOCKED_REGION *region =
+        bitmap ? al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_WRITEONLY) : nullptr;
+    if(!region)
+    {
+        al_destroy_bitmap(bitmap);
+        return nullptr;
+    }
+    for(int y = 0; y < height; y++)
+    {
+        uint8_t *row = static_cast<uint8_t *>(region->data) + y * region->pitch;
+        for(int x = 0; x < width; x++)
+        {
+            int alpha = blended ? (x * 255) / width : 255;
+            row[x * 4 + 0] = static_cast<uint8_t>((x * alpha / width) & 0xff);
+            row[x * 4 + 1] = static_cast<uint8_t>((y * alpha / height) & 0xff);
+            row[x * 4 + 2] = static_cast<uint8_t>(alpha / 2);
+            row[x * 4 + 3] = static_cast<uint8_t>(alpha);
+        }
+    }
+    al_unlock_bitmap(bitmap);
+    return bitmap;
+}
+
+/* The floor's frames on a display of its own: the opaque picture with blending off,
+   as the title's background is drawn, the blended one over it, then shown. */
+void floor_frames(benchmark::State &state, ALLEGRO_DISPLAY *display)
+{
+    int width = al_get_display_width(display), height = al_get_display_height(display);
+    ALLEGRO_BITMAP *opaque = floor_picture(width, height, false);
+    ALLEGRO_BITMAP *blended = floor_picture(width, height, true);
+    if(!opaque || !blended)
+        state.SkipWithError("no pictures for the floor");
+    else
+    {
+        double cpu = bench_process_cpu_seconds();
+        for(auto _ : state)
+        {
+            al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+            al_draw_bitmap(opaque, 0, 0, 0);
+            al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+            al_draw_bitmap(blended, 0, 0, 0);
+            al_flip_display();
+        }
+        report_cpu_per_frame(state, bench_process_cpu_seconds() - cpu);
+    }
+    al_destroy_bitmap(blended);
+    al_destroy_bitmap(opaque);
+}
+
+/* The game's window size and display flags, without the game. */
+void BM_TitleFrameFloor(benchmark::State &state)
+{
+    const char *display_name = getenv("DISPLAY");
+    if(!display_name || !display_name[0] || !al_init())
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    al_set_new_display_flags(ALLEGRO_OPENGL | ALLEGRO_WINDOWED);
+    al_set_new_display_option(ALLEGRO_VSYNC, 1, ALLEGRO_SUGGEST);
+    ALLEGRO_DISPLAY *display = al_create_display(854, 480);
+    if(!display)
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    floor_frames(state, display);
+    al_destroy_display(display);
+}
+BENCHMARK(BM_TitleFrameFloor)->Iterations(300)->UseRealTime();
 
 /* Drawn, then shown as the main loop does. */
 void BM_TitleFrameCovered(benchmark::State &state)
