@@ -418,6 +418,11 @@ void qb_make_later_fonts(QB_INSTANCE *instance)
         _qb_fail_line("font", file.slot, scaled, qb_font_sections);
     }
     r7f_end_font_batch();
+    /* Made on top of the title, what making the sheets freed would stay with the process
+       and raise its peak: the renderer finishes them first, or its next frame takes
+       memory of its own beside theirs, and then the free pages go back. */
+    r7f_wait_for_drawing();
+    r7f_release_free_memory();
 }
 
 /* On a worker, beside the fonts: a close request is looked for before and after. */

@@ -895,6 +895,13 @@ void r7f_set_bitmap_placeholder(ALLEGRO_BITMAP *image)
     _r7f_bitmap_placeholder = image;
 }
 
+void r7f_wait_for_drawing(void)
+{
+    ALLEGRO_DISPLAY *display = al_get_current_display();
+    if(display && (al_get_display_flags(display) & ALLEGRO_OPENGL))
+        glFinish();
+}
+
 /* ---- resizing ------------------------------------------------------------- */
 
 void interpolate(ALLEGRO_COLOR *out, const float a[4], const float b[4], float t)

@@ -76,6 +76,8 @@ int r7f_get_bitmap_width(const R7F_BITMAP *bitmap);
 int r7f_get_bitmap_height(const R7F_BITMAP *bitmap);
 /* sets the image that threaded loads show until theirs is done */
 void r7f_set_bitmap_placeholder(ALLEGRO_BITMAP *image);
+/* waits until the renderer has drawn everything asked of it so far on the current display */
+void r7f_wait_for_drawing(void);
 
 /* PNG blobs inside framework files */
 /* writes the image to the file as a size-prefixed PNG; false when that fails */

@@ -8,6 +8,9 @@
 #include "r7f/utf8.h"
 
 #include <allegro5/allegro_image.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -174,6 +177,13 @@ static double _r7f_seconds_since_start(void)
         return now > started ? now - started : 0.0;
     }();
     return loaded_before + std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+}
+
+void r7f_release_free_memory(void)
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void r7f_log_startup_phase(const char *phase)

@@ -1,7 +1,7 @@
 /* platform: hooks for a store platform and a mobile platform that this system does
    not serve (they do nothing), opening a web page in the default browser, the debug
-   log, a cache that batches vertices for one primitive call, the window icon and a
-   conversion of single-byte Western text to UTF-8. */
+   log, trimming the heap, a cache that batches vertices for one primitive
+   call, the window icon and a conversion of single-byte Western text to UTF-8. */
 #ifndef R7F_PLATFORM_H
 #define R7F_PLATFORM_H
 
@@ -69,6 +69,10 @@ bool r7f_open_debug_log_from_environment(void);
    standard output keeps only the program's own messages; a test may hold the
    program there until its close request has come (platform_internal.h) */
 void r7f_log_startup_phase(const char *phase);
+
+/* heap */
+/* hands the heap's free pages back to the system, those of every thread's part of it too */
+void r7f_release_free_memory(void);
 
 /* primitives cache */
 /* an empty cache for capacity vertices; null for no capacity or no memory */
