@@ -111,8 +111,8 @@ ALLEGRO_BITMAP *floor_picture(int width, int height, bool blended)
 }
 
 /* The floor's frames on a display of its own: the opaque picture with blending off,
-   as the title's background is drawn, the blended one over it, then shown. */
-void floor_frames(benchmark::State &state, ALLEGRO_DISPLAY *display)
+   as the title's background is drawn, the blended one over it when asked, then shown. */
+void floor_frames(benchmark::State &state, ALLEGRO_DISPLAY *display, bool blended_layer)
 {
     int width = al_get_display_width(display), height = al_get_display_height(display);
     ALLEGRO_BITMAP *opaque = floor_picture(width, height, false);
@@ -127,7 +127,8 @@ void floor_frames(benchmark::State &state, ALLEGRO_DISPLAY *display)
             al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
             al_draw_bitmap(opaque, 0, 0, 0);
             al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
-            al_draw_bitmap(blended, 0, 0, 0);
+            if(blended_layer)
+                al_draw_bitmap(blended, 0, 0, 0);
             al_flip_display();
         }
         report_cpu_per_frame(state, bench_process_cpu_seconds() - cpu);
@@ -137,7 +138,7 @@ void floor_frames(benchmark::State &state, ALLEGRO_DISPLAY *display)
 }
 
 /* The game's window size and display flags, without the game. */
-void BM_TitleFrameFloor(benchmark::State &state)
+void floor_run(benchmark::State &state, bool blended_layer)
 {
     const char *display_name = getenv("DISPLAY");
     if(!display_name || !display_name[0] || !al_init())
@@ -153,10 +154,23 @@ void BM_TitleFrameFloor(benchmark::State &state)
         state.SkipWithError("no display");
         return;
     }
-    floor_frames(state, display);
+    floor_frames(state, display, blended_layer);
     al_destroy_display(display);
 }
+
+/* One full-window picture over another, blended: the title's background and foreground. */
+void BM_TitleFrameFloor(benchmark::State &state)
+{
+    floor_run(state, true);
+}
 BENCHMARK(BM_TitleFrameFloor)->Iterations(300)->UseRealTime();
+
+/* The opaque picture alone: less than any title frame draws. */
+void BM_TitleFrameFloorOpaque(benchmark::State &state)
+{
+    floor_run(state, false);
+}
+BENCHMARK(BM_TitleFrameFloorOpaque)->Iterations(300)->UseRealTime();
 
 /* Drawn, then shown as the main loop does. */
 void BM_TitleFrameCovered(benchmark::State &state)
