@@ -163,7 +163,7 @@ void choose_top_row(QB_RUNNING_PROGRAM *run)
     QB_E2E_MENU menu = qb_e2e_read_menu(capture);
     std::vector<std::pair<int, int>> rows = qb_e2e_menu_row_bands(capture);
     ASSERT_FALSE(rows.empty());
-    if(menu.lit >= 300 && menu.lit_y >= rows[0].first && menu.lit_y < rows[0].second)
+    if(qb_e2e_lit_row(menu, rows) == 0)
         EXPECT_TRUE(qb_e2e_menu_choose(run));
     else
         qb_e2e_choose_row(run, 1);

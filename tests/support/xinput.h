@@ -373,6 +373,30 @@ inline std::vector<std::pair<int, int>> qb_e2e_menu_row_bands(const QB_CAPTURE &
     return bands;
 }
 
+// Which of the rows (as qb_e2e_menu_row_bands reads them) holds the lit tiles, by
+// the cells where the lit colour stands closely; -1 when none does. Unlike the
+// average place of every lit pixel, the floating words cannot move it.
+inline int qb_e2e_lit_row(const QB_E2E_MENU &menu, const std::vector<std::pair<int, int>> &rows)
+{
+    int lit_row = -1, most = 0;
+    for(size_t row = 0; row < rows.size(); row++)
+    {
+        int count = 0;
+        for(size_t i = 0; menu.cells_across > 0 && i < menu.lit_cells.size(); i++)
+        {
+            int middle = int(i / menu.cells_across) * QB_E2E_MENU_CELL + QB_E2E_MENU_CELL / 2;
+            if(menu.lit_cells[i] >= 8 && middle >= rows[row].first && middle < rows[row].second)
+                count += menu.lit_cells[i];
+        }
+        if(count > most)
+        {
+            lit_row = int(row);
+            most = count;
+        }
+    }
+    return lit_row;
+}
+
 // The exit question stands on screen: a menu of two rows over a dimmed picture,
 // whose own rows (and every other menu's) are too dark to count.
 inline bool qb_e2e_exit_question_shown(const QB_CAPTURE &capture)
